@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "lxw/app.h"
+#include "lxw/dialog.h"
+#include "lxw/handles.h"
+#include "lxw/wnd.h"
+#include "wnd_test_res.h"
+
+namespace {
+
+constexpr wchar_t kClass[] = L"LxWndTestWindow";
+
+class TestApp : public lxw::CLxApp {
+public:
+    std::vector<UINT> appCommands;
+    LONG idleCalls = 0;
+    bool OnCmdMsg(UINT id, UINT) override {
+        if (id != ID_CMD_APP) return false;
+        appCommands.push_back(id);
+        return true;
+    }
+    BOOL OnIdle(LONG count) override {
+        ++idleCalls;
+        return lxw::CLxApp::OnIdle(count);
+    }
+};
+
+class TestWindow : public lxw::CLxWnd {
+public:
+    std::vector<std::string> events;
+    bool* deleted = nullptr;
+    int handledCount = 0;
+
+    bool OnCmdMsg(UINT id, UINT, HWND) override {
+        if (id == ID_CMD_HANDLED) {
+            ++handledCount;
+            return true;
+        }
+        return false;
+    }
+    bool OnUpdateCmdUI(lxw::CLxCmdUI& ui) override {
+        switch (ui.GetID()) {
+        case ID_CMD_HANDLED: ui.SetCheck(1); return true;
+        case ID_CMD_DISABLED: ui.Enable(false); return true;
+        default: return false;
+        }
+    }
+
+protected:
+    int OnCreate(CREATESTRUCTW*) override {
+        events.push_back("create");
+        return 0;
+    }
+    void OnSize(UINT, int cx, int cy) override { events.push_back("size " + std::to_string(cx) + "x" + std::to_string(cy)); }
+    void OnDestroy() override { events.push_back("destroy"); }
+    void PostNcDestroy() override {
+        events.push_back("ncdestroy");
+        if (deleted) *deleted = true;
+    }
+};
+
+TEST(LxWnd, WindowBindsToObjectAndRoutesTypedHandlers) {
+    TestApp app;
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
+    TestWindow w;
+    RECT rc{10, 10, 210, 110};
+    ASSERT_TRUE(w.CreateEx(0, kClass, L"test", WS_OVERLAPPEDWINDOW, rc, nullptr, nullptr));
+    HWND hwnd = w.GetSafeHwnd();
+    EXPECT_EQ(lxw::CLxWnd::FromHandle(hwnd), &w);
+    ::SetWindowPos(hwnd, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_FALSE(w.events.empty());
+    EXPECT_EQ(w.events.front(), "create");
+    EXPECT_TRUE(w.DestroyWindow());
+    EXPECT_EQ(w.GetSafeHwnd(), nullptr);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    ASSERT_GE(w.events.size(), 3u);
+    EXPECT_EQ(w.events[w.events.size() - 2], "destroy");
+    EXPECT_EQ(w.events.back(), "ncdestroy");
+    EXPECT_EQ(lxw::CLxWnd::FromHandle(hwnd), nullptr);
+}
+
+TEST(LxWnd, ObjectDestroyedFirstTakesItsWindowAlong) {
+    TestApp app;
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
+    HWND hwnd = nullptr;
+    {
+        TestWindow w;
+        ASSERT_TRUE(w.CreateEx(0, kClass, L"t", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr));
+        hwnd = w.GetSafeHwnd();
+    }
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST(LxWnd, CommandRoutingWithUpdateUi) {
+    TestApp app;
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
+    TestWindow w;
+    lxw::unique_hmenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TEST_MENU)));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(w.CreateEx(0, kClass, L"menu", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, nullptr));
+    HMENU popup = ::GetSubMenu(menu.get(), 0);
+    ASSERT_NE(popup, nullptr);
+
+    // The update pass that WM_INITMENUPOPUP runs: checks and greys items by their handlers.
+    w.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    EXPECT_TRUE(::GetMenuState(popup, ID_CMD_HANDLED, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(::GetMenuState(popup, ID_CMD_DISABLED, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(::GetMenuState(popup, ID_CMD_APP, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED));
+
+    // Commands: the window's handler first, then the application's.
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(ID_CMD_HANDLED, 0), 0);
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(ID_CMD_APP, 0), 0);
+    w.SendMessage(WM_COMMAND, MAKEWPARAM(ID_CMD_DISABLED, 0), 0);  // nobody takes it
+    EXPECT_EQ(w.handledCount, 1);
+    EXPECT_EQ(app.appCommands, std::vector<UINT>{ID_CMD_APP});
+    w.DestroyWindow();
+}
+
+// An edit control bound to an object by subclassing; its notifications come back to it.
+class ReflectingEdit : public lxw::CLxWnd {
+public:
+    int changes = 0;
+    int chars = 0;
+
+protected:
+    bool OnChildNotify(UINT msg, WPARAM wParam, LPARAM, LRESULT* result) override {
+        if (msg == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+            ++changes;
+            *result = 0;
+            return true;
+        }
+        return false;
+    }
+    LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
+        if (msg == WM_CHAR) ++chars;
+        return CLxWnd::WindowProc(msg, w, l);
+    }
+};
+
+TEST(LxWnd, SubclassedControlGetsMessagesAndReflectedNotifications) {
+    TestApp app;
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
+    TestWindow parent;
+    ASSERT_TRUE(parent.CreateEx(0, kClass, L"p", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, nullptr));
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, (HMENU)77,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    ReflectingEdit obj;
+    ASSERT_TRUE(obj.SubclassWindow(edit));
+    EXPECT_EQ(lxw::CLxWnd::FromHandle(edit), &obj);
+    ::SendMessageW(edit, WM_CHAR, L'a', 0);
+    ::SetWindowTextW(edit, L"hello");
+    EXPECT_EQ(obj.chars, 1);
+    EXPECT_GE(obj.changes, 1);
+    EXPECT_EQ(obj.GetWindowText(), L"hello");
+    EXPECT_EQ(obj.UnsubclassWindow(), edit);
+    EXPECT_EQ(lxw::CLxWnd::FromHandle(edit), nullptr);
+    parent.DestroyWindow();
+}
+
+class NameDialog : public lxw::CLxDialog {
+public:
+    NameDialog() : CLxDialog(IDD_NAME_DIALOG) {}
+    std::wstring name = L"Ada";
+    int age = 36;
+    int subscribe = 1;
+    // Scripted user: each entry is (name text, age text) typed before pressing OK.
+    std::vector<std::pair<std::wstring, std::wstring>> script;
+    size_t step = 0;
+    int okPresses = 0;
+    std::wstring initialName;
+
+protected:
+    BOOL OnInitDialog() override {
+        CLxDialog::OnInitDialog();
+        initialName = lxw::CLxWnd::FromHandle(m_hWnd) == this ? GetItemText(IDC_NAME) : L"";
+        ::SetTimer(m_hWnd, 1, 10, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR) override {
+        if (step >= script.size()) return;
+        ::SetDlgItemTextW(m_hWnd, IDC_NAME, script[step].first.c_str());
+        ::SetDlgItemTextW(m_hWnd, IDC_AGE, script[step].second.c_str());
+        ::CheckDlgButton(m_hWnd, IDC_SUBSCRIBE, BST_UNCHECKED);
+        ++step;
+        // A real button click, as the dialog manager delivers it.
+        ::SendMessageW(GetDlgItem(IDOK), BM_CLICK, 0, 0);
+    }
+    void OnOK() override {
+        ++okPresses;
+        CLxDialog::OnOK();
+    }
+    void DoDataExchange(lxw::CLxDataExchange& dx) override {
+        dx.Text(IDC_NAME, name);
+        dx.Int(IDC_AGE, age, 0, 150);
+        dx.Check(IDC_SUBSCRIBE, subscribe);
+    }
+
+private:
+    std::wstring GetItemText(int id) {
+        wchar_t buf[64] = {};
+        ::GetDlgItemTextW(m_hWnd, id, buf, 64);
+        return buf;
+    }
+};
+
+TEST(LxDialog, ModalDialogFromTemplateExchangesDataAndValidates) {
+    TestApp app;
+    NameDialog dlg;
+    // First OK: an age out of range keeps the dialog open; second OK: valid data ends it.
+    dlg.script = {{L"Grace", L"200"}, {L"Grace", L"85"}};
+    INT_PTR r = dlg.DoModal();
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(dlg.initialName, L"Ada");  // members reached the controls at start
+    EXPECT_EQ(dlg.okPresses, 2);
+    EXPECT_EQ(dlg.name, L"Grace");
+    EXPECT_EQ(dlg.age, 85);
+    EXPECT_EQ(dlg.subscribe, 0);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+    EXPECT_GT(app.idleCalls, 0);  // the modal loop keeps the application's idle work going
+}
+
+class CancelDialog : public lxw::CLxDialog {
+public:
+    CancelDialog() : CLxDialog(IDD_NAME_DIALOG) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        PostMessage(WM_CLOSE);  // the close box cancels
+        return TRUE;
+    }
+};
+
+TEST(LxDialog, CloseCancelsAndMissingTemplateFails) {
+    TestApp app;
+    CancelDialog dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    lxw::CLxDialog missing(9999);
+    EXPECT_EQ(missing.DoModal(), -1);
+}
+
+TEST(LxHandles, MoveOnlyOwnersFreeOnce) {
+    lxw::unique_hbrush a(::CreateSolidBrush(RGB(1, 2, 3)));
+    ASSERT_TRUE(a);
+    HBRUSH raw = a.get();
+    lxw::unique_hbrush b(std::move(a));
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.get(), raw);
+    b.reset();
+    EXPECT_EQ(::GetObjectType(raw), 0u);  // freed
+    static_assert(!std::is_copy_constructible_v<lxw::unique_hbrush>);
+    lxw::unique_file f;
+    EXPECT_FALSE(f);
+}
+
+}  // namespace

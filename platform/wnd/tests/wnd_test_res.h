@@ -1,0 +1,9 @@
+#pragma once
+#define IDD_NAME_DIALOG 101
+#define IDC_NAME 1001
+#define IDC_AGE 1002
+#define IDC_SUBSCRIBE 1003
+#define IDR_TEST_MENU 201
+#define ID_CMD_HANDLED 40001
+#define ID_CMD_DISABLED 40002
+#define ID_CMD_APP 40003

@@ -1,0 +1,104 @@
+# Sourced by scripts/test and scripts/run. Starts what a Windows program of the suite needs under
+# Wine, and stops exactly what it started:
+#   wine_session_start PREFIX_DIR [use-existing-display]
+#   wine_session_stop
+# A private Xvfb display (1280x1024x24) unless asked to use $DISPLAY, a fresh WINEPREFIX with the
+# Windows 10 version, a virtual desktop of the screen's size (so low-level hooks see every input
+# as on Windows), the fonts the suite names mapped to free fonts, and one persistent wineserver.
+
+SCREEN_W=${SCRIBORA_SCREEN_W:-1280}
+SCREEN_H=${SCRIBORA_SCREEN_H:-1024}
+_ws_xvfb_pid=""
+
+_ws_free_display() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then echo $n; return 0; fi
+  done
+  return 1
+}
+
+wine_session_start() {
+  local prefix=$1 use_display=${2:-}
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+  export WINEPREFIX=$prefix
+
+  if [ -z "$use_display" ] || [ -z "${DISPLAY:-}" ]; then
+    local n
+    n=$(_ws_free_display) || { echo "wine-session: no free X display number" >&2; return 1; }
+    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -ac >/dev/null 2>&1 &
+    _ws_xvfb_pid=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    [ -e "/tmp/.X11-unix/X$n" ] || { echo "wine-session: Xvfb did not start" >&2; return 1; }
+  fi
+
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+
+  local fonts="$prefix/drive_c/windows/Fonts"
+  mkdir -p "$fonts"
+  local f
+  for f in marlett.ttf tahoma.ttf tahomabd.ttf wingding.ttf webdings.ttf symbol.ttf; do
+    [ -f "/usr/share/wine/fonts/$f" ] && cp "/usr/share/wine/fonts/$f" "$fonts/"
+  done
+  for f in /usr/share/fonts/truetype/nanum/NanumGothic.ttf /usr/share/fonts/truetype/nanum/NanumGothicBold.ttf; do
+    [ -f "$f" ] && cp "$f" "$fonts/"
+  done
+
+  local reg="$prefix/scribora-setup.reg"
+  cat > "$reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine]
+"Version"="win10"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
+"Default"="${SCREEN_W}x${SCREEN_H}"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+"Arial"="Liberation Sans"
+"Arial Black"="Liberation Sans"
+"Times New Roman"="Liberation Serif"
+"Courier New"="Liberation Mono"
+"Verdana"="DejaVu Sans"
+"Segoe UI"="Liberation Sans"
+"Wingdings 2"="Wingdings"
+"Wingdings 3"="Wingdings"
+"Gulim"="NanumGothic"
+"Dotum"="NanumGothic"
+"Malgun Gothic"="NanumGothic"
+
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+"ScreenSaveActive"="0"
+REG
+  wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
+  wineserver -w
+  # One persistent server: each later program start costs well under a second.
+  wineserver -p
+  # Bring the virtual desktop up now, so the first test does not pay for it.
+  wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+wine_session_stop() {
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+  fi
+  if [ -n "$_ws_xvfb_pid" ]; then
+    kill "$_ws_xvfb_pid" >/dev/null 2>&1 || true
+    wait "$_ws_xvfb_pid" 2>/dev/null || true
+    _ws_xvfb_pid=""
+  fi
+}
