@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #if defined(_WIN32)
-#include <windef.h>
-#include <winnt.h>
+#include <windows.h>
 #else
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
