@@ -1,0 +1,201 @@
+"""End-to-end helpers: start programs of the suite inside the Wine virtual desktop, find their
+windows, inject real X input, take screenshots and read what the programs wrote.
+
+Runs on the Linux side inside the session that scripts/test (or scripts/run) starts: DISPLAY,
+WINEPREFIX and a persistent wineserver are already there. Python standard library only, plus the
+X tools xdotool and ImageMagick's import/convert.
+"""
+
+import getpass
+import os
+import subprocess
+import time
+from pathlib import Path
+
+
+class E2EError(AssertionError):
+    pass
+
+
+def _require_env(name):
+    value = os.environ.get(name)
+    if not value:
+        raise E2EError(f"{name} is not set: run end-to-end tests through scripts/test")
+    return value
+
+
+class Window:
+    def __init__(self, hwnd, left, top, right, bottom, visible):
+        self.hwnd, self.left, self.top, self.right, self.bottom = hwnd, left, top, right, bottom
+        self.visible = visible
+
+    @property
+    def center(self):
+        return ((self.left + self.right) // 2, (self.top + self.bottom) // 2)
+
+    def __repr__(self):
+        return f"Window({self.hwnd}, {self.left},{self.top},{self.right},{self.bottom}, visible={self.visible})"
+
+
+class Session:
+    """One test's view of the desktop. Everything it starts, it stops (also on exceptions when
+    used as a context manager)."""
+
+    def __init__(self, bin_dir=None):
+        self.bin = Path(bin_dir or _require_env("SCRIBORA_BUILD_BIN"))
+        self.prefix = Path(_require_env("WINEPREFIX"))
+        _require_env("DISPLAY")
+        self.env = dict(os.environ, WINEDEBUG="-all")
+        self.procs = []
+        self.out_dir = Path(os.environ.get("SCRIBORA_E2E_OUT", self.bin.parent / "e2e-output"))
+        self.out_dir.mkdir(parents=True, exist_ok=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_all()
+        return False
+
+    # ---- programs ----
+    def start(self, exe, *args, env=None):
+        """Starts a program of the build's bin folder under Wine; returns its Popen."""
+        path = self.bin / exe
+        if not path.exists():
+            raise E2EError(f"{path} was not built")
+        proc = subprocess.Popen(["wine", str(path), *args], env=dict(self.env, **(env or {})),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+    def run(self, exe, *args, timeout=60, env=None):
+        """Runs a program to its end; returns (exit code, stdout text)."""
+        path = self.bin / exe
+        r = subprocess.run(["wine", str(path), *args], env=dict(self.env, **(env or {})),
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+        return r.returncode, r.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def wintool(self, *args, timeout=60):
+        return self.run("wintool.exe", *args, timeout=timeout)
+
+    def stop_all(self, timeout=10):
+        for proc in self.procs:
+            if proc.poll() is None:
+                proc.terminate()
+        deadline = time.time() + timeout
+        for proc in self.procs:
+            try:
+                proc.wait(max(0.1, deadline - time.time()))
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        # A terminated wine launcher can leave the Windows process behind; end those too.
+        for proc in self.procs:
+            exe = proc.args[1] if len(proc.args) > 1 else None
+            if exe:
+                subprocess.run(["pkill", "-f", os.path.basename(exe)], stderr=subprocess.DEVNULL)
+        self.procs.clear()
+
+    # ---- windows ----
+    def find_window(self, cls, timeout=20.0):
+        code, out = self.wintool("find", cls, str(int(timeout * 1000)), timeout=timeout + 30)
+        if code != 0:
+            return None
+        parts = out.split()
+        return Window(parts[0], *(int(p) for p in parts[1:5]), parts[5] == "1")
+
+    def wait_window(self, cls, timeout=20.0):
+        w = self.find_window(cls, timeout)
+        if w is None:
+            raise E2EError(f"no window of class {cls!r} within {timeout}s")
+        return w
+
+    def wait_gone(self, cls, timeout=20.0):
+        code, _ = self.wintool("gone", cls, str(int(timeout * 1000)), timeout=timeout + 30)
+        return code == 0
+
+    def count_windows(self, cls):
+        _, out = self.wintool("count", cls)
+        return int(out.strip() or 0)
+
+    def window_text(self, window):
+        _, out = self.wintool("text", window.hwnd)
+        return out.rstrip("\n")
+
+    def post(self, window, msg, wparam=0, lparam=0):
+        code, _ = self.wintool("post", window.hwnd, str(msg), str(wparam), str(lparam))
+        return code == 0
+
+    def send(self, window, msg, wparam=0, lparam=0):
+        code, out = self.wintool("send", window.hwnd, str(msg), str(wparam), str(lparam))
+        return int(out.strip()) if code == 0 and out.strip() else None
+
+    def wait_for(self, predicate, timeout=10.0, interval=0.2, what="condition"):
+        deadline = time.time() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.time() >= deadline:
+                raise E2EError(f"timed out waiting for {what}")
+            time.sleep(interval)
+
+    # ---- real X input ----
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], check=True, env=self.env)
+
+    def move(self, x, y):
+        self.xdotool("mousemove", x, y)
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.05)
+        self.xdotool("click", button)
+
+    def drag(self, points, button=1, step_delay=0.02):
+        """Presses at the first point, moves through the rest and releases at the last."""
+        x0, y0 = points[0]
+        self.xdotool("mousemove", x0, y0)
+        time.sleep(0.05)
+        self.xdotool("mousedown", button)
+        for x, y in points[1:]:
+            time.sleep(step_delay)
+            self.xdotool("mousemove", x, y)
+        time.sleep(0.05)
+        self.xdotool("mouseup", button)
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "30", text)
+
+    # ---- screen ----
+    def screenshot(self, name):
+        path = self.out_dir / name
+        subprocess.run(["import", "-window", "root", str(path)], check=True, env=self.env)
+        return path
+
+    @staticmethod
+    def pixel(png, x, y):
+        """(r, g, b) of one pixel of a screenshot."""
+        out = subprocess.run(["convert", str(png), "-format", f"%[hex:u.p{{{x},{y}}}]", "info:"],
+                             check=True, stdout=subprocess.PIPE).stdout.decode().strip()
+        out = out[-6:] if len(out) >= 6 else out.rjust(6, "0")
+        return tuple(int(out[i:i + 2], 16) for i in (0, 2, 4))
+
+    # ---- files and registry of the prefix ----
+    @property
+    def documents(self):
+        return self.prefix / "drive_c" / "users" / getpass.getuser() / "Documents"
+
+    def reg_query(self, key, value=None):
+        """The data of a registry value (string), or None when absent."""
+        args = ["wine", "reg", "query", key] + (["/v", value] if value is not None else ["/ve"])
+        r = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if r.returncode != 0:
+            return None
+        for line in r.stdout.decode("utf-8", "replace").splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                return parts[2]
+        return None

@@ -1,0 +1,107 @@
+// wintool: what an end-to-end test on the Linux side needs to ask of the Windows desktop.
+// X tools cannot see windows inside Wine's virtual desktop, so tests ask through Win32.
+//   wintool find CLASS [TIMEOUT_MS]      -> "HWND LEFT TOP RIGHT BOTTOM VISIBLE" (hex hwnd)
+//   wintool gone CLASS [TIMEOUT_MS]      -> waits until no window of CLASS exists
+//   wintool count CLASS                  -> number of top-level windows of CLASS
+//   wintool text HWND                    -> the window's text
+//   wintool post HWND MSG WPARAM LPARAM  -> PostMessage (numbers decimal or 0x hex)
+//   wintool send HWND MSG WPARAM LPARAM  -> SendMessageTimeout, prints the result
+//   wintool close CLASS                  -> WM_CLOSE to the first window of CLASS
+// Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+unsigned long long Number(const wchar_t* s) { return std::wcstoull(s, nullptr, 0); }
+
+HWND FindByClass(const wchar_t* cls, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (HWND h = ::FindWindowW(cls, nullptr)) return h;
+        if (::GetTickCount() - start >= timeoutMs) return nullptr;
+        ::Sleep(50);
+    }
+}
+
+struct CountState {
+    const wchar_t* cls;
+    int count;
+};
+
+BOOL CALLBACK CountProc(HWND hwnd, LPARAM lp) {
+    auto* st = reinterpret_cast<CountState*>(lp);
+    wchar_t name[256];
+    if (::GetClassNameW(hwnd, name, 256) && ::wcscmp(name, st->cls) == 0) ++st->count;
+    return TRUE;
+}
+
+int Usage() {
+    std::fputs("usage: wintool find|gone|count|text|post|send|close ...\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) return Usage();
+    std::wstring cmd = argv[1];
+    if (cmd == L"find") {
+        DWORD timeout = argc > 3 ? static_cast<DWORD>(Number(argv[3])) : 10000;
+        HWND h = FindByClass(argv[2], timeout);
+        if (!h) return 1;
+        RECT rc{};
+        ::GetWindowRect(h, &rc);
+        std::printf("%llx %ld %ld %ld %ld %d\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)),
+                    rc.left, rc.top, rc.right, rc.bottom, ::IsWindowVisible(h) ? 1 : 0);
+        return 0;
+    }
+    if (cmd == L"gone") {
+        DWORD timeout = argc > 3 ? static_cast<DWORD>(Number(argv[3])) : 10000;
+        DWORD start = ::GetTickCount();
+        while (::FindWindowW(argv[2], nullptr)) {
+            if (::GetTickCount() - start >= timeout) return 1;
+            ::Sleep(50);
+        }
+        return 0;
+    }
+    if (cmd == L"count") {
+        CountState st{argv[2], 0};
+        ::EnumWindows(&CountProc, reinterpret_cast<LPARAM>(&st));
+        std::printf("%d\n", st.count);
+        return 0;
+    }
+    if (cmd == L"text") {
+        HWND h = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 16)));
+        if (!::IsWindow(h)) return 1;
+        wchar_t buf[1024] = {};
+        ::GetWindowTextW(h, buf, 1024);
+        char out[4096];
+        int n = ::WideCharToMultiByte(CP_UTF8, 0, buf, -1, out, sizeof(out), nullptr, nullptr);
+        if (n <= 0) out[0] = 0;
+        std::printf("%s\n", out);
+        return 0;
+    }
+    if (cmd == L"post" || cmd == L"send") {
+        if (argc < 6) return Usage();
+        HWND h = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(argv[2], nullptr, 16)));
+        if (!::IsWindow(h)) return 1;
+        UINT msg = static_cast<UINT>(Number(argv[3]));
+        auto w = static_cast<WPARAM>(Number(argv[4]));
+        auto l = static_cast<LPARAM>(Number(argv[5]));
+        if (cmd == L"post") return ::PostMessageW(h, msg, w, l) ? 0 : 1;
+        DWORD_PTR result = 0;
+        if (!::SendMessageTimeoutW(h, msg, w, l, SMTO_ABORTIFHUNG, 5000, &result)) return 1;
+        std::printf("%lld\n", static_cast<long long>(result));
+        return 0;
+    }
+    if (cmd == L"close") {
+        HWND h = ::FindWindowW(argv[2], nullptr);
+        if (!h) return 1;
+        return ::PostMessageW(h, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    return Usage();
+}
