@@ -1,6 +1,6 @@
 # Sourced by scripts/test and scripts/run. Starts what a Windows program of the suite needs under
 # Wine, and stops exactly what it started:
-#   wine_session_start PREFIX_DIR [use-existing-display]
+#   wine_session_start PREFIX_DIR [use-existing-display] [keep-prefix]
 #   wine_session_stop
 # A private Xvfb display (1280x1024x24) unless asked to use $DISPLAY, a fresh WINEPREFIX with the
 # Windows 10 version, a virtual desktop of the screen's size (so low-level hooks see every input
@@ -19,7 +19,7 @@ _ws_free_display() {
 }
 
 wine_session_start() {
-  local prefix=$1 use_display=${2:-}
+  local prefix=$1 use_display=${2:-} keep_prefix=${3:-}
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
@@ -39,6 +39,10 @@ wine_session_start() {
     [ -e "/tmp/.X11-unix/X$n" ] || { echo "wine-session: Xvfb did not start" >&2; return 1; }
   fi
 
+  if [ -n "$keep_prefix" ] && [ -f "$prefix/.scribora-ready" ]; then
+    wineserver -p
+    return 0
+  fi
   rm -rf "$prefix"
   mkdir -p "$prefix"
   wineboot -i >/dev/null 2>&1
@@ -89,6 +93,7 @@ REG
   wineserver -p
   # Bring the virtual desktop up now, so the first test does not pay for it.
   wine cmd /c exit >/dev/null 2>&1 || true
+  touch "$prefix/.scribora-ready"
 }
 
 wine_session_stop() {
