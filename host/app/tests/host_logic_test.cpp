@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -29,7 +30,9 @@ TEST(HostCommandLine, TokensQuotesAndSwitches) {
         ParsedCommandLine p = ParseCommandLine(c.text);
         EXPECT_EQ(p.switches, c.switches);
         EXPECT_EQ(p.hasProfilePath, c.path != nullptr);
-        if (c.path) EXPECT_EQ(p.profilePath, c.path);
+        if (c.path) {
+            EXPECT_EQ(p.profilePath, c.path);
+        }
     }
 }
 
@@ -65,7 +68,9 @@ TEST(HostCommandLine, ProfilePathAcceptance) {
     for (const Case& c : cases) {
         ProfileChoice choice = ChooseProfilePath(c.path, c.first, program);
         EXPECT_EQ(choice.accepted, c.accepted) << std::wstring(c.path).size();
-        if (c.loaded) EXPECT_EQ(choice.path, c.loaded);
+        if (c.loaded) {
+            EXPECT_EQ(choice.path, c.loaded);
+        }
     }
     EXPECT_EQ(ExtensionOf(L"C:\\a.dir\\name"), L"");
     EXPECT_EQ(ProfileTitle(L"C:\\Boards\\My.Class.brd"), L"My.Class");
@@ -249,4 +254,121 @@ TEST(HostSettings, ReadRules) {
     file = {{{L"Language", L"Index"}, L"two"}, {{L"Mode", L"Days"}, L"12days"}};
     EXPECT_FALSE(ApplySettings(st, lookup).has_value());
     EXPECT_EQ(st.days, 7);
+}
+
+#include "ButtonLogic.h"
+#include "SplashLines.h"
+
+TEST(HostButton, StylesAndCheckCycles) {
+    EXPECT_EQ(MakeOwnerDrawStyle(0x50010000), 0x5001000Bu);  // push button
+    EXPECT_EQ(MakeOwnerDrawStyle(0x50010001), 0x5001000Bu);  // default push button
+    EXPECT_EQ(MakeOwnerDrawStyle(0x50010003), 0x50010003u);  // auto check box stays
+    EXPECT_EQ(MakeOwnerDrawStyle(0x50010040), 0x50010040u);  // icon push button stays
+    using namespace ButtonBits;
+    auto cycle = [](std::uint32_t ex) {
+        std::vector<int> seen;
+        int c = 0;
+        for (int i = 0; i < 3; ++i) seen.push_back(c = NextCheckState(c, ex));
+        return seen;
+    };
+    EXPECT_EQ(cycle(BTNX_CHECKBOX), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(cycle(BTNX_THREESTATE), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(cycle(BTNX_CHECKBOX | BTNX_THREESTATE), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(cycle(0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(NextCheckState(2, BTNX_CHECKBOX), 0);
+}
+
+TEST(HostButton, ImageIndexFallbacks) {
+    // Only the normal bitmap: every state shows it.
+    ImageIndices only = FillSixImageIndices({7, -1, -1, -1, -1, -1});
+    for (auto v : only) EXPECT_EQ(v, 7);
+    ImageIndices six = FillSixImageIndices({0, 1, -1, 3, -1, 5});
+    EXPECT_EQ(six[IndexOf(1, kNormal)], 1);
+    EXPECT_EQ(six[IndexOf(2, kNormal)], 0);
+    EXPECT_EQ(six[IndexOf(0, kDisabled)], 3);
+    EXPECT_EQ(six[IndexOf(1, kDisabled)], 1);  // falls back to the checked pressed image
+    EXPECT_EQ(six[IndexOf(2, kDisabled)], 5);
+    // Fifteen: pressed falls back to checked, hot to the group's focused.
+    std::array<int, 15> given{};
+    given.fill(-1);
+    given[0] = 0;   // normal
+    given[1] = 1;   // checked
+    given[6] = 6;   // focused
+    given[8] = 8;   // indeterminate focused
+    ImageIndices f = FillFifteenImageIndices(given);
+    EXPECT_EQ(f[IndexOf(0, kFocused)], 6);
+    EXPECT_EQ(f[IndexOf(0, kHot)], 6);
+    EXPECT_EQ(f[IndexOf(1, kHot)], 1);
+    EXPECT_EQ(f[IndexOf(2, kHot)], 8);
+    EXPECT_EQ(f[IndexOf(2, kNormal)], 0);
+    EXPECT_EQ(f[IndexOf(0, kPressed)], 1);
+    EXPECT_EQ(f[IndexOf(2, kPressed)], 1);
+    EXPECT_EQ(f[IndexOf(1, kDisabled)], 1);
+}
+
+TEST(HostButton, ImageAndFrameByState) {
+    using namespace ButtonBits;
+    ImageIndices ix{};
+    for (int i = 0; i < 15; ++i) ix[size_t(i)] = static_cast<std::uint16_t>(i);
+    const std::uint32_t hotFlags = kMouseOver | BTNX_HOTTRACK;
+    EXPECT_EQ(ChooseImage(ix, 0, 0, 0), IndexOf(0, kNormal));
+    EXPECT_EQ(ChooseImage(ix, 1, hotFlags, 0), IndexOf(1, kHot));
+    EXPECT_EQ(ChooseImage(ix, 2, 0, ODS_FOCUS), IndexOf(2, kFocused));
+    EXPECT_EQ(ChooseImage(ix, 0, hotFlags, ODS_DISABLED | ODS_SELECTED), IndexOf(0, kDisabled));
+    EXPECT_EQ(ChooseImage(ix, kPushed, 0, 0), IndexOf(0, kHot));  // pushed reads as hot
+    // Pressed only while the pointer is over the button; held outside shows the hot state.
+    EXPECT_EQ(EffectiveItemState(ODS_SELECTED, 0), 0u);
+    EXPECT_EQ(EffectiveItemState(ODS_SELECTED, kMouseOver), ODS_SELECTED);
+    EXPECT_EQ(ChooseImage(ix, kPushed, 0, EffectiveItemState(ODS_SELECTED, 0)), IndexOf(0, kHot));
+
+    using V = std::vector<Frame>;
+    EXPECT_EQ(ChooseFrames(0, 0, 0, 0), (V{{-1, kHi, kSh}, {0, kHi, kDk}}));
+    EXPECT_EQ(ChooseFrames(0, 0, ODS_FOCUS, 0), (V{{0, kSh, kSh}, {2, kHi, kSh}, {1, kHi, kDk}}));
+    EXPECT_EQ(ChooseFrames(0, 0, 0, kStyleFlat), V{});
+    EXPECT_EQ(ChooseFrames(0, hotFlags, 0, kStyleFlat), (V{{0, kHi, kSh}}));
+    EXPECT_EQ(ChooseFrames(0, BTNX_THINFRAME, 0, 0), (V{{0, kHi, kSh}}));
+    EXPECT_EQ(ChooseFrames(1, hotFlags, 0, 0), (V{{0, kSh, kHi}, {-1, kSh, kSh}}));
+    EXPECT_EQ(ChooseFrames(2, 0, 0, 0), (V{{0, kSh, kSh}}));
+    EXPECT_EQ(ChooseFrames(2, 0, ODS_DISABLED, 0), (V{{0, kSh, kSh}}));
+    EXPECT_EQ(ChooseFrames(0, 0, ODS_DISABLED, kStyleFlat), V{});
+    EXPECT_EQ(ChooseFrames(0, 0, ODS_SELECTED, 0), (V{{0, kSh, kHi}}));
+}
+
+TEST(HostSplash, LinesKeepErrorsAndDropOldestLogs) {
+    SplashLines s;
+    for (int i = 1; i <= 13; ++i) s.Add(L"log " + std::to_wstring(i), false);
+    ASSERT_EQ(s.Entries().size(), 12u);
+    EXPECT_EQ(s.Entries().front(), L"Llog 2");
+    EXPECT_FALSE(s.Sticky());
+
+    SplashLines e;
+    for (int i = 1; i <= 13; ++i) e.Add(L"err " + std::to_wstring(i), true);
+    EXPECT_EQ(e.Entries().size(), 13u);  // errors are never dropped
+    EXPECT_TRUE(e.Sticky());
+
+    SplashLines m;
+    for (int i = 1; i <= 11; ++i) m.Add(L"log " + std::to_wstring(i), false);
+    m.Add(L"failed", true);
+    m.Add(L"more 1", false);
+    m.Add(L"more 2", false);
+    ASSERT_EQ(m.Entries().size(), 12u);
+    EXPECT_EQ(m.Entries()[0], L"Llog 3");
+    EXPECT_NE(std::find(m.Entries().begin(), m.Entries().end(), L"Efailed"), m.Entries().end());
+
+    SplashLines t;
+    t.Add(L"  first\nsecond  ", false);
+    EXPECT_EQ(t.Entries(), (std::vector<std::wstring>{L"Lfirst", L"Lsecond"}));
+    SplashLines u;
+    u.Add(L"a  \n  b \n c", false);
+    EXPECT_EQ(u.Entries(), (std::vector<std::wstring>{L"La", L"L  b", L"L c"}));
+}
+
+TEST(HostPad, PlacementMirrorsForRightToLeft) {
+    RECT anchor{100, 50, 300, 400};
+    POINT rtl = PadPosition(anchor, 120, true);
+    EXPECT_EQ(rtl.x, -20);
+    EXPECT_EQ(rtl.y, 50);
+    POINT ltr = PadPosition(anchor, 120, false);
+    EXPECT_EQ(ltr.x, 300);
+    EXPECT_EQ(ltr.y, 50);
 }
