@@ -53,17 +53,17 @@ public:
     // destroyed.
     class LXBOARD_API LangChangeNotify {
     public:
-        LangChangeNotify();
+        // Compiled into the listener's module, so it joins that module's manager.
+        LangChangeNotify() : LangChangeNotify(CLangManager::GetInstance()) {}
+        // For listeners of a manager other than their module's own.
+        explicit LangChangeNotify(CLangManager* manager);
         LangChangeNotify(const LangChangeNotify&) = delete;
         LangChangeNotify& operator=(const LangChangeNotify&) = delete;
         virtual ~LangChangeNotify();
         virtual void OnLangChange() = 0;
 
-    protected:
-        // For listeners of a manager other than their module's own (tests).
-        explicit LangChangeNotify(CLangManager* manager);
-
     private:
+        friend class CLangManager;
         CLangManager* m_manager;
     };
 

@@ -31,6 +31,19 @@ LXBOARD_API std::wstring FindSettingsFile(const wchar_t* fallbackFolder);
 // the index is outside the language table).
 LXBOARD_API int ReadSettingsLanguageIndex(const wchar_t* settingsPath) noexcept;
 
+class CLangManager;
+
+// The library's own language manager, after the library's start-up.
+LXBOARD_API CLangManager* LxBoardLanguage() noexcept;
+// True once the library's start-up has run.
+LXBOARD_API BOOL LxBoardIsStarted() noexcept;
+
+// What every module that shows texts does at start: the settings file's language index
+// (settingsPath null: FindSettingsFile(moduleFolder)), then manager->SetFolder with
+// "<moduleFolder>\Language", then SetLanguage with the index when it is 0 or more.
+LXBOARD_API BOOL SetupLanguageManager(CLangManager* manager, const wchar_t* moduleFolder,
+                                      const wchar_t* settingsPath = nullptr) noexcept;
+
 class LXBOARD_API CLxBoardApp {
 public:
     // What the library does when it starts: see LxBoardStartup.
