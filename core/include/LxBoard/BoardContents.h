@@ -309,6 +309,8 @@ public:
     LONG m_tag;
 };
 
+// GetDrawingObject and GetDrawingObjectArray (strokes and drawables) take a live handle (for
+// example a MousePtsObject or a DrawingObjectArray), replace what it holds and return it.
 class LXBOARD_API IDrawable : public BoardObject {
 public:
     virtual ~IDrawable();

@@ -1,0 +1,41 @@
+#pragma once
+// Integer helpers of the pixel loops (internal to the bitmap component).
+
+#include <LxBoard/LxTypes.h>
+
+namespace lxbitmap {
+
+// floor(x / 255) for 0 <= x <= 65534 (every product of two bytes) without a division.
+inline unsigned Div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
+
+inline BYTE Sat8(unsigned v) { return static_cast<BYTE>(v > 255 ? 255 : v); }
+
+// Normalised, clipped rectangle in 64-bit arithmetic (no overflow on extreme coordinates).
+struct Span {
+    long long left, top, right, bottom;
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
+// Swap reversed edges; false when width or height is 0.
+inline bool Normalise(Span& r) {
+    if (r.left > r.right) { long long t = r.left; r.left = r.right; r.right = t; }
+    if (r.top > r.bottom) { long long t = r.top; r.top = r.bottom; r.bottom = t; }
+    return r.right != r.left && r.bottom != r.top;
+}
+
+inline Span FromRect(const RECT& rc) { return Span{rc.left, rc.top, rc.right, rc.bottom}; }
+
+inline void ClipTo(Span& r, long long width, long long height) {
+    if (r.left < 0) r.left = 0;
+    if (r.top < 0) r.top = 0;
+    if (r.right > width) r.right = width;
+    if (r.bottom > height) r.bottom = height;
+}
+
+// Row kernels (count pixels, 32-bit premultiplied), shared by the bitmap and the merger.
+void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);  // DrawAlphaBitmap
+void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);  // FillAlphaBitmap
+void MergeSolid(BYTE* dst, const BYTE* src, int count);                             // SolidDst
+void MergeAlpha(BYTE* dst, const BYTE* src, int count);                             // AlphaDst
+
+}  // namespace lxbitmap

@@ -1,0 +1,34 @@
+#pragma once
+// GDI+ start-up and shut-down, image encoders looked up by MIME type, and loading and saving a
+// CLxBitmap through an IStream. Windows only.
+
+#if defined(_WIN32)
+#include <objidl.h>
+#include <windows.h>
+
+#include <LxBoard/LxBitmap.h>
+#include <LxBoard/LxBoardApi.h>
+
+class LXBOARD_API CLxGdiplusUtil {
+public:
+    class LXBOARD_API CGdiplus {
+    public:
+        // Start GDI+ once per module at start-up; the first call in the process also reads the
+        // encoder list. Null when GDI+ cannot start.
+        static void* InitGdiPlus();
+        static void ExitGdiPlus(void* token);
+        // All zero when the system has no encoder of that type.
+        static const GUID& GetBmpCodecID();
+        static const GUID& GetJpgCodecID();
+        static const GUID& GetGifCodecID();
+        static const GUID& GetEmfCodecID();
+        static const GUID& GetTifCodecID();
+        static const GUID& GetPngCodecID();
+    };
+
+    // Decodes the stream into a new 32-bit bitmap; FALSE (bitmap empty) when it is not an image.
+    BOOL Load(IStream* stream, CLxBitmap& bitmap);
+    // Encodes with the given encoder; the JPEG encoder gets the quality, lowered to 100.
+    BOOL Save(IStream* stream, const GUID& encoder, CLxBitmap& bitmap, DWORD quality);
+};
+#endif
