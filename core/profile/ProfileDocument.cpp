@@ -128,8 +128,8 @@ bool CProfileSection::CanStoreEntry(const std::wstring& key, const std::wstring&
     const std::size_t eq = key.find(L'=');
     // The reader splits at the first "=" unless it is the line's first character.
     if (eq != std::wstring::npos && (eq > 0 || !value.empty())) return false;
-    const wchar_t last = value.empty() ? key.back() : value.back();
-    if (key.front() == L'[' && last == L']') return false;  // would read as a header
+    // "[k = v]" would read as a header; a bracketed key alone is written as "[k] =".
+    if (!value.empty() && key.front() == L'[' && value.back() == L']') return false;
     return true;
 }
 
@@ -335,6 +335,9 @@ struct ProfileWriter {
         if (!e.value.empty()) {
             out += L" = ";
             out += e.value;
+        } else if (e.key.size() >= 2 && e.key.front() == L'[' && e.key.back() == L']') {
+            // Read from a line such as "[x]=": alone it would read back as a section header.
+            out += L" =";
         }
         out += kCrLf;
     }
