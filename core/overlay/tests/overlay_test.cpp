@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "LxBoard/LxBitmap.h"
 #include "LxBoard/LxOverlay.h"
 #include "LxBoard/RealTimeStylus.h"
 #include "fake_stylus.h"
@@ -246,6 +247,31 @@ TEST_F(OverlayTest, DirtyRectanglesRepaintWholeTilesFromTheSource) {
         EXPECT_EQ(r.right - r.left, t.size.cx);
         EXPECT_EQ(r.bottom - r.top, t.size.cy);
     }
+}
+
+TEST_F(OverlayTest, TilesShowTheLibrarysBitmap) {
+    // The shade repaints from a CLxBitmap: its memory DC is the source the tiles are handed.
+    const RECT rect{100, 50, 1130, 650};
+    ASSERT_TRUE(overlay.Create(parent, rect));
+    CLxBitmap frame;
+    ASSERT_TRUE(frame.Create(1030, 600, 32));
+    auto* px = reinterpret_cast<DWORD*>(frame.GetBits());
+    for (int i = 0; i < 1030 * 600; ++i) px[i] = 0x80102030;
+    auto previous = lxboard::overlay::SetLayeredWindowUpdater(&RecordUpdate);
+    g_calls.clear();
+    g_order.clear();
+    overlay.UpdateWindowRect(frame.GetDC(), RECT{1125, 600, 1126, 601});
+    lxboard::overlay::SetLayeredWindowUpdater(previous);
+    ASSERT_EQ(g_order, std::vector<HWND>{overlay.GetTileWindow(5)});
+    const LayeredCall& c = g_calls[overlay.GetTileWindow(5)];
+    EXPECT_EQ(c.source, frame.GetDC());
+    EXPECT_EQ(c.src.x, 1024);
+    EXPECT_EQ(c.src.y, 512);
+    EXPECT_EQ(c.size.cx, 6);
+    EXPECT_EQ(c.size.cy, 88);
+    EXPECT_EQ(c.firstPixel, 0x80102030u);
+    EXPECT_TRUE(c.result);
+    frame.Destroy();
 }
 
 TEST_F(OverlayTest, WithoutAStylusTilesCarryThePenProperty) {
