@@ -80,10 +80,17 @@ LRESULT CALLBACK MouseCaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
         if (IsButtonUpMessage(message)) {
             pass = true;  // its press went to the system
         } else {
-            std::lock_guard<std::mutex> guard(c.lock);
-            if (!c.passThrough.empty() || c.captureWindow) {
-                // The event's own point: the cursor has not moved there yet while the hook runs.
+            bool lookUp = false;
+            {
+                std::lock_guard<std::mutex> guard(c.lock);
+                lookUp = !c.passThrough.empty() || c.captureWindow;
+            }
+            if (lookUp) {
+                // The window look-up may wait on other threads' windows, and this thread then takes
+                // further hook calls: it runs outside the lock. The event's own point counts: the
+                // cursor has not moved there yet while the hook runs.
                 HWND under = WindowUnder(info->pt, c.clientOnly);
+                std::lock_guard<std::mutex> guard(c.lock);
                 pass = ShouldPass(reinterpret_cast<WindowId>(under), c.passThrough,
                                   reinterpret_cast<WindowId>(c.captureWindow), ParentOf);
             }
