@@ -57,6 +57,18 @@ void CLxProfile::New() noexcept {
     m_document = new (std::nothrow) CProfileDocument();
 }
 
+void CLxProfile::Attach(CProfileDocument* document) noexcept {
+    if (document == m_document) return;
+    delete m_document;
+    m_document = document;
+}
+
+CProfileDocument* CLxProfile::Detach() noexcept {
+    CProfileDocument* document = m_document;
+    m_document = nullptr;
+    return document;
+}
+
 BOOL CLxProfile::Load(CProfileFile* file) noexcept {
     delete m_document;
     m_document = nullptr;
@@ -202,9 +214,11 @@ BOOL CLxProfile::Remove(const wchar_t* section, const wchar_t* key, int index) n
         const int entry = FindByValueIndex(*s, key, index);
         return entry >= 0 && s->RemoveEntry(entry) ? TRUE : FALSE;
     }
-    // The head is the document itself: removing it empties it.
+    // The head is the document itself and stays; removing it empties its own entries and notes.
     if (s == m_document) {
-        m_document->Clear();
+        while (s->GetCount() > 0) s->RemoveEntry(s->GetCount() - 1);
+        s->SetNotes(nullptr);
+        s->SetTrailingNotes(nullptr);
         return TRUE;
     }
     m_document->RemoveSection(s);

@@ -57,6 +57,10 @@ public:
     CProfileDocument* GetDocument() const noexcept { return m_document; }
     // Starts an empty document (for writing a new file).
     void New() noexcept;
+    // Works on a caller's document (taking it over; the profile deletes it), or gives the
+    // document back to the caller (the profile then has none).
+    void Attach(CProfileDocument* document) noexcept;
+    CProfileDocument* Detach() noexcept;
 
 private:
     CProfileDocument* m_document = nullptr;

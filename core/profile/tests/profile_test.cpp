@@ -258,6 +258,27 @@ TEST(LxProfile, Remove) {
     EXPECT_TRUE(p.Remove(L"Missing", nullptr, 0));
     EXPECT_TRUE(p.Remove(L"t", nullptr, 0));
     EXPECT_EQ(SaveProfile(p), "[S]\r\nj = 2\r\n\r\n");
+    // Neither section nor key: the head's own contents go, the named sections stay.
+    ASSERT_TRUE(p.SetData(nullptr, L"h", L"1"));
+    ASSERT_TRUE(p.SetNotes(nullptr, nullptr, L"head notes"));
+    EXPECT_TRUE(p.Remove(nullptr, nullptr, 0));
+    EXPECT_EQ(SaveProfile(p), "[S]\r\nj = 2\r\n\r\n");
+}
+
+TEST(LxProfile, WorksOnACallersDocument) {
+    auto* doc = new CProfileDocument();
+    CProfileMemoryFile file("[Language]\r\nIndex = 3\r\n");
+    ASSERT_TRUE(doc->Load(&file, 0));
+    CLxProfile p;
+    p.Attach(doc);
+    std::wstring v;
+    ASSERT_TRUE(Get(p, L"language", L"index", &v));
+    EXPECT_EQ(v, L"3");
+    ASSERT_TRUE(p.SetData(L"Language", L"Index", L"4"));
+    EXPECT_EQ(p.Detach(), doc);
+    EXPECT_EQ(p.GetDocument(), nullptr);
+    EXPECT_EQ(doc->ToBytes(), "[Language]\r\nIndex = 4\r\n\r\n");
+    delete doc;
 }
 
 TEST(LxProfile, GettersNeverWriteBeyondTheCallersBuffer) {
