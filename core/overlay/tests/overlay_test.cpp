@@ -184,6 +184,18 @@ TEST_F(OverlayTest, TilesAreNoActivateLayeredPopupsOwnedByTheParent) {
     }
     EXPECT_EQ(overlay.GetTileWindow(6), nullptr);
     HWND first = overlay.GetTileWindow(0);
+
+    // The pointer over a tile lets a derived overlay choose the cursor.
+    struct CursorOverlay : CLxTransparentWnd {
+        int calls = 0;
+        void OnSetCursor() override { ++calls; }
+    } cursorOverlay;
+    ASSERT_TRUE(cursorOverlay.Create(parent, RECT{0, 0, 100, 100}));
+    HWND tile = cursorOverlay.GetTileWindow(0);
+    EXPECT_EQ(::SendMessageW(tile, WM_SETCURSOR, reinterpret_cast<WPARAM>(tile), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+    EXPECT_EQ(cursorOverlay.calls, 1);
+    cursorOverlay.Destroy();
+
     EXPECT_TRUE(overlay.Destroy());
     EXPECT_FALSE(::IsWindow(first));
     EXPECT_EQ(overlay.GetColumns(), 0);
