@@ -57,6 +57,10 @@ tagARGB32_UNION* Cut(const Plane& p, int& count, int x, int y, int& skip) {
            from;
 }
 
+bool Overlaps(const tagARGB32_UNION* a, const tagARGB32_UNION* b, int count) {
+    return a < b + count && b < a + count;
+}
+
 }  // namespace
 
 void CBmpMerger::AlphaSrc(tagARGB32_UNION* pixels, int count, int x, int y, void* user) {
@@ -80,9 +84,17 @@ void CBmpMerger::AlphaSrcSolidDst(tagARGB32_UNION* pixels, int count, int x, int
     int skip = 0;
     tagARGB32_UNION* d = Cut(m->m_dst, count, x, y, skip);
     if (!d || !pixels) return;
-    // The stroke layer keeps its own copy of the cut span (cut once more to the layer).
-    AlphaSrc(pixels + skip, count, x + skip, y, user);
-    MergeSolid(reinterpret_cast<BYTE*>(d), reinterpret_cast<const BYTE*>(pixels + skip), count);
+    // The stroke layer keeps its own copy of the cut span (cut once more to the layer); when the
+    // layer takes all of it, copy and merge go in one pass.
+    int layerCount = count, layerSkip = 0;
+    tagARGB32_UNION* s = Cut(m->m_src, layerCount, x + skip, y, layerSkip);
+    BYTE* from = reinterpret_cast<BYTE*>(pixels + skip);
+    if (s && layerSkip == 0 && layerCount == count && !Overlaps(s, d, count) && !Overlaps(s, pixels + skip, count)) {
+        MergeSolidCopy(reinterpret_cast<BYTE*>(d), reinterpret_cast<BYTE*>(s), from, count);
+        return;
+    }
+    if (s) std::memmove(s, pixels + skip + layerSkip, static_cast<std::size_t>(layerCount) * 4);
+    MergeSolid(reinterpret_cast<BYTE*>(d), from, count);
 }
 
 void CBmpMerger::AlphaDst(tagARGB32_UNION* pixels, int count, int x, int y, void* user) {

@@ -1,36 +1,30 @@
 #include "PixelOps.h"
 
-// The loops are branch-free per pixel so that the compiler can vectorise them: a source pixel
-// with alpha 0 (whose colour is clamped to 0 first) leaves the destination exactly as it was.
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Scalar loops (and the tails of the vector ones). A source pixel with alpha 0 has its colour
+// clamped to 0 and then leaves the destination exactly as it was. The vector bodies in
+// PixelKernels.inl compute the same values bit for bit.
 
 namespace lxbitmap {
 
-void BlendOver(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha,
-               bool alphaDst) {
+static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count,
+                            BYTE alpha, bool alphaDst) {
     const unsigned a = alpha;
-    if (alphaDst) {
-        for (int i = 0; i < count; ++i) {
-            const BYTE* s = src + 4 * i;
-            BYTE* d = dst + 4 * i;
-            const unsigned sa = s[3];
-            const unsigned g = 255 - Div255(sa * a);
-            for (int c = 0; c < 3; ++c) {
-                const unsigned sc = s[c] < sa ? s[c] : sa;
-                d[c] = static_cast<BYTE>(Div255(sc * a) + Div255(d[c] * g));
-            }
-            d[3] = static_cast<BYTE>(255 - Div255((255u - d[3]) * g));
+    for (int i = 0; i < count; ++i) {
+        const BYTE* s = src + 4 * i;
+        BYTE* d = dst + 4 * i;
+        const unsigned sa = s[3];
+        const unsigned g = 255 - Div255(sa * a);
+        for (int c = 0; c < 3; ++c) {
+            const unsigned sc = s[c] < sa ? s[c] : sa;
+            d[c] = static_cast<BYTE>(Div255(sc * a) + Div255(d[c] * g));
         }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const BYTE* s = src + 4 * i;
-            BYTE* d = dst + 4 * i;
-            const unsigned sa = s[3];
-            const unsigned g = 255 - Div255(sa * a);
-            for (int c = 0; c < 3; ++c) {
-                const unsigned sc = s[c] < sa ? s[c] : sa;
-                d[c] = static_cast<BYTE>(Div255(sc * a) + Div255(d[c] * g));
-            }
-        }
+        if (alphaDst) d[3] = static_cast<BYTE>(255 - Div255((255u - d[3]) * g));
     }
 }
 
@@ -50,35 +44,95 @@ void FillScaled(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYT
     }
 }
 
-// P + D * (255 - P.alpha) / 255, saturated (a colour byte above its alpha cannot wrap around).
-void MergeSolid(BYTE* __restrict dst, const BYTE* __restrict src, int count) {
-    for (int i = 0; i < count; ++i) {
-        const BYTE* s = src + 4 * i;
-        BYTE* d = dst + 4 * i;
-        const unsigned sa = s[3];
-        const unsigned g = 255 - sa;
-        const unsigned keep = sa == 0 ? 0u : 1u;  // alpha 0: D unchanged whatever P's colour
-        for (int c = 0; c < 3; ++c) {
-            const unsigned v = Sat8(s[c] + Div255(d[c] * g));
-            d[c] = static_cast<BYTE>(keep ? v : d[c]);
-        }
-    }
+// min(P, P.alpha) + D * (255 - P.alpha) / 255: a premultiplied colour never exceeds its alpha,
+// and clamping it keeps a malformed one from wrapping around; alpha 0 leaves D as it was.
+static void MergeSolidScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count) {
+    BlendOverScalar(dst, src, count, 255, false);
 }
 
-void MergeAlpha(BYTE* __restrict dst, const BYTE* __restrict src, int count) {
-    for (int i = 0; i < count; ++i) {
-        const BYTE* s = src + 4 * i;
-        BYTE* d = dst + 4 * i;
-        const unsigned sa = s[3];
-        const unsigned g = 255 - sa;
-        const unsigned keep = sa == 0 ? 0u : 1u;
-        for (int c = 0; c < 3; ++c) {
-            const unsigned v = Sat8(s[c] + Div255(d[c] * g));
-            d[c] = static_cast<BYTE>(keep ? v : d[c]);
-        }
-        const unsigned na = 255 - Div255((255u - d[3]) * g);
-        d[3] = static_cast<BYTE>(keep ? na : d[3]);
-    }
+// As MergeSolid, and D.alpha becomes 255 - (255 - D.alpha) * (255 - P.alpha) / 255.
+static void MergeAlphaScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count) {
+    BlendOverScalar(dst, src, count, 255, true);
 }
+
+#if defined(__SSE2__)
+
+namespace sse2 {
+
+struct V {
+    using T = __m128i;
+    static constexpr int kPixels = 4;
+    static T Zero() { return _mm_setzero_si128(); }
+    static T Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static T Load(const BYTE* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(BYTE* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static T UnpackLo(T a, T b) { return _mm_unpacklo_epi8(a, b); }
+    static T UnpackHi(T a, T b) { return _mm_unpackhi_epi8(a, b); }
+    static T Pack(T a, T b) { return _mm_packus_epi16(a, b); }
+    static T Mullo(T a, T b) { return _mm_mullo_epi16(a, b); }
+    static T Mulhi(T a, T b) { return _mm_mulhi_epu16(a, b); }
+    static T Add(T a, T b) { return _mm_add_epi16(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
+    static T Srli7(T a) { return _mm_srli_epi16(a, 7); }
+    static T Min(T a, T b) { return _mm_min_epi16(a, b); }
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T SpreadAlpha(T v) {
+        v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    static T AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
+    static T AlphaBias() { return _mm_set_epi16(254, 0, 0, 0, 254, 0, 0, 0); }
+};
+
+#include "PixelKernels.inl"
+
+}  // namespace sse2
+
+#if defined(LXBITMAP_HAVE_AVX2)
+int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
+int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count);
+int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count);
+int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count);
+static const bool g_avx2 = __builtin_cpu_supports("avx2");
+#define LXBITMAP_PICK(avx2call, sse2call) (g_avx2 ? (avx2call) : (sse2call))
+#else
+#define LXBITMAP_PICK(avx2call, sse2call) (sse2call)
+#endif
+
+void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    const int done = LXBITMAP_PICK(BlendOverAvx2(dst, src, count, alpha, alphaDst),
+                                   sse2::BlendVector(dst, src, count, alpha, alphaDst));
+    BlendOverScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
+}
+void MergeSolid(BYTE* dst, const BYTE* src, int count) {
+    const int done = LXBITMAP_PICK(MergeSolidAvx2(dst, src, count), sse2::MergeSolidVector(dst, src, count));
+    MergeSolidScalar(dst + 4 * done, src + 4 * done, count - done);
+}
+void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
+    const int done = LXBITMAP_PICK(MergeSolidCopyAvx2(dst, copy, src, count),
+                                   sse2::MergeSolidCopyVector(dst, copy, src, count));
+    std::memcpy(copy + 4 * done, src + 4 * done, static_cast<std::size_t>(count - done) * 4);
+    MergeSolidScalar(dst + 4 * done, src + 4 * done, count - done);
+}
+void MergeAlpha(BYTE* dst, const BYTE* src, int count) {
+    const int done = LXBITMAP_PICK(MergeAlphaAvx2(dst, src, count), sse2::MergeAlphaVector(dst, src, count));
+    MergeAlphaScalar(dst + 4 * done, src + 4 * done, count - done);
+}
+
+#else
+
+void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    BlendOverScalar(dst, src, count, alpha, alphaDst);
+}
+void MergeSolid(BYTE* dst, const BYTE* src, int count) { MergeSolidScalar(dst, src, count); }
+void MergeAlpha(BYTE* dst, const BYTE* src, int count) { MergeAlphaScalar(dst, src, count); }
+void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
+    std::memcpy(copy, src, static_cast<std::size_t>(count) * 4);
+    MergeSolidScalar(dst, src, count);
+}
+
+#endif
 
 }  // namespace lxbitmap

@@ -8,6 +8,7 @@ namespace lxbitmap {
 // floor(x / 255) for 0 <= x <= 65534 (every product of two bytes) without a division.
 inline unsigned Div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
 
+// Values above 255 clamp instead of wrapping around.
 inline BYTE Sat8(unsigned v) { return static_cast<BYTE>(v > 255 ? 255 : v); }
 
 // Normalised, clipped rectangle in 64-bit arithmetic (no overflow on extreme coordinates).
@@ -37,5 +38,7 @@ void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst)
 void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);  // FillAlphaBitmap
 void MergeSolid(BYTE* dst, const BYTE* src, int count);                             // SolidDst
 void MergeAlpha(BYTE* dst, const BYTE* src, int count);                             // AlphaDst
+// SolidDst that also copies the source pixels into copy (AlphaSrcSolidDst); no overlap allowed.
+void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count);
 
 }  // namespace lxbitmap

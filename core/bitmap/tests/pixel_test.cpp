@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -445,5 +446,84 @@ TEST(EncoderParameters, OnlyJpegGetsAQualityCappedAtOneHundred) {
         DWORD value = 0;
         EXPECT_EQ(lxbitmap::JpegQualityParameter(c.encoder, jpeg, c.quality, &value), c.passed);
         EXPECT_EQ(value, c.value) << c.quality;
+    }
+}
+
+// Long rows go through the vector loops (eight or four pixels at a time) and their scalar tails;
+// every pixel must match the per-pixel formulas, for well-formed premultiplied pixels and for
+// malformed ones (colour above alpha) alike.
+namespace {
+
+struct Rng {
+    unsigned state = 12345;
+    unsigned Next() {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    }
+};
+
+Px RandomPixel(Rng& rng) {
+    const int a = static_cast<int>(rng.Next() % 4 == 0 ? 0 : rng.Next() % 4 == 0 ? 255 : rng.Next() & 255);
+    const bool wellFormed = rng.Next() % 8 != 0;
+    auto ch = [&]() { return static_cast<int>(wellFormed ? (a ? rng.Next() % (a + 1) : 0) : rng.Next() & 255); };
+    const int b = ch(), g = ch(), r = ch();
+    return Px{b, g, r, a};
+}
+
+Px ReferenceBlend(Px s, Px d, int a, bool alphaDst) {
+    if (s.a == 0) return d;
+    const int gate = 255 - s.a * a / 255;
+    auto ch = [&](int sc, int dc) { return std::min(sc, s.a) * a / 255 + dc * gate / 255; };
+    return Px{ch(s.b, d.b), ch(s.g, d.g), ch(s.r, d.r), alphaDst ? 255 - (255 - d.a) * gate / 255 : d.a};
+}
+
+Px ReferenceMerge(Px p, Px d, bool alphaDst) {
+    if (p.a == 0) return d;
+    auto ch = [&](int pc, int dc) { return std::min(pc, p.a) + dc * (255 - p.a) / 255; };
+    return Px{ch(p.b, d.b), ch(p.g, d.g), ch(p.r, d.r), alphaDst ? 255 - (255 - d.a) * (255 - p.a) / 255 : d.a};
+}
+
+}  // namespace
+
+TEST(PixelRows, VectorRowsMatchThePixelFormulas) {
+    Rng rng;
+    const int width = 43;
+    Bitmap dst(width, 1), src(width, 1), layer(width, 1);
+    std::vector<Px> s(width), d(width);
+    for (int round = 0; round < 40; ++round) {
+        for (int x = 0; x < width; ++x) {
+            s[static_cast<size_t>(x)] = RandomPixel(rng);
+            d[static_cast<size_t>(x)] = RandomPixel(rng);
+            Put(src, x, 0, s[static_cast<size_t>(x)]);
+        }
+        const int from = static_cast<int>(rng.Next() % 5);
+        const int alpha = std::vector<int>{0, 1, 127, 128, 200, 254, 255}[static_cast<size_t>(round % 7)];
+        const bool alphaDst = (round / 7) % 2 == 0;
+        const int kind = round % 4;  // 0 DrawAlphaBitmap, 1 SolidDst, 2 AlphaDst, 3 AlphaSrcSolidDst
+        for (int x = 0; x < width; ++x) Put(dst, x, 0, d[static_cast<size_t>(x)]);
+        if (kind == 0) {
+            dst.DrawAlphaBitmap(RECT{from, 0, width, 1}, src, POINT{from, 0}, static_cast<BYTE>(alpha), alphaDst);
+        } else {
+            CBmpMerger m;
+            m.InitDst(&dst);
+            m.InitSrc(&layer);
+            auto* row = reinterpret_cast<tagARGB32_UNION*>(src.GetRow(0)) + from;
+            if (kind == 1) CBmpMerger::SolidDst(row, width - from, from, 0, &m);
+            if (kind == 2) CBmpMerger::AlphaDst(row, width - from, from, 0, &m);
+            if (kind == 3) CBmpMerger::AlphaSrcSolidDst(row, width - from, from, 0, &m);
+        }
+        for (int x = 0; x < width; ++x) {
+            const Px sp = s[static_cast<size_t>(x)], dp = d[static_cast<size_t>(x)];
+            Px want = dp;
+            if (x >= from) {
+                want = kind == 0   ? ReferenceBlend(sp, dp, alpha, alphaDst)
+                       : kind == 2 ? ReferenceMerge(sp, dp, true)
+                                   : ReferenceMerge(sp, dp, false);
+            }
+            ASSERT_EQ(Get(dst, x, 0), want) << "kind " << kind << " a=" << alpha << " x=" << x << " src " << sp;
+            if (kind == 3 && x >= from) {
+                ASSERT_EQ(Get(layer, x, 0), sp) << "layer x=" << x;
+            }
+        }
     }
 }

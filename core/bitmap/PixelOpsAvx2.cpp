@@ -1,0 +1,56 @@
+// AVX2 bodies of the row kernels (eight pixels per register), compiled with AVX2 enabled and used
+// only when the processor has it. Not built for Windows (see CMakeLists.txt).
+
+#include <immintrin.h>
+
+#include "PixelOps.h"
+
+namespace lxbitmap {
+namespace avx2 {
+
+struct V {
+    using T = __m256i;
+    static constexpr int kPixels = 8;
+    static T Zero() { return _mm256_setzero_si256(); }
+    static T Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    static T Load(const BYTE* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(BYTE* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    // unpack and pack both work within 128-bit halves, so together they keep the pixel order
+    static T UnpackLo(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
+    static T UnpackHi(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
+    static T Pack(T a, T b) { return _mm256_packus_epi16(a, b); }
+    static T Mullo(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    static T Mulhi(T a, T b) { return _mm256_mulhi_epu16(a, b); }
+    static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
+    static T Srli7(T a) { return _mm256_srli_epi16(a, 7); }
+    static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T SpreadAlpha(T v) {
+        v = _mm256_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm256_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    static T AlphaLanes() { return _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0); }
+    static T AlphaBias() { return _mm256_set_epi16(254, 0, 0, 0, 254, 0, 0, 0, 254, 0, 0, 0, 254, 0, 0, 0); }
+};
+
+#include "PixelKernels.inl"
+
+}  // namespace avx2
+
+int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    return avx2::BlendVector(dst, src, count, alpha, alphaDst);
+}
+int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count) {
+    return avx2::MergeSolidVector(dst, src, count);
+}
+int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
+    return avx2::MergeSolidCopyVector(dst, copy, src, count);
+}
+int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count) {
+    return avx2::MergeAlphaVector(dst, src, count);
+}
+
+}  // namespace lxbitmap
