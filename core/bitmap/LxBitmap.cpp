@@ -23,7 +23,7 @@ CLxBitmap::CLxBitmap()
       m_hMapping(nullptr) {
 }
 
-CLxBitmap::~CLxBitmap() {}
+CLxBitmap::~CLxBitmap() { Destroy(); }
 
 BYTE* CLxBitmap::GetRow(int y) const {
     if (!m_pBits || m_nStride <= 0 || y < 0 || y >= GetHeight()) return nullptr;

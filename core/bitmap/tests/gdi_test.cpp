@@ -89,6 +89,12 @@ TEST(LxBitmapWin, DibSectionBackedByTemporaryFile) {
     EXPECT_EQ(CountBackingFiles(), before);
     EXPECT_FALSE(a.Create(0, 5, 32));
     EXPECT_EQ(CountBackingFiles(), before);
+    {
+        CLxBitmap scoped;
+        ASSERT_TRUE(scoped.Create(8, 8, 32));
+        EXPECT_EQ(CountBackingFiles(), before + 1);
+    }
+    EXPECT_EQ(CountBackingFiles(), before);  // the destructor closed (and so deleted) the file
 }
 
 TEST(LxBitmapWin, DrawDCCopiesKeysBlendsAndMirrors) {

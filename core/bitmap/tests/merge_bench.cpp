@@ -54,8 +54,9 @@ void DrawAlphaBitmap(benchmark::State& state) {
     FillSource(src);
     dst.FillSolidRect(RECT{0, 0, s.w, s.h}, RGB(240, 240, 240), 255);
     const BOOL alphaDst = state.range(1) != 0;
+    const BYTE alpha = static_cast<BYTE>(state.range(2));
     for (auto _ : state) {
-        dst.DrawAlphaBitmap(RECT{0, 0, s.w, s.h}, src, POINT{0, 0}, 200, alphaDst);
+        dst.DrawAlphaBitmap(RECT{0, 0, s.w, s.h}, src, POINT{0, 0}, alpha, alphaDst);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.w * s.h * 4);
@@ -124,7 +125,10 @@ private:
 
 // size index: 0 = 1920x1080, 1 = 3840x2160
 BENCHMARK(Memcpy)->ArgName("size")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DrawAlphaBitmap)->ArgNames({"size", "alphaDst"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(DrawAlphaBitmap)
+    ->ArgNames({"size", "alphaDst", "alpha"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {255, 128}})
+    ->Unit(benchmark::kMicrosecond);
 // proc: 0 SolidDst, 1 AlphaDst, 2 AlphaSrcSolidDst
 BENCHMARK(Merger)->ArgNames({"size", "proc"})->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 

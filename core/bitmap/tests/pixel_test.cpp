@@ -118,6 +118,15 @@ TEST(LxBitmapLayout, OtherDepthsExistWithStrideZeroAndAreLeftAlone) {
     bmp.Destroy();
 }
 
+TEST(LxBitmapLayout, DestructorReleasesTheImage) {
+    // Natively LeakSanitizer reports pixels that outlive their bitmap; on Windows the backing
+    // file count shows it (see the GDI tests).
+    for (int i = 0; i < 3; ++i) {
+        CLxBitmap bmp;
+        ASSERT_TRUE(bmp.Create(64, 64, i == 1 ? 8 : 32));
+    }
+}
+
 TEST(LxBitmapClone, DeepCopy) {
     Bitmap a(3, 2);
     Put(a, 2, 1, Px{1, 2, 3, 4});

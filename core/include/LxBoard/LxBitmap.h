@@ -59,7 +59,8 @@ static_assert(sizeof(tagARGB32_UNION) == 4, "pixel layout");
 class LXBOARD_API CLxBitmap {
 public:
     CLxBitmap();
-    // Releases nothing: every owner calls Destroy when done (the class is a plain holder).
+    // Destroys the image: an owner that forgets Destroy must not leak a DC, a DIB section and a
+    // temporary file. Destroy stays safe to call before.
     ~CLxBitmap();
     CLxBitmap(const CLxBitmap&) = delete;
     CLxBitmap& operator=(const CLxBitmap&) = delete;
