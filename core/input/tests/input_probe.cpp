@@ -5,7 +5,9 @@
 // both hooks with the hot keys Ctrl+Alt+F (0x0546) and Ctrl+any key (0x0100), writes
 // "READY <window rect> <client rect in screen coordinates>" and then one line per post:
 // "M <wParam> <x> <y>" or "K <wParam>". When "<record file>.stop" appears it stops the mouse
-// hook (recording the releases that posts), the keyboard hook and the capture, and ends.
+// hook (recording the releases that posts), the keyboard hook and the capture, and ends. When
+// "<record file>.capture" appears it drops the pass-through window, restricts the capture to a
+// second window (client area only) and writes "CAPTURE-WINDOW <client rect>".
 
 #include <windows.h>
 #include <shellapi.h>
@@ -61,6 +63,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     g_out = _wfopen(arg.c_str(), L"w");
     if (!g_out) return 1;
     const std::wstring stopFile = arg + L".stop";
+    const std::wstring captureFile = arg + L".capture";
     BiActionProc capture = BiInitialize();
     if (!capture) {
         Line("NO-DISPATCHER");
@@ -83,7 +86,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     HWND target = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
     HWND pass = ::CreateWindowExW(0, pc.lpszClassName, L"pass", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 700, 100, 400,
                                   300, nullptr, nullptr, instance, nullptr);
-    if (!target || !pass) return 1;
+    HWND captureWnd = ::CreateWindowExW(0, pc.lpszClassName, L"capture", WS_POPUP | WS_VISIBLE, 100, 700, 300, 200,
+                                        nullptr, nullptr, instance, nullptr);
+    if (!target || !pass || !captureWnd) return 1;
     ::UpdateWindow(pass);
 
     if (capture(BI_MOUSE_HOOK_START, target, kMouseMsg) != TRUE) return 5;
@@ -100,11 +105,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
          cr.bottom);
 
     const DWORD start = ::GetTickCount();
+    bool captureSet = false;
     ::SetTimer(nullptr, 0, 50, nullptr);
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_TIMER && msg.hwnd == nullptr) {
             if (::GetFileAttributesW(stopFile.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+            if (!captureSet && ::GetFileAttributesW(captureFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                captureSet = true;
+                capture(BI_MOUSE_REMOVE_PASSTHROUGH_WND, pass);
+                capture(BI_MOUSE_SET_CAPTURE_WND, captureWnd, TRUE);
+                RECT r{};
+                ::GetClientRect(captureWnd, &r);
+                ::MapWindowPoints(captureWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+                Line("CAPTURE-WINDOW %ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+            }
             if (::GetTickCount() - start > 120000) {
                 Line("TIMEOUT");
                 return 4;
@@ -119,6 +134,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     Line("STOPPED");
     capture(BI_KEY_HOOK_STOP);
     Line("DEINIT %d", BiDeinitialize(capture));
+    ::DestroyWindow(captureWnd);
     ::DestroyWindow(pass);
     ::DestroyWindow(target);
     std::fclose(g_out);

@@ -59,6 +59,19 @@ class Probe:
             fail(f"{what}: expected {expected}, got {got}")
         print(f"ok  {what}: {got}")
 
+    def restrict_to_capture_window(self, timeout=10):
+        Path(str(self.record) + ".capture").write_text("capture")
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            new = self.lines()[self.seen:]
+            if new:
+                if len(new) != 1 or not new[0].startswith("CAPTURE-WINDOW"):
+                    fail(f"expected the capture window switch, got {new}")
+                self.seen += 1
+                return [int(v) for v in new[0].split()[1:]]
+            time.sleep(0.05)
+        fail("probe did not switch to the capture window")
+
     def stop(self, timeout=30):
         self.stop_file.write_text("stop")
         try:
@@ -139,10 +152,24 @@ def main():
 
             xdo(env, "mousemove", dx, dy)
             probe.take([m(1, dx, dy)], "captured move")
+
+            # Capture restricted to one window: input elsewhere goes on to the system.
+            kl, kt, kr, kb = probe.restrict_to_capture_window()
+            kx, ky = (kl + kr) // 2, (kt + kb) // 2
+            xdo(env, "mousemove", kx, ky)
+            probe.take([m(1, kx, ky)], "move over the capture window is captured")
+            xdo(env, "mousemove", dx, dy)
+            probe.take([m(0x81, dx, dy)], "move off the capture window is passed")
+            xdo(env, "mousemove", dx + 10, dy)
+            probe.take([], "later passed moves are not reported")
+            xdo(env, "click", 1)
+            probe.take([m(0x82, dx + 10, dy), m(0x83, dx + 10, dy)], "click off the capture window is passed")
+            xdo(env, "mousemove", kx, ky)
+            probe.take([m(1, kx, ky)], "back over the capture window")
             xdo(env, "mousedown", 3)
-            probe.take([m(5, dx, dy)], "captured right press")
+            probe.take([m(5, kx, ky)], "captured right press")
             xdo(env, "mousemove", cx, cy)
-            probe.take([m(1, cx, cy)], "held button keeps capturing over the pass-through window")
+            probe.take([m(1, cx, cy)], "held button keeps capturing off the capture window")
 
             # Pressed in order and released in reverse order.
             xdo(env, "keydown", "ctrl", "keydown", "alt", "keydown", "f", "keyup", "f", "keyup", "alt",
