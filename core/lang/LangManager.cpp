@@ -61,10 +61,13 @@ CLangManager::LangChangeNotify::~LangChangeNotify() {
     if (m_manager) m_manager->RemoveNotify(this);
 }
 
-void CLangManager::AddNotify(LangChangeNotify* listener) {
+void CLangManager::AddNotify(LangChangeNotify* listener) noexcept {
     if (listener == nullptr) return;
     if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) return;
-    m_listeners.push_back(listener);
+    try {
+        m_listeners.push_back(listener);
+    } catch (...) {
+    }
 }
 
 void CLangManager::RemoveNotify(LangChangeNotify* listener) noexcept {
@@ -211,8 +214,12 @@ int CLangManager::GetNextLanguage() noexcept {
     return -1;
 }
 
-std::wstring CLangManager::GetLanguageName(int index) const {
-    return InTable(index) ? std::wstring(GetLanguageTable()[index].nativeName) : std::wstring();
+std::wstring CLangManager::GetLanguageName(int index) const noexcept {
+    try {
+        return InTable(index) ? std::wstring(GetLanguageTable()[index].nativeName) : std::wstring();
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
 BOOL CLangManager::IsRightToLeft() const noexcept {
@@ -265,13 +272,17 @@ std::wstring CLangManager::ReplaceEscapes(std::wstring text) {
     return text;
 }
 
-std::wstring CLangManager::GetText(const wchar_t* section, const wchar_t* key) const {
-    std::wstring text = Lookup(m_currentDoc, section, key);
-    if (text.empty()) text = Lookup(m_englishDoc, section, key);
-    return ReplaceEscapes(std::move(text));
+std::wstring CLangManager::GetText(const wchar_t* section, const wchar_t* key) const noexcept {
+    try {
+        std::wstring text = Lookup(m_currentDoc, section, key);
+        if (text.empty()) text = Lookup(m_englishDoc, section, key);
+        return ReplaceEscapes(std::move(text));
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
-bool CLangManager::IsLangReference(const wchar_t* value, std::wstring* key) {
+bool CLangManager::IsLangReference(const wchar_t* value, std::wstring* key) noexcept {
     if (value == nullptr) return false;
     const wchar_t* sep = std::wcsstr(value, L"://");
     if (sep == nullptr || sep - value != 4) return false;
@@ -279,14 +290,24 @@ bool CLangManager::IsLangReference(const wchar_t* value, std::wstring* key) {
     for (int i = 0; i < 4; ++i) {
         if (LowerAscii(value[i]) != kScheme[i]) return false;
     }
-    if (key) *key = sep + 3;
+    if (key) {
+        try {
+            *key = sep + 3;
+        } catch (...) {
+            return false;
+        }
+    }
     return true;
 }
 
-std::wstring CLangManager::ResolveText(const wchar_t* value) const {
-    std::wstring key;
-    if (IsLangReference(value, &key)) return GetText(L"SCRIBORA", key.c_str());
-    return value ? std::wstring(value) : std::wstring();
+std::wstring CLangManager::ResolveText(const wchar_t* value) const noexcept {
+    try {
+        std::wstring key;
+        if (IsLangReference(value, &key)) return GetText(L"SCRIBORA", key.c_str());
+        return value ? std::wstring(value) : std::wstring();
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
 int ReadLanguageIndex(const CProfileDocument& settings) noexcept {

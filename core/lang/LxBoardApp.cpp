@@ -35,13 +35,15 @@ HINSTANCE LxBoardModule() noexcept {
     return g_module;
 }
 
-std::wstring LxBoardFolder() {
+std::wstring LxBoardFolder() noexcept try {
     wchar_t path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameW(LxBoardModule(), path, MAX_PATH);
     std::wstring folder(path, n < MAX_PATH ? n : 0);
     std::size_t slash = folder.find_last_of(L'\\');
     folder.erase(slash == std::wstring::npos ? 0 : slash);
     return folder;
+} catch (...) {
+    return std::wstring();
 }
 
 void CreateDirectoryTree(const wchar_t* path) noexcept {
@@ -67,7 +69,7 @@ void CreateDirectoryTree(const wchar_t* path) noexcept {
     CreateDirectoryW(p.c_str(), nullptr);
 }
 
-std::wstring FindSettingsFile(const wchar_t* fallbackFolder) {
+std::wstring FindSettingsFile(const wchar_t* fallbackFolder) noexcept try {
     wchar_t documents[MAX_PATH] = {};
     if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr,
                                    SHGFP_TYPE_CURRENT, documents))) {
@@ -75,6 +77,8 @@ std::wstring FindSettingsFile(const wchar_t* fallbackFolder) {
         if (Exists(path)) return path;
     }
     return std::wstring(fallbackFolder ? fallbackFolder : L"") + L"\\ScriboraCfg.ini";
+} catch (...) {
+    return std::wstring();
 }
 
 int ReadSettingsLanguageIndex(const wchar_t* settingsPath) noexcept {

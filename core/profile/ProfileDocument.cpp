@@ -46,7 +46,15 @@ bool IsStoredForm(const std::wstring& text) {
 
 }  // namespace
 
-std::wstring MakeNotesText(const wchar_t* text) {
+std::wstring MakeNotesText(const wchar_t* text) noexcept {
+    try {
+        return lxprofile::MakeNotes(text);
+    } catch (...) {
+        return std::wstring();
+    }
+}
+
+std::wstring lxprofile::MakeNotes(const wchar_t* text) {
     if (text == nullptr || *text == 0) return std::wstring();
     std::wstring in(text);
     if (IsStoredForm(in)) return in;
@@ -137,44 +145,70 @@ bool CProfileSection::CanStoreSectionName(const std::wstring& name) noexcept {
     return !HasLineBreak(name);
 }
 
-int CProfileSection::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* notes) {
-    auto entry = std::make_unique<CProfileEntry>();
-    entry->key = Trim(key ? key : L"");
-    entry->value = Trim(value ? value : L"");
-    if (!CanStoreEntry(entry->key, entry->value)) return -1;
-    entry->notes = MakeNotesText(notes);
-    m_entries.push_back(std::move(entry));
-    return GetCount() - 1;
+int CProfileSection::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* notes) noexcept {
+    try {
+        auto entry = std::make_unique<CProfileEntry>();
+        entry->key = Trim(key ? key : L"");
+        entry->value = Trim(value ? value : L"");
+        if (!CanStoreEntry(entry->key, entry->value)) return -1;
+        entry->notes = lxprofile::MakeNotes(notes);
+        m_entries.push_back(std::move(entry));
+        return GetCount() - 1;
+    } catch (...) {
+        return -1;
+    }
 }
 
-std::wstring CProfileSection::SetKey(int index, const wchar_t* key) {
+std::wstring CProfileSection::SetKey(int index, const wchar_t* key) noexcept {
     if (index < 0 || index >= GetCount()) return std::wstring();
-    CProfileEntry& e = *m_entries[index];
-    std::wstring k = Trim(key ? key : L"");
-    if (!CanStoreEntry(k, e.value)) return e.key;
-    std::swap(e.key, k);
-    return k;
+    try {
+        CProfileEntry& e = *m_entries[index];
+        std::wstring k = Trim(key ? key : L"");
+        if (!CanStoreEntry(k, e.value)) return e.key;
+        std::swap(e.key, k);
+        return k;
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
-std::wstring CProfileSection::SetValue(int index, const wchar_t* value) {
+std::wstring CProfileSection::SetValue(int index, const wchar_t* value) noexcept {
     if (index < 0 || index >= GetCount()) return std::wstring();
-    CProfileEntry& e = *m_entries[index];
-    std::wstring v = Trim(value ? value : L"");
-    if (!CanStoreEntry(e.key, v)) return e.value;
-    std::swap(e.value, v);
-    return v;
+    try {
+        CProfileEntry& e = *m_entries[index];
+        std::wstring v = Trim(value ? value : L"");
+        if (!CanStoreEntry(e.key, v)) return e.value;
+        std::swap(e.value, v);
+        return v;
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
-std::wstring CProfileSection::SetEntryNotes(int index, const wchar_t* notes) {
+std::wstring CProfileSection::SetEntryNotes(int index, const wchar_t* notes) noexcept {
     if (index < 0 || index >= GetCount()) return std::wstring();
-    std::wstring n = MakeNotesText(notes);
-    std::swap(m_entries[index]->notes, n);
-    return n;
+    try {
+        std::wstring n = lxprofile::MakeNotes(notes);
+        std::swap(m_entries[index]->notes, n);
+        return n;
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
-void CProfileSection::SetNotes(const wchar_t* notes) { m_notes = MakeNotesText(notes); }
+void CProfileSection::SetNotes(const wchar_t* notes) noexcept {
+    try {
+        m_notes = lxprofile::MakeNotes(notes);
+    } catch (...) {
+    }
+}
 
-void CProfileSection::SetTrailingNotes(const wchar_t* notes) { m_trailingNotes = MakeNotesText(notes); }
+void CProfileSection::SetTrailingNotes(const wchar_t* notes) noexcept {
+    try {
+        m_trailingNotes = lxprofile::MakeNotes(notes);
+    } catch (...) {
+    }
+}
 
 bool CProfileSection::RemoveEntry(int index) noexcept {
     if (index < 0 || index >= GetCount()) return false;
@@ -396,7 +430,15 @@ std::string EncodeForFile(const std::wstring& text, bool atStart, bool* ok) {
 
 }  // namespace lxprofile
 
-std::string CProfileDocument::ToBytes() const {
+std::string CProfileDocument::ToBytes() const noexcept {
+    try {
+        return Encode();
+    } catch (...) {
+        return std::string();
+    }
+}
+
+std::string CProfileDocument::Encode() const {
     ProfileWriter w;
     w.Head(*this);
     for (const CProfileSection* s = m_next; s != this; s = s->m_next) w.Named(*s);
@@ -407,7 +449,7 @@ std::string CProfileDocument::ToBytes() const {
 BOOL CProfileDocument::Save(CProfileFile* file) const noexcept {
     if (file == nullptr) return FALSE;
     try {
-        std::string bytes = ToBytes();
+        std::string bytes = Encode();
         return file->Write(bytes.data(), bytes.size()) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
@@ -432,7 +474,7 @@ BOOL CProfileSection::Save(CProfileFile* file) const noexcept {
 BOOL CProfileDocument::SaveFile(const wchar_t* path) const noexcept {
     if (path == nullptr || *path == 0) return FALSE;
     try {
-        std::string bytes = ToBytes();
+        std::string bytes = Encode();
         return lxprofile::ReplaceFileContents(path, bytes) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
@@ -458,10 +500,14 @@ CProfileSection* CProfileDocument::FindSectionNoCase(const wchar_t* name) const 
     return nullptr;
 }
 
-CProfileSection* CProfileDocument::AddSection(const wchar_t* name) {
-    std::wstring n = name ? name : L"";
-    if (!CanStoreSectionName(n)) return nullptr;
-    return AppendSection(std::move(n));
+CProfileSection* CProfileDocument::AddSection(const wchar_t* name) noexcept {
+    try {
+        std::wstring n = name ? name : L"";
+        if (!CanStoreSectionName(n)) return nullptr;
+        return AppendSection(std::move(n));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 bool CProfileDocument::RemoveSection(CProfileSection* section) noexcept {

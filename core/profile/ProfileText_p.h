@@ -33,6 +33,8 @@ inline bool EqualsNoCase(const std::wstring& a, const wchar_t* b) noexcept {
     return b[i] == 0;
 }
 
+std::wstring MakeNotes(const wchar_t* text);
+
 std::string EncodeForFile(const std::wstring& text, bool atStart, bool* ok);
 
 // Writes bytes to a temporary file beside path, then puts it in place of path.

@@ -86,22 +86,22 @@ public:
     int GetAvailableCount() const noexcept { return m_availableCount; }
     int GetFirstLanguage() noexcept;
     int GetNextLanguage() noexcept;
-    std::wstring GetLanguageName(int index) const;
+    std::wstring GetLanguageName(int index) const noexcept;
     int GetLanguage() const noexcept { return m_current; }
     BOOL IsDefined() const noexcept { return m_defined; }
     BOOL IsRightToLeft() const noexcept;
     BOOL SelectLanguage(int index) noexcept;
     BOOL SetLanguage(int index) noexcept;
-    void AddNotify(LangChangeNotify* listener);
+    void AddNotify(LangChangeNotify* listener) noexcept;
     void RemoveNotify(LangChangeNotify* listener) noexcept;
     // Section null: the head section. Empty when neither the current nor the English file has it.
-    std::wstring GetText(const wchar_t* section, const wchar_t* key) const;
+    std::wstring GetText(const wchar_t* section, const wchar_t* key) const noexcept;
 
     // A profile value "lang://KEY" (scheme compared ignoring case) is replaced by the text of KEY
     // in section "SCRIBORA"; any other value is returned as it is.
-    std::wstring ResolveText(const wchar_t* value) const;
+    std::wstring ResolveText(const wchar_t* value) const noexcept;
     // True when value is a language reference; *key receives the part after "://".
-    static bool IsLangReference(const wchar_t* value, std::wstring* key = nullptr);
+    static bool IsLangReference(const wchar_t* value, std::wstring* key = nullptr) noexcept;
 
     static std::wstring ReplaceEscapes(std::wstring text);
     // The rows whose pattern matches the abbreviation (first one wins in ScanFolder).

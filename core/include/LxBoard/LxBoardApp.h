@@ -22,11 +22,11 @@ LXBOARD_API BOOL LxBoardStartup() noexcept;
 // The library's module handle.
 LXBOARD_API HINSTANCE LxBoardModule() noexcept;
 // The library's folder (no final backslash).
-LXBOARD_API std::wstring LxBoardFolder();
+LXBOARD_API std::wstring LxBoardFolder() noexcept;
 
 // The settings file: "<Documents>\Scribora\ScriboraCfg.ini" when it exists, else
 // "<fallbackFolder>\ScriboraCfg.ini". The Documents folder is created when missing.
-LXBOARD_API std::wstring FindSettingsFile(const wchar_t* fallbackFolder);
+LXBOARD_API std::wstring FindSettingsFile(const wchar_t* fallbackFolder) noexcept;
 // The language index of a settings file (−1 when the file, the section or the key is missing or
 // the index is outside the language table).
 LXBOARD_API int ReadSettingsLanguageIndex(const wchar_t* settingsPath) noexcept;

@@ -115,14 +115,14 @@ public:
     // Keys and values are trimmed of white space; notes are brought into stored form.
     // AddEntry returns the new index, or −1 when the entry could not be written back to a file
     // unchanged (see CanStoreEntry).
-    int AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* notes);
+    int AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* notes) noexcept;
     // Each returns the old text; a text that could not be written back unchanged is refused and
     // the entry keeps its old text (the result then equals the entry's current text).
-    std::wstring SetKey(int index, const wchar_t* key);
-    std::wstring SetValue(int index, const wchar_t* value);
-    std::wstring SetEntryNotes(int index, const wchar_t* notes);
-    void SetNotes(const wchar_t* notes);
-    void SetTrailingNotes(const wchar_t* notes);
+    std::wstring SetKey(int index, const wchar_t* key) noexcept;
+    std::wstring SetValue(int index, const wchar_t* value) noexcept;
+    std::wstring SetEntryNotes(int index, const wchar_t* notes) noexcept;
+    void SetNotes(const wchar_t* notes) noexcept;
+    void SetTrailingNotes(const wchar_t* notes) noexcept;
     bool RemoveEntry(int index) noexcept;
 
     // Writes this section ("[name]", notes, entries, trailing notes, a blank line) in the
@@ -176,18 +176,19 @@ public:
     CProfileSection* FindSection(const wchar_t* name) const noexcept;  // null: the head
     CProfileSection* FindSectionNoCase(const wchar_t* name) const noexcept;
     // Appends a section at the end of the ring; null when the name could not be written back.
-    CProfileSection* AddSection(const wchar_t* name);
+    CProfileSection* AddSection(const wchar_t* name) noexcept;
     // Deletes a named section (never the head); false when it is not in this document.
     bool RemoveSection(CProfileSection* section) noexcept;
 
     // The document as file bytes (what Save writes).
-    std::string ToBytes() const;
+    std::string ToBytes() const noexcept;
 
 private:
     friend struct ProfileParser;
     CProfileSection* AppendSection(std::wstring name);
+    std::string Encode() const;
 };
 
 // Comment text into stored form: split at LF, each line without trailing white space, ";" in
 // front where missing, CR LF after each line.
-LXBOARD_API std::wstring MakeNotesText(const wchar_t* text);
+LXBOARD_API std::wstring MakeNotesText(const wchar_t* text) noexcept;
