@@ -1,0 +1,194 @@
+// The normal pen and the marker: a freehand line of the line width with a soft edge, its bends
+// rounded by corner cutting; the marker leaves fully opaque ink under it as it is.
+
+#include "Engines.h"
+
+#include <algorithm>
+
+namespace BoardContentsInterface {
+namespace Stroke {
+
+CFreeDrawDrawable::CFreeDrawDrawable(const ToolInfo& tool, const LineInfo& line, int width,
+                                     int height, DrawingObjectArray* previous, bool marker)
+    : m_line(line),
+      m_feather(reinterpret_cast<const BYTE*>(&tool)[12]),
+      m_reach((line.width + 1) / 2 + m_feather),
+      m_alphaThreshold(marker ? 255u : 65535u),
+      m_buffer(FreeDrawEngine(), width, height)
+{
+    for (unsigned i = 0; i < 256; ++i) {
+        m_table[i] = TableEntry(line.color, i);
+    }
+    if (previous != nullptr) {
+        m_previous = *previous;
+    }
+}
+
+CFreeDrawDrawable::~CFreeDrawDrawable() = default;
+
+int CFreeDrawDrawable::AddPoint(MousePt pt)
+{
+    m_total += pt.time;
+    tagDrawPt d;
+    d.pt = pt;
+    d.time = m_total;
+    m_input.push_back(d);
+    m_cutter.Add(d, [this](const tagDrawPt& o) { m_output.push_back(o); });
+    return m_total;
+}
+
+int CFreeDrawDrawable::AddPoints(MousePtsObject points)
+{
+    for (int i = 0; i < points.GetCount(); ++i) {
+        AddPoint(points.GetAt(i));
+    }
+    return m_total;
+}
+
+RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p)
+{
+    const LxGrayRaster::Plane plane = PlaneOf(m_buffer.Get());
+    const float w = static_cast<float>(m_line.width);
+    const float f = static_cast<float>(m_feather);
+    const int x = p.pt.x;
+    const int y = p.pt.y;
+    RECT r;
+    if (p.pt.flags & MOUSEPT_FIRST) {
+        m_inside = (p.pt.flags & MOUSEPT_LAST) == 0;
+        m_lastX = x;
+        m_lastY = y;
+        if (plane.bits != nullptr) {
+            LxGrayRaster::DrawLine(plane, float(x), float(y), w, float(x), float(y), w, f, 0);
+        }
+        r = InflatedPoint(x, y, x, y, m_reach);
+    } else {
+        if (p.pt.flags & MOUSEPT_LAST) {
+            m_inside = false;
+        }
+        if (plane.bits != nullptr) {
+            LxGrayRaster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w,
+                                   f, 1);
+        }
+        r = InflatedPoint(x, y, m_lastX, m_lastY, m_reach);
+        m_lastX = x;
+        m_lastY = y;
+    }
+    return r;
+}
+
+int CFreeDrawDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
+                            void* user, int)
+{
+    if (upTo < m_reached) {
+        return static_cast<int>(m_reached);
+    }
+    RECT rendered = EmptyUnionRect;
+    unsigned result = upTo;
+    while (m_next < m_output.size()) {
+        const tagDrawPt& p = m_output[m_next];
+        if (static_cast<unsigned>(p.time) > upTo) {
+            result = static_cast<unsigned>(p.time);
+            break;
+        }
+        const RECT r = RenderPoint(p);
+        rendered = UnionNonEmpty(rendered, r);
+        m_reached = static_cast<unsigned>(p.time);
+        ++m_next;
+    }
+    if (rect != nullptr) {
+        if (proc != nullptr) {
+            RECT out = *rect;
+            if (!IsEmptyRect(rendered)) {
+                out.left = std::max(out.left, rendered.left);
+                out.top = std::max(out.top, rendered.top);
+                out.right = std::min(out.right, rendered.right);
+                out.bottom = std::min(out.bottom, rendered.bottom);
+            }
+            Emit(out, source, proc, user);
+        }
+        *rect = rendered;
+    }
+    return static_cast<int>(result);
+}
+
+void CFreeDrawDrawable::Emit(RECT rect, const CLxBitmap* source, ScanlineProc proc, void* user)
+{
+    const tagARGB32_UNION* table = m_table;
+    const unsigned threshold = m_alphaThreshold;
+    EmitRows(m_buffer.Get(), &rect, source, proc, user, m_row,
+             [table, threshold](BYTE c, const tagARGB32_UNION* d) {
+                 // Coverage of 252 and more counts as full.
+                 unsigned c2 = c * 256u / 252u;
+                 if (c2 > 255) {
+                     c2 = 255;
+                 }
+                 tagARGB32_UNION zero;
+                 zero.argb = 0;
+                 if (d == nullptr) {
+                     return c == 0 ? zero : table[c2];
+                 }
+                 if (c2 == 0) {
+                     return *d;
+                 }
+                 const tagARGB32_UNION col = table[c2];
+                 if (col.a == 255) {
+                     return col;
+                 }
+                 if (d->a >= threshold) {
+                     return *d;  // opaque ink keeps its colour under the marker
+                 }
+                 if (d->a == 0) {
+                     return col;
+                 }
+                 return Over(col, *d);
+             });
+}
+
+DrawingObject* CFreeDrawDrawable::GetDrawingObject(DrawingObject* out)
+{
+    *out = CPointsBuilder(m_input);
+    return out;
+}
+
+DrawingObjectArray* CFreeDrawDrawable::GetDrawingObjectArray(DrawingObjectArray* out)
+{
+    m_previous.Add(CPointsBuilder(m_input));
+    *out = m_previous;
+    return out;
+}
+
+// ---- stroke ---------------------------------------------------------------------------------
+
+namespace {
+const StrokeTraits kPenTraits = {0, true, false, true, false};
+}
+
+CStrokeFreeDrawNormal::CStrokeFreeDrawNormal(const ToolInfo& tool, const LineInfo& line,
+                                             CLxBitmap& target, DrawingObjectArray* previous,
+                                             INotify* notify, bool marker)
+    : CStrokeCommon(FreeDrawEngine(), kPenTraits, tool, target, notify),
+      m_drawable(tool, line, target.GetWidth(), target.GetHeight(), previous, marker)
+{
+}
+
+IStroke* CreateFreeDrawStroke(CLxBitmap& target, DrawingObjectArray* previous,
+                              IStroke::INotify* notify, const EnvironmentInfo*,
+                              const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
+{
+    auto* s = new CStrokeFreeDrawNormal(*tool, *line, target, previous, notify,
+                                        tool->type == TOOL_TYPE_MARKER_PEN);
+    if (s != nullptr) {
+        s->Start();
+    }
+    return s;
+}
+
+IDrawable* CreateFreeDrawDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
+                                  const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
+{
+    return new CFreeDrawDrawable(*tool, *line, size.cx, size.cy, previous,
+                                 tool->type == TOOL_TYPE_MARKER_PEN);
+}
+
+} // namespace Stroke
+} // namespace BoardContentsInterface
