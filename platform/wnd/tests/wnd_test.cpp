@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class TestApp : public lxw::CLxApp {
 public:
     std::vector<UINT> appCommands;
     LONG idleCalls = 0;
+    // Work to do when the queue runs empty (the modal dialog test drives its user from here).
+    std::function<void()> idleWork;
     bool OnCmdMsg(UINT id, UINT) override {
         if (id != ID_CMD_APP) return false;
         appCommands.push_back(id);
@@ -26,6 +29,7 @@ public:
     }
     BOOL OnIdle(LONG count) override {
         ++idleCalls;
+        if (idleWork) idleWork();
         return lxw::CLxApp::OnIdle(count);
     }
 };
@@ -179,11 +183,17 @@ protected:
     BOOL OnInitDialog() override {
         CLxDialog::OnInitDialog();
         initialName = lxw::CLxWnd::FromHandle(m_hWnd) == this ? GetItemText(IDC_NAME) : L"";
-        ::SetTimer(m_hWnd, 1, 10, nullptr);
+        // A watchdog only: the scripted user acts from the application's idle work, so the test
+        // also shows that the modal loop runs idle processing.
+        ::SetTimer(m_hWnd, 1, 10000, nullptr);
         return TRUE;
     }
-    void OnTimer(UINT_PTR) override {
-        if (step >= script.size()) return;
+    void OnTimer(UINT_PTR) override { EndDialog(IDABORT); }
+
+public:
+    // One scripted step: type the next entries and press OK.
+    void Step() {
+        if (!m_hWnd || step >= script.size()) return;
         ::SetDlgItemTextW(m_hWnd, IDC_NAME, script[step].first.c_str());
         ::SetDlgItemTextW(m_hWnd, IDC_AGE, script[step].second.c_str());
         ::CheckDlgButton(m_hWnd, IDC_SUBSCRIBE, BST_UNCHECKED);
@@ -191,6 +201,8 @@ protected:
         // A real button click, as the dialog manager delivers it.
         ::SendMessageW(GetDlgItem(IDOK), BM_CLICK, 0, 0);
     }
+
+protected:
     void OnOK() override {
         ++okPresses;
         CLxDialog::OnOK();
@@ -214,7 +226,9 @@ TEST(LxDialog, ModalDialogFromTemplateExchangesDataAndValidates) {
     NameDialog dlg;
     // First OK: an age out of range keeps the dialog open; second OK: valid data ends it.
     dlg.script = {{L"Grace", L"200"}, {L"Grace", L"85"}};
+    app.idleWork = [&dlg] { dlg.Step(); };
     INT_PTR r = dlg.DoModal();
+    app.idleWork = nullptr;
     EXPECT_EQ(r, IDOK);
     EXPECT_EQ(dlg.initialName, L"Ada");  // members reached the controls at start
     EXPECT_EQ(dlg.okPresses, 2);
@@ -222,7 +236,6 @@ TEST(LxDialog, ModalDialogFromTemplateExchangesDataAndValidates) {
     EXPECT_EQ(dlg.age, 85);
     EXPECT_EQ(dlg.subscribe, 0);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
-    EXPECT_GT(app.idleCalls, 0);  // the modal loop keeps the application's idle work going
 }
 
 class CancelDialog : public lxw::CLxDialog {
