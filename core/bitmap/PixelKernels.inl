@@ -3,35 +3,31 @@
 // lanes (4 lanes per pixel, blue green red alpha), so every product of two bytes fits a lane.
 // Results are bit-identical to the scalar loops in PixelOps.cpp.
 
-// floor(x / 255) for any 16-bit x
-inline V::T Div255v(V::T x) { return V::Srli7(V::Mulhi(x, V::Set16(0x8081))); }
+// floor(x / 255) for 0 <= x <= 65534, given x + 1: (x + 1) * 257 / 65536. Callers fold the + 1
+// into a bias they add anyway.
+inline V::T Div255FromPlus1(V::T xPlus1) { return V::Mulhi(xPlus1, V::Set16(257)); }
 
 // One formula serves every kernel, on all four lanes of a pixel at once:
 //   out = min(S, S.alpha) * a / 255 + (D * g + bias) / 255,   g = 255 - S.alpha * a / 255
 // On the alpha lane this is S.alpha * a / 255 + ceil(D.alpha * g / 255), which equals
-// 255 - (255 - D.alpha) * g / 255; the bias 254 of the alpha lane gives the ceiling. To keep the
-// destination's alpha instead, the alpha lane gets source 0 and g 255. With a = 255 the first
-// term is min(S, S.alpha) itself, which is the merger's formula.
+// 255 - (255 - D.alpha) * g / 255; the bias 254 of the alpha lane gives the ceiling. Where the
+// destination keeps its alpha, the alpha bytes are put back after packing. With a = 255 the
+// first term is min(S, S.alpha) itself, which is the merger's formula.
 template <bool alphaDst, bool opaque>
 inline V::T BlendHalf(V::T s, V::T d, V::T a) {
     const V::T c255 = V::Set16(255);
+    const V::T one = V::Set16(1);
     const V::T sa = V::SpreadAlpha(s);
     V::T sc = V::Min(s, sa);
     V::T g;
     if (opaque) {
         g = V::Sub(c255, sa);
     } else {
-        g = V::Sub(c255, Div255v(V::Mullo(sa, a)));
-        sc = Div255v(V::Mullo(sc, a));
+        g = V::Sub(c255, Div255FromPlus1(V::Add(V::Mullo(sa, a), one)));
+        sc = Div255FromPlus1(V::Add(V::Mullo(sc, a), one));
     }
-    V::T dg = V::Mullo(d, g);
-    if (alphaDst) {
-        dg = V::Add(dg, V::AlphaBias());
-    } else {
-        sc = V::AndNot(V::AlphaLanes(), sc);
-        dg = V::Or(V::AndNot(V::AlphaLanes(), dg), V::And(V::AlphaLanes(), V::Mullo(d, c255)));
-    }
-    return V::Add(sc, Div255v(dg));
+    const V::T bias = alphaDst ? V::AlphaBiasPlus1() : one;
+    return V::Add(sc, Div255FromPlus1(V::Add(V::Mullo(d, g), bias)));
 }
 
 // Processes whole registers of pixels; returns how many pixels were done.
@@ -50,7 +46,9 @@ inline int RunVector(BYTE* dst, const BYTE* src, int count, BYTE alphaByte, BYTE
         V::T lo, hi;
         lo = BlendHalf<alphaDst, opaque>(slo, dlo, a);
         hi = BlendHalf<alphaDst, opaque>(shi, dhi, a);
-        V::Store(dst + 4 * i, V::Pack(lo, hi));
+        V::T out = V::Pack(lo, hi);
+        if (!alphaDst) out = V::Or(V::AndNot(V::AlphaBytes(), out), V::And(V::AlphaBytes(), d));
+        V::Store(dst + 4 * i, out);
     }
     return i;
 }

@@ -73,7 +73,6 @@ struct V {
     static T Mulhi(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T Add(T a, T b) { return _mm_add_epi16(a, b); }
     static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
-    static T Srli7(T a) { return _mm_srli_epi16(a, 7); }
     static T Min(T a, T b) { return _mm_min_epi16(a, b); }
     static T And(T a, T b) { return _mm_and_si128(a, b); }
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
@@ -82,8 +81,9 @@ struct V {
         v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
         return _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
     }
-    static T AlphaLanes() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
-    static T AlphaBias() { return _mm_set_epi16(254, 0, 0, 0, 254, 0, 0, 0); }
+    // 16-bit lanes: 1 on colour lanes, 255 on alpha lanes (the bias 254 plus the 1 of the division)
+    static T AlphaBiasPlus1() { return _mm_set_epi16(255, 1, 1, 1, 255, 1, 1, 1); }
+    static T AlphaBytes() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
 };
 
 #include "PixelKernels.inl"

@@ -23,7 +23,6 @@ struct V {
     static T Mulhi(T a, T b) { return _mm256_mulhi_epu16(a, b); }
     static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
-    static T Srli7(T a) { return _mm256_srli_epi16(a, 7); }
     static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
     static T And(T a, T b) { return _mm256_and_si256(a, b); }
     static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
@@ -32,8 +31,10 @@ struct V {
         v = _mm256_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
         return _mm256_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
     }
-    static T AlphaLanes() { return _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0); }
-    static T AlphaBias() { return _mm256_set_epi16(254, 0, 0, 0, 254, 0, 0, 0, 254, 0, 0, 0, 254, 0, 0, 0); }
+    static T AlphaBiasPlus1() {
+        return _mm256_set_epi16(255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1);
+    }
+    static T AlphaBytes() { return _mm256_set1_epi32(static_cast<int>(0xFF000000u)); }
 };
 
 #include "PixelKernels.inl"
