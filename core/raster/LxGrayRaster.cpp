@@ -28,6 +28,16 @@ bool Usable(const Plane& p) {
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// ceil without a library call (baseline x86-64 has no rounding instruction): below 2^23 in
+// magnitude through truncation; anything larger, infinite or NaN is already integral or hopeless
+// and passes through unchanged.
+inline float Ceil(float v) {
+    if (!(std::fabs(v) < 8388608.0f))
+        return v;
+    const float t = static_cast<float>(static_cast<int>(v));
+    return t < v ? t + 1.0f : t;
+}
+
 // An integral-valued float (after ceil) as an int within [lo, hi]; NaN gives nanValue.
 inline int ToIndex(float v, int lo, int hi, int nanValue) {
     if (v != v)
@@ -70,8 +80,7 @@ struct GradSpan {
             // 255 for s < 0, trunc(255 - s) within [0, 255], 0 beyond; NaN adds nothing.
             const double d = 255.0 - static_cast<double>(s);
             const int v = d >= 255.0 ? 255 : (d >= 0.0 ? static_cast<int>(d) : 0);
-            if (v > row[x])
-                row[x] = static_cast<BYTE>(v);
+            row[x] = static_cast<BYTE>(v > row[x] ? v : row[x]);
         }
     }
 };
@@ -88,8 +97,8 @@ void Band(const Plane& pl, int ra, int rb, Pt P, Pt Q, Pt R, Pt S, Span& span) {
     BYTE* row = RowPtr(pl, ra);
     for (int y = ra; y < rb; ++y, row -= pl.stride) {
         const float fy = static_cast<float>(y);
-        const int xl = ToIndex(std::ceil((fy - P.y) * ldx / ldy + P.x), 0, w, w);
-        const int xr = ToIndex(std::ceil((fy - R.y) * rdx / rdy + R.x), 0, w, 0);
+        const int xl = ToIndex(Ceil((fy - P.y) * ldx / ldy + P.x), 0, w, w);
+        const int xr = ToIndex(Ceil((fy - R.y) * rdx / rdy + R.x), 0, w, 0);
         if (xl < xr) {
             span.Row(y);
             span(row, xl, xr);
@@ -119,7 +128,7 @@ void Quad(const Plane& pl, const Pt (&c)[4], Span& span) {
 
     float rf[4];
     for (int i = 0; i < 4; ++i)
-        rf[i] = std::ceil(V[i].y);
+        rf[i] = Ceil(V[i].y);
     // Selection sort of corners 1..3 by row, swapping only on a strictly smaller row.
     int ord[3] = {1, 2, 3};
     for (int i = 0; i < 2; ++i) {
@@ -160,7 +169,7 @@ void Quad(const Plane& pl, const Pt (&c)[4], Span& span) {
         const float yi = (d1.x * d2.y * V[0].y + (V[2].x - V[0].x) * d1.y * d2.y -
                           d1.y * d2.x * V[2].y) /
                          D;
-        const float rif = std::ceil(yi);
+        const float rif = Ceil(yi);
         // Upper triangle. Its edges leave the apex in the quadrilateral's own turning order:
         // from corner 0 toward 1 (left) and 3 (right), from corner 2 toward 3 (left) and 1
         // (right), so that the counter-clockwise lobe is filled whichever corner is its apex.
@@ -232,15 +241,15 @@ void FillCircle(const Plane& plane, float cx, float cy, float r) {
     if (!Usable(plane) || !AllFinite({cx, cy, r}) || r < 0)
         return;
     const int w = plane.width, h = plane.height;
-    const int y0 = ToIndex(std::ceil(cy - r), 0, h, h);
-    const int y1 = ToIndex(std::ceil(cy + r), 0, h, 0);
+    const int y0 = ToIndex(Ceil(cy - r), 0, h, h);
+    const int y1 = ToIndex(Ceil(cy + r), 0, h, 0);
     const float rr = r * r;
     BYTE* row = RowPtr(plane, y0);
     for (int y = y0; y < y1; ++y, row -= plane.stride) {
         const float dy = static_cast<float>(y) - cy;
         const float hw = std::sqrt(rr - dy * dy);
-        const int xl = ToIndex(std::ceil(cx - hw), 0, w, w);
-        const int xr = ToIndex(std::ceil(cx + hw), 0, w, 0);
+        const int xl = ToIndex(Ceil(cx - hw), 0, w, w);
+        const int xr = ToIndex(Ceil(cx + hw), 0, w, 0);
         if (xl < xr)
             std::memset(row + xl, 255, static_cast<std::size_t>(xr - xl));
     }
@@ -276,8 +285,8 @@ void FillGradationalCircle(const Plane& plane, float cx, float cy, float r, floa
     const int w = plane.width, h = plane.height;
     const float k = 255.0f / (R - r);
     const float rr = r * r, RR = R * R;
-    const int y0 = ToIndex(std::ceil(cy - R), 0, h, h);
-    const int y1 = ToIndex(std::ceil(cy + R), -1, h - 1, -1);
+    const int y0 = ToIndex(Ceil(cy - R), 0, h, h);
+    const int y1 = ToIndex(Ceil(cy + R), -1, h - 1, -1);
     if (y0 > y1)
         return;
     BYTE* row = RowPtr(plane, y0);
@@ -285,15 +294,15 @@ void FillGradationalCircle(const Plane& plane, float cx, float cy, float r, floa
         const float dy = static_cast<float>(y) - cy;
         const float A = dy * dy;
         const float Ho = std::sqrt(RR - A);
-        const int j = ToIndex(std::ceil(cx - Ho), 0, w, w);
-        const int n = ToIndex(std::ceil(cx + Ho), -1, w - 1, -1);
+        const int j = ToIndex(Ceil(cx - Ho), 0, w, w);
+        const int n = ToIndex(Ceil(cx + Ho), -1, w - 1, -1);
         if (j > n)
             continue;
         if (rr - A > 0) {
             // The row crosses the inner disc: only the two side runs.
             const float Hi = std::sqrt(rr - A);
-            const int e1 = ToIndex(std::ceil(cx - Hi), -1, w - 1, -1);
-            const int b2 = ToIndex(std::ceil(cx + Hi), 0, w, w);
+            const int e1 = ToIndex(Ceil(cx - Hi), -1, w - 1, -1);
+            const int b2 = ToIndex(Ceil(cx + Hi), 0, w, w);
             RingRun(row, j, e1, cx, A, rr, RR, r, k);
             RingRun(row, b2, n, cx, A, rr, RR, r, k);
         } else {
