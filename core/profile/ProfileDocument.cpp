@@ -227,8 +227,8 @@ struct ProfileParser {
 
     CProfileSection& Current() { return *doc.m_prev; }
 
-    void ParseLine(const std::wstring& raw) {
-        std::wstring line = Trim(raw);
+    void ParseLine(std::wstring line) {
+        lxprofile::TrimInPlace(line);
         CProfileSection& cur = Current();
         if (line.size() >= 2 && line.front() == L'[' && line.back() == L']') {
             CloseNotes(cur.m_trailingNotes);
@@ -263,7 +263,8 @@ struct ProfileParser {
             while (!entry->key.empty() && IsSpace(entry->key.back())) entry->key.pop_back();
             std::size_t v = eq + 1;
             while (v < line.size() && IsSpace(line[v])) ++v;
-            entry->value = line.substr(v);
+            line.erase(0, v);
+            entry->value = std::move(line);
         } else {
             entry->key = std::move(line);
         }

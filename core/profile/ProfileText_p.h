@@ -20,6 +20,15 @@ inline std::wstring Trim(const std::wstring& text) {
     return text.substr(b, e - b);
 }
 
+inline void TrimInPlace(std::wstring& text) {
+    std::size_t e = text.size();
+    while (e > 0 && IsSpace(text[e - 1])) --e;
+    text.resize(e);
+    std::size_t b = 0;
+    while (b < e && IsSpace(text[b])) ++b;
+    text.erase(0, b);
+}
+
 inline wchar_t LowerAscii(wchar_t c) noexcept {
     return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
 }
