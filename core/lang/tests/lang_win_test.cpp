@@ -131,6 +131,39 @@ TEST(LangFiles, ReadInTheirRowsCodePages) {
     }
 }
 
+namespace {
+
+class Counter : public CLangManager::LangChangeNotify {
+public:
+    explicit Counter(CLangManager* m) : LangChangeNotify(m) {}
+    void OnLangChange() override { ++calls; }
+    int calls = 0;
+};
+
+}  // namespace
+
+TEST(LangFiles, FileThatCannotBeOpenedIsChosenButNotAnnounced) {
+    TempFolder dir;
+    dir.Write("english.txt", "[SCRIBORA]\r\nNAME = en\r\n");
+    dir.Write("french.txt", "[SCRIBORA]\r\nNAME = fr\r\n");
+    FakeLangEnvironment env;
+    CLangManager m(&env);
+    m.SetFolder(dir.Path().wstring().c_str());
+    Counter counter(&m);
+    // Another program holds the file with no sharing at all.
+    HANDLE held = CreateFileW(dir.File("french.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(m.SetLanguage(1));
+    EXPECT_EQ(counter.calls, 0);
+    EXPECT_EQ(m.GetLanguage(), 1);
+    EXPECT_EQ(env.Stored(L"DEFAULT"), 1);
+    EXPECT_EQ(m.GetText(L"SCRIBORA", L"NAME"), L"en");  // English fills in
+    CloseHandle(held);
+    EXPECT_TRUE(m.SetLanguage(1));
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(m.GetText(L"SCRIBORA", L"NAME"), L"fr");
+}
+
 TEST(LangProfile, ChoiceKeptPerModuleInTheRegistry) {
     RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Scribora\\" + ExeName()).c_str());
     TempFolder dir;
