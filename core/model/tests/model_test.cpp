@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -174,6 +176,34 @@ TEST(Payloads, ArrayHoldsSharedHandles) {
     EXPECT_EQ(big.GetCapacity(), 20);
     EXPECT_EQ(big.GetAt(10).GetData(), p2.GetData());
     EXPECT_EQ(big.GetAt(9).GetData(), p1.GetData());
+}
+
+// Stroke workers make and drop handles of payloads the host also holds: the counts must come
+// back exactly, and a writer's copy on write must not disturb readers of the shared payload.
+TEST(Payloads, HandlesCopiedAcrossThreads) {
+    MousePtsObject shared;
+    for (short i = 0; i < 25; ++i) shared.Add(MousePt(i, i));
+    DrawingObjectArray arr;
+    arr.Add(shared);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&shared, &arr, t] {
+            for (int k = 0; k < 2000; ++k) {
+                MousePtsObject mine(shared);
+                DrawingObjectArray list(arr);
+                if (k % 50 == t) {
+                    mine.Add(MousePt(-1, -1));  // private copy
+                    list.Add(mine);
+                }
+                if (mine.GetAt(24).x != 24) std::abort();
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(shared.GetData()->RefCount(), 2);  // shared and arr[0]
+    EXPECT_EQ(arr.GetData()->RefCount(), 1);
+    EXPECT_EQ(shared.GetCount(), 25);
+    EXPECT_EQ(arr.GetCount(), 1);
 }
 
 TEST(Payloads, ReferAndReleaseOfNothing) {
