@@ -284,7 +284,8 @@ inline constexpr RECT InfiniteRect = {INT_MIN, INT_MIN, INT_MAX, INT_MAX};
 
 class LXBOARD_API IStroke : public BoardObject {
 public:
-    class INotify {
+    // Exported on its own: a nested class does not share its outer class's export.
+    class LXBOARD_API INotify {
     public:
         virtual void OnStrokeEnd(IStroke* stroke, RECT dirty) = 0;
         virtual void OnStrokeDetach(IStroke* stroke) = 0;

@@ -274,9 +274,18 @@ public:
     DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) override { return out; }
 };
 
+// A caller's listener that keeps the base's OnStrokeUpdate (which must link from the library).
+class Listener : public IStroke::INotify {
+public:
+    void OnStrokeEnd(IStroke*, RECT) override {}
+    void OnStrokeDetach(IStroke*) override {}
+};
+Listener g_listener;
+
 template <int E>
-IStroke* MakeStroke(CLxBitmap&, DrawingObjectArray* prev, IStroke::INotify*, const EnvironmentInfo*,
+IStroke* MakeStroke(CLxBitmap&, DrawingObjectArray* prev, IStroke::INotify* notify, const EnvironmentInfo*,
                     const ToolInfo* tool, const LineInfo*, const SurfaceInfo*) {
+    if (notify) notify->OnStrokeUpdate(nullptr, RECT{}, 0);
     ++g_rec.strokes[E];
     g_rec.tool = tool;
     g_rec.previous = prev;
@@ -363,7 +372,7 @@ TEST(Factories, RecordChecksChooseTheEngine) {
     DrawingObjectArray previous;
     for (const Case& c : cases) {
         g_rec = Recorded{};
-        IStroke* s = CreateStroke(target, nullptr, &previous, nullptr, c.env, c.tool, c.line, c.surface);
+        IStroke* s = CreateStroke(target, nullptr, &previous, &g_listener, c.env, c.tool, c.line, c.surface);
         IDrawable* d = CreateDrawable(SIZE{8, 8}, nullptr, &previous, c.env, c.tool, c.line, c.surface);
         for (int e = 0; e < 4; ++e) {
             EXPECT_EQ(g_rec.strokes[e], e == c.engine ? 1 : 0) << c.name << " engine " << e;
