@@ -32,6 +32,7 @@ bool CProfileDiskFile::OpenRead(const wchar_t* path) noexcept {
         m_handle = nullptr;
     }
     m_failed = false;
+    m_writing = false;
     return m_handle != nullptr;
 }
 
@@ -43,6 +44,7 @@ bool CProfileDiskFile::OpenWrite(const wchar_t* path) noexcept {
         m_handle = nullptr;
     }
     m_failed = false;
+    m_writing = true;
     return m_handle != nullptr;
 }
 
@@ -50,7 +52,7 @@ bool CProfileDiskFile::Close() noexcept {
     if (m_handle == nullptr) return !m_failed;
     FILE* f = AsFile(m_handle);
     m_handle = nullptr;
-    bool ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    bool ok = !m_writing || (std::fflush(f) == 0 && fsync(fileno(f)) == 0);
     ok = std::fclose(f) == 0 && ok;
     return ok && !m_failed;
 }

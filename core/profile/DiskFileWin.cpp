@@ -15,6 +15,7 @@ bool CProfileDiskFile::OpenRead(const wchar_t* path) noexcept {
     HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     m_failed = false;
+    m_writing = false;
     m_handle = h == INVALID_HANDLE_VALUE ? nullptr : h;
     return m_handle != nullptr;
 }
@@ -25,6 +26,7 @@ bool CProfileDiskFile::OpenWrite(const wchar_t* path) noexcept {
     HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     m_failed = false;
+    m_writing = true;
     m_handle = h == INVALID_HANDLE_VALUE ? nullptr : h;
     return m_handle != nullptr;
 }
@@ -33,11 +35,8 @@ bool CProfileDiskFile::Close() noexcept {
     if (m_handle == nullptr) return !m_failed;
     HANDLE h = static_cast<HANDLE>(m_handle);
     m_handle = nullptr;
-    bool ok = true;
-    if (!m_failed) {
-        // A file opened for reading has nothing to flush; the call then fails harmlessly.
-        FlushFileBuffers(h);
-    }
+    // What was written must be on the disk before the file takes the old one's place.
+    bool ok = !m_writing || FlushFileBuffers(h) != FALSE;
     ok = CloseHandle(h) != FALSE && ok;
     return ok && !m_failed;
 }

@@ -61,6 +61,7 @@ public:
 private:
     void* m_handle = nullptr;
     bool m_failed = false;
+    bool m_writing = false;
 };
 
 // A file held in memory (tests, fuzzing, and callers that build a file before writing it).
