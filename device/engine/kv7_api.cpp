@@ -1,0 +1,164 @@
+#include "kv7_api.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+using namespace kv7_hid_library;
+
+namespace kv7_hid_library {
+namespace {
+std::atomic<IKv7Platform*> g_platform{nullptr};
+char g_devPath[532];
+
+// Forwards the handle's notifications to a table of plain callbacks.
+class _Kv7HandleNotifyImpl final : public CKv7Handle::IKv7HandleNotify {
+public:
+    explicit _Kv7HandleNotifyImpl(const Kv7HandleNotifyCallbacks& table) : t_(table) {}
+    void OnWait(const Kv7DeviceInfo* d) override {
+        if (t_.OnWait) t_.OnWait(d->handle, t_.UserData);
+    }
+    void OnDeviceLost(const Kv7DeviceInfo* d) override {
+        if (t_.OnDeviceLost) t_.OnDeviceLost(d->handle, t_.UserData);
+    }
+    bool OnRawInput(const Kv7DeviceInfo* d, const uint8_t* report, int length) override {
+        return t_.OnRawInput && t_.OnRawInput(d->handle, report, length, t_.UserData) == 1;
+    }
+    void OnFirmwareDownload(const Kv7DeviceInfo* d, bool downloading) override {
+        if (t_.OnFirmwareDownload) t_.OnFirmwareDownload(d->handle, downloading ? 1 : 0, t_.UserData);
+    }
+    void OnReport(const Kv7DeviceInfo* d, const Kv7Report* report, bool waited) override {
+        if (t_.OnReport) t_.OnReport(d->handle, report, waited ? 1 : 0, t_.UserData);
+    }
+
+private:
+    Kv7HandleNotifyCallbacks t_;
+};
+
+// Counts a library call in and out of its handle, so that a close from inside the call (a
+// callback during a synchronous wait) deletes the handle only when the call has left it.
+class CallScope {
+public:
+    explicit CallScope(HKV7 h) : h_(h) {
+        if (h_) h_->EnterCall();
+    }
+    ~CallScope() {
+        if (h_) h_->LeaveCall();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    HKV7 h_;
+};
+
+bool Check(const void* p) {
+    if (!p) {
+        Kv7SetLastErrorCode(Kv70ErrorInvalidParameter);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void Kv7SetPlatform(IKv7Platform* platform) { g_platform.store(platform); }
+IKv7Platform* Kv7GetPlatform() { return g_platform.load(); }
+
+}  // namespace kv7_hid_library
+
+extern "C" {
+
+int Kv7EnumDevice(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber) {
+    IKv7Platform* platform = Kv7GetPlatform();
+    if (!platform) return 0;
+    return platform->CreateTransport()->Count(vendorId, productId, interfaceNumber);
+}
+
+const char* Kv7GetDevPath(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) {
+    std::memset(g_devPath, 0, sizeof(g_devPath));
+    if (IKv7Platform* platform = Kv7GetPlatform()) {
+        auto probe = platform->CreateTransport();
+        if (const char* path = probe->GetPath(vendorId, productId, interfaceNumber, index)) {
+            std::strncpy(g_devPath, path, sizeof(g_devPath) - 4);
+        }
+    }
+    return g_devPath;
+}
+
+HKV7 Kv7Open(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) {
+    IKv7Platform* platform = Kv7GetPlatform();
+    if (!platform) {
+        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        return nullptr;
+    }
+    auto* handle = new CKv7Handle(platform);
+    if (!handle->Open(vendorId, productId, interfaceNumber, index)) {
+        const int error = Kv7LastErrorCode();
+        delete handle;
+        Kv7SetLastErrorCode(error);
+        return nullptr;
+    }
+    return handle;
+}
+
+void Kv7Close(HKV7 handle) { CKv7Handle::Destroy(handle); }
+
+int Kv7SetNotifyCallbacks(HKV7 handle, const Kv7HandleNotifyCallbacks* callbacks) {
+    if (!Check(handle) || !Check(callbacks)) return 0;
+    CallScope scope(handle);
+    Kv7SetLastErrorCode(Kv70ErrorNone);
+    handle->SetNotify(std::make_shared<_Kv7HandleNotifyImpl>(*callbacks));
+    return 1;
+}
+
+const char* Kv7GetHandleDevPath(HKV7 handle) {
+    if (!Check(handle)) return nullptr;
+    CallScope scope(handle);
+    Kv7SetLastErrorCode(Kv70ErrorNone);
+    return handle->DevicePath();
+}
+
+const char* Kv7CheckResult(const char* text) {
+    Kv7SetLastErrorCode(text ? Kv70ErrorNone : Kv70ErrorInvalidParameter);
+    return text;
+}
+
+int Kv7SetInstantMode(HKV7 handle, int mask, uint16_t expiration, int gestureMask) {
+    if (!Check(handle)) return 0;
+    CallScope scope(handle);
+    Kv7SetLastErrorCode(Kv70ErrorNone);
+    return handle->SetInstantMode(mask, expiration, gestureMask) > 0 ? 1 : 0;
+}
+
+int Kv7SendCommand(HKV7 handle, const char* text, int async, uint16_t timeout) {
+    if (!Check(handle) || !Check(text)) return 0;
+    CallScope scope(handle);
+    Kv7SetLastErrorCode(Kv70ErrorNone);
+    return handle->SendCommand(text, async == 1, timeout);
+}
+
+int Kv7SendRawReport(HKV7 handle, const uint8_t* report, uint16_t length, int async, uint16_t timeout) {
+    if (!Check(handle) || !Check(report)) return 0;
+    CallScope scope(handle);
+    Kv7SetLastErrorCode(Kv70ErrorNone);
+    return handle->SendRawReport(report, length, async == 1, timeout) ? 1 : 0;
+}
+
+int Kv7QueryFirmwareVersion(HKV7 handle, uint16_t partBits, int* probeAnswer, int async, uint16_t timeout) {
+    if (!Check(handle) || !Check(probeAnswer)) return 0;
+    CallScope scope(handle);
+    Kv7SetLastErrorCode(Kv70ErrorNone);
+    return handle->QueryFirmwareVersion(partBits, probeAnswer, async == 1, timeout) ? 1 : 0;
+}
+
+void Kv7UseTopMostApplication(HKV7 handle, int use) {
+    if (!Check(handle)) return;
+    CallScope scope(handle);
+    Kv7SetLastErrorCode(Kv70ErrorNone);
+    handle->UseTopMostApplication(use == 1);
+}
+
+int Kv7GetLastError() { return Kv7LastErrorCode(); }
+
+}  // extern "C"

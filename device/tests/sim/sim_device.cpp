@@ -1,0 +1,177 @@
+#include "sim_device.h"
+
+#include <cstring>
+
+#include "kv7_protocol.h"
+
+using namespace kv7_hid_library;
+
+namespace kv7sim {
+namespace {
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+}  // namespace
+
+Bytes DevicePacket(uint16_t code, uint16_t tick, const Bytes& body, bool withCrc) {
+    Bytes p;
+    Put16(p, code);
+    Put16(p, tick);
+    p.insert(p.end(), body.begin(), body.end());
+    if (withCrc) {
+        p.resize(p.size() + 2);
+        AppendCrc16(p.data(), p.size() - 2);
+    }
+    return p;
+}
+
+std::vector<Bytes> DeviceFrames(const Bytes& packet, bool binary) {
+    std::vector<Bytes> frames;
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(kFramePayload, packet.size() - at);
+        const bool last = at + n == packet.size();
+        Bytes r(kReportLength, 0);
+        r[0] = 1;
+        r[1] = static_cast<uint8_t>((binary ? 0x80 : 0x00) | (last ? 1 : 0));
+        r[2] = static_cast<uint8_t>(n);
+        if (n) std::memcpy(r.data() + 3, packet.data() + at, n);
+        frames.push_back(std::move(r));
+        at += n;
+    } while (at < packet.size());
+    return frames;
+}
+
+void SimDevice::SetSink(Sink sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = std::move(sink);
+}
+
+void SimDevice::Emit(const std::vector<Bytes>& frames) {
+    Sink sink;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sink = sink_;
+    }
+    if (!sink) return;
+    for (const Bytes& f : frames) sink(f.data(), static_cast<int>(f.size()));
+}
+
+void SimDevice::OnOutputReport(const uint8_t* report, int length) {
+    if (length < kReportLength) return;
+    const uint8_t n = report[2];
+    if (n > kFramePayload) return;
+    Bytes packet;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        assembly_.insert(assembly_.end(), report + 3, report + 3 + n);
+        if (report[1] != FRAME_TEXT_LAST) return;
+        packet.swap(assembly_);
+    }
+    OnPacket(packet);
+}
+
+void SimDevice::OnPacket(const Bytes& p) {
+    if (p.size() < 6 || !Kv7CrcMatches(p.data(), p.size())) return;
+    const uint16_t code = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    const uint16_t part = code & 0xF000;
+    const uint16_t kind = code & 0x0FFF;
+    if (code == kCommandCode && p.size() >= 11) {
+        const uint8_t id = p[5];
+        const size_t len = std::min<size_t>(static_cast<size_t>(p[6] | (p[7] << 8)), p.size() - 11);
+        std::string text(reinterpret_cast<const char*>(p.data() + 8), len);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back({id, text});
+            if (text.rfind("instant_mode=", 0) == 0) {
+                lastInstantMode_ = text;
+                ++instantModeCount_;
+            }
+        }
+        if (text.rfind("quiet", 0) == 0) return;
+        Bytes echo{0, id};
+        Put16(echo, static_cast<uint16_t>(text.size()));
+        echo.insert(echo.end(), text.begin(), text.end());
+        Emit(DeviceFrames(DevicePacket(0x1007, 1, echo), false));
+        if (text.rfind("echo", 0) == 0) return;
+        const std::string answer = "OK";
+        Bytes rsp{static_cast<uint8_t>(text.rfind("flagged", 0) == 0 ? 1 : 0), id};
+        Put16(rsp, static_cast<uint16_t>(answer.size()));
+        rsp.insert(rsp.end(), answer.begin(), answer.end());
+        Emit(DeviceFrames(DevicePacket(0x1008, 2, rsp), false));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rawCodes_.push_back(code);
+    }
+    if (kind == PKT_VERSION_PROBE) {
+        Emit(DeviceFrames(DevicePacket(code, probeAnswer_, {}), false));
+    } else if (kind == PKT_VERSION_ANSWER) {
+        Emit(DeviceFrames(DevicePacket(code, modelNumber_, {}), false));
+    } else if (kind == PKT_VER) {
+        Bytes body;
+        for (uint16_t v : {uint16_t{7}, uint16_t{2}, uint16_t{1}, modelNumber_}) Put16(body, v);
+        body.resize(27, 0);
+        Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(part | PKT_VER), 3, body), false));
+    }
+}
+
+void SimDevice::SendTouch(uint16_t partBits, uint16_t tick, const std::vector<std::array<uint16_t, 5>>& points) {
+    Bytes body;
+    Put16(body, static_cast<uint16_t>(points.size()));
+    Put16(body, static_cast<uint16_t>(points.size()));
+    for (const auto& pt : points) {
+        for (uint16_t v : pt) Put16(body, v);
+    }
+    Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(partBits | PKT_TPT), tick, body), false));
+}
+
+void SimDevice::SendMessage(const std::string& sender, const std::string& text) {
+    Bytes body(4, 0);
+    std::memcpy(body.data(), sender.data(), std::min<size_t>(4, sender.size()));
+    Put16(body, static_cast<uint16_t>(text.size()));
+    body.insert(body.end(), text.begin(), text.end());
+    Emit(DeviceFrames(DevicePacket(0x1006, 5, body), false));
+}
+
+void SimDevice::SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk) {
+    Bytes h;
+    Put16(h, static_cast<uint16_t>(chunk.size()));
+    Put16(h, total);
+    Put16(h, offset);
+    Put16(h, 1);  // one detection range
+    h.resize(h.size() + 8, 0);
+    Put16(h, 100);
+    Put16(h, 200);
+    Emit(DeviceFrames(DevicePacket(code, 6, h), true));
+    Emit(DeviceFrames(chunk, true));
+}
+
+void SimDevice::SendRaw(const Bytes& report) { Emit({report}); }
+
+std::vector<SimDevice::Command> SimDevice::Commands() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+}
+std::vector<uint16_t> SimDevice::RawCodes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rawCodes_;
+}
+std::string SimDevice::LastInstantMode() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastInstantMode_;
+}
+int SimDevice::InstantModeCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return instantModeCount_;
+}
+void SimDevice::ClearLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_.clear();
+    rawCodes_.clear();
+    instantModeCount_ = 0;
+}
+
+}  // namespace kv7sim

@@ -1,0 +1,69 @@
+#pragma once
+// Simulated touch sensor (test equipment): speaks the wire protocol over 64-byte reports. It
+// answers text commands (echo and response with the command's id), version probes and version
+// requests, remembers the last instant mode it was given, and streams touch reports, messages
+// and image packets in their frames.
+
+#include <cstdint>
+#include <array>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kv7sim {
+
+using Bytes = std::vector<uint8_t>;
+
+// Frames of one packet as the device sends them (text or binary frame types).
+std::vector<Bytes> DeviceFrames(const Bytes& packet, bool binary);
+// A device packet: code, tick, body and (unless withCrc is false) the CRC.
+Bytes DevicePacket(uint16_t code, uint16_t tick, const Bytes& body, bool withCrc = true);
+
+class SimDevice {
+public:
+    // Receives every input report the device produces (64 bytes each).
+    using Sink = std::function<void(const uint8_t* report, int length)>;
+
+    void SetSink(Sink sink);
+
+    // How the device answers a command text: by default an echo and a final response "OK".
+    // Texts beginning with "quiet" get no answer, "echo" only the echo, "flagged" a response
+    // whose byte 4 is set (answers the id, gives no report).
+    void OnOutputReport(const uint8_t* report, int length);
+
+    void SetProbeAnswer(uint16_t value) { probeAnswer_ = value; }
+    void SetModelNumber(uint16_t value) { modelNumber_ = value; }
+
+    // Streams.
+    void SendTouch(uint16_t partBits, uint16_t tick, const std::vector<std::array<uint16_t, 5>>& points);
+    void SendMessage(const std::string& sender, const std::string& text);
+    void SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk);
+    void SendRaw(const Bytes& report);
+
+    struct Command {
+        uint8_t id;
+        std::string text;
+    };
+    std::vector<Command> Commands() const;
+    std::vector<uint16_t> RawCodes() const;  // codes of single-report packets (version packets)
+    std::string LastInstantMode() const;
+    int InstantModeCount() const;
+    void ClearLog();
+
+private:
+    void Emit(const std::vector<Bytes>& frames);
+    void OnPacket(const Bytes& packet);
+
+    mutable std::mutex mutex_;
+    Sink sink_;
+    Bytes assembly_;
+    std::vector<Command> commands_;
+    std::vector<uint16_t> rawCodes_;
+    std::string lastInstantMode_;
+    int instantModeCount_ = 0;
+    uint16_t probeAnswer_ = 0;
+    uint16_t modelNumber_ = 0x3100;
+};
+
+}  // namespace kv7sim
