@@ -441,6 +441,14 @@ std::string CProfileDocument::ToBytes() const noexcept {
 
 std::string CProfileDocument::Encode() const {
     ProfileWriter w;
+    std::size_t estimate = 0;
+    const CProfileSection* s = this;
+    do {
+        estimate += s->m_name.size() + s->m_notes.size() + s->m_trailingNotes.size() + 16;
+        for (const auto& e : s->m_entries) estimate += e->key.size() + e->value.size() + e->notes.size() + 5;
+        s = s->m_next;
+    } while (s != this);
+    w.out.reserve(estimate);
     w.Head(*this);
     for (const CProfileSection* s = m_next; s != this; s = s->m_next) w.Named(*s);
     bool ok = false;

@@ -53,9 +53,9 @@ void BM_SaveLongLine(benchmark::State& state) { Save(state, LongLine(static_cast
 
 }  // namespace
 
-BENCHMARK(BM_LoadEntries)->RangeMultiplier(4)->Range(2500, 40000)->Complexity(benchmark::oN);
-BENCHMARK(BM_SaveEntries)->RangeMultiplier(4)->Range(2500, 40000)->Complexity(benchmark::oN);
-BENCHMARK(BM_LoadLongLine)->RangeMultiplier(4)->Range(1 << 18, 1 << 24)->Complexity(benchmark::oN);
-BENCHMARK(BM_SaveLongLine)->RangeMultiplier(4)->Range(1 << 18, 1 << 24)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadEntries)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveEntries)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadLongLine)->RangeMultiplier(2)->Range(1 << 18, 1 << 22)->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveLongLine)->RangeMultiplier(2)->Range(1 << 18, 1 << 22)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();
