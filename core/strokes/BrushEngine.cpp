@@ -83,17 +83,21 @@ void CWritingBrushDrawable::Widen(tagBrushPt& p)
 
 int CWritingBrushDrawable::AddPoint(MousePt pt)
 {
-    m_total += pt.time;
-    tagBrushPt d;
-    d.pt = pt;
-    d.time = m_total;
-    d.width = 0;
-    m_input.push_back(d);
-    m_cutter.Add(d, [this](const tagBrushPt& o) {
-        tagBrushPt w = o;
-        Widen(w);
-        m_output.push_back(w);
-    });
+    try {
+        tagBrushPt d;
+        d.pt = pt;
+        d.time = m_total + pt.time;
+        d.width = 0;
+        m_input.push_back(d);
+        m_total = d.time;
+        m_cutter.Add(d, [this](const tagBrushPt& o) {
+            tagBrushPt w = o;
+            Widen(w);
+            m_output.push_back(w);
+        });
+    } catch (const std::bad_alloc&) {
+        // No memory: the point is not kept.
+    }
     return m_total;
 }
 
@@ -246,17 +250,13 @@ IStroke* CreateBrushStroke(CLxBitmap& target, DrawingObjectArray* previous,
                            IStroke::INotify* notify, const EnvironmentInfo*, const ToolInfo* tool,
                            const LineInfo* line, const SurfaceInfo*)
 {
-    auto* s = new CStrokeWritingBrush(*tool, *line, target, previous, notify);
-    if (s != nullptr) {
-        s->Start();
-    }
-    return s;
+    return MakeStroke<CStrokeWritingBrush>(*tool, *line, target, previous, notify);
 }
 
 IDrawable* CreateBrushDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
 {
-    return new CWritingBrushDrawable(*tool, *line, size.cx, size.cy, previous);
+    return MakeObject<CWritingBrushDrawable>(*tool, *line, size.cx, size.cy, previous);
 }
 
 } // namespace Stroke

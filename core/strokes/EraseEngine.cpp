@@ -27,7 +27,11 @@ int CEraseDrawable::AddPoint(MousePt pt)
     tagDrawPt d;
     d.pt = pt;
     d.time = base + pt.time;
-    m_input.push_back(d);
+    try {
+        m_input.push_back(d);
+    } catch (const std::bad_alloc&) {
+        // No memory: the point is not kept.
+    }
     return d.time;
 }
 
@@ -39,7 +43,11 @@ int CEraseDrawable::AddPoints(MousePtsObject points)
         d.pt = points.GetAt(i);
         sum += d.pt.time;
         d.time = sum;
-        m_input.push_back(d);
+        try {
+            m_input.push_back(d);
+        } catch (const std::bad_alloc&) {
+            break;
+        }
     }
     return sum;
 }
@@ -166,17 +174,13 @@ IStroke* CreateEraseStroke(CLxBitmap& target, DrawingObjectArray* previous, IStr
                            const EnvironmentInfo*, const ToolInfo* tool, const LineInfo*,
                            const SurfaceInfo*)
 {
-    auto* s = new CStrokeErase(*tool, target, previous, notify);
-    if (s != nullptr) {
-        s->Start();
-    }
-    return s;
+    return MakeStroke<CStrokeErase>(*tool, target, previous, notify);
 }
 
 IDrawable* CreateEraseDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                const ToolInfo* tool, const LineInfo*, const SurfaceInfo*)
 {
-    return new CEraseDrawable(*tool, size.cx, size.cy, previous);
+    return MakeObject<CEraseDrawable>(*tool, size.cx, size.cy, previous);
 }
 
 } // namespace Stroke

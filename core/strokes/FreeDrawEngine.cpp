@@ -28,12 +28,16 @@ CFreeDrawDrawable::~CFreeDrawDrawable() = default;
 
 int CFreeDrawDrawable::AddPoint(MousePt pt)
 {
-    m_total += pt.time;
-    tagDrawPt d;
-    d.pt = pt;
-    d.time = m_total;
-    m_input.push_back(d);
-    m_cutter.Add(d, [this](const tagDrawPt& o) { m_output.push_back(o); });
+    try {
+        tagDrawPt d;
+        d.pt = pt;
+        d.time = m_total + pt.time;
+        m_input.push_back(d);
+        m_total = d.time;
+        m_cutter.Add(d, [this](const tagDrawPt& o) { m_output.push_back(o); });
+    } catch (const std::bad_alloc&) {
+        // No memory: the point is not kept (no exception leaves the library).
+    }
     return m_total;
 }
 
@@ -175,18 +179,14 @@ IStroke* CreateFreeDrawStroke(CLxBitmap& target, DrawingObjectArray* previous,
                               IStroke::INotify* notify, const EnvironmentInfo*,
                               const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
 {
-    auto* s = new CStrokeFreeDrawNormal(*tool, *line, target, previous, notify,
+    return MakeStroke<CStrokeFreeDrawNormal>(*tool, *line, target, previous, notify,
                                         tool->type == TOOL_TYPE_MARKER_PEN);
-    if (s != nullptr) {
-        s->Start();
-    }
-    return s;
 }
 
 IDrawable* CreateFreeDrawDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                   const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
 {
-    return new CFreeDrawDrawable(*tool, *line, size.cx, size.cy, previous,
+    return MakeObject<CFreeDrawDrawable>(*tool, *line, size.cx, size.cy, previous,
                                  tool->type == TOOL_TYPE_MARKER_PEN);
 }
 

@@ -74,11 +74,15 @@ CRegularPolygonDrawable::~CRegularPolygonDrawable() = default;
 
 int CRegularPolygonDrawable::AddPoint(MousePt pt)
 {
-    m_total += pt.time;
-    tagDrawPt d;
-    d.pt = pt;
-    d.time = m_total;
-    m_input.push_back(d);
+    try {
+        tagDrawPt d;
+        d.pt = pt;
+        d.time = m_total + pt.time;
+        m_input.push_back(d);
+        m_total = d.time;
+    } catch (const std::bad_alloc&) {
+        // No memory: the point is not kept.
+    }
     return m_total;
 }
 
@@ -241,18 +245,14 @@ IStroke* CreatePolygonStroke(CLxBitmap& target, DrawingObjectArray* previous,
                              const ToolInfo* tool, const LineInfo* line,
                              const SurfaceInfo* surface)
 {
-    auto* s = new CStrokeRegularPolygon(*tool, *line, *surface, target, previous, notify);
-    if (s != nullptr) {
-        s->Start();
-    }
-    return s;
+    return MakeStroke<CStrokeRegularPolygon>(*tool, *line, *surface, target, previous, notify);
 }
 
 IDrawable* CreatePolygonDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                  const ToolInfo* tool, const LineInfo* line,
                                  const SurfaceInfo* surface)
 {
-    return new CRegularPolygonDrawable(*tool, *line, *surface, size.cx, size.cy, previous);
+    return MakeObject<CRegularPolygonDrawable>(*tool, *line, *surface, size.cx, size.cy, previous);
 }
 
 } // namespace Stroke

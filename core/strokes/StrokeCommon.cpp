@@ -224,7 +224,11 @@ BOOL CStrokeCommon::Queue(int x, int y, bool last, bool penDown)
         } else if (!m_penDown) {
             return FALSE;
         }
-        QueueLocked(x, y, last);
+        try {
+            QueueLocked(x, y, last);
+        } catch (const std::bad_alloc&) {
+            return FALSE;  // no memory for the point: it is not taken
+        }
         // Signalled under the stroke lock: once the worker may conclude, nothing of the stroke
         // is touched outside that lock any more.
         m_wake.Signal();
@@ -357,7 +361,11 @@ void CStrokeCommon::Render(MousePt pt, int pending)
     {
         std::lock_guard<std::mutex> g(m_render);
         IDrawable& d = TheDrawable();
-        m_time = d.AddPoint(pt);
+        try {
+            m_time = d.AddPoint(pt);
+        } catch (const std::bad_alloc&) {
+            return;  // no memory to keep the point: it is dropped, the stroke goes on
+        }
         d.Draw(static_cast<unsigned>(m_time), &rect, nullptr, nullptr, nullptr, 0);
         m_dirty = UnionNonEmpty(m_dirty, rect);
     }

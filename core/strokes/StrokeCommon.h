@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -219,6 +221,28 @@ private:
     int m_inlineDepth = 0;
     bool m_concludePending = false;
 };
+
+// Builds an engine object on the library heap; null when memory runs out, so that no exception
+// leaves a factory.
+template <class T, class... A>
+T* MakeObject(A&&... args)
+{
+    try {
+        return new T(std::forward<A>(args)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+template <class T, class... A>
+IStroke* MakeStroke(A&&... args)
+{
+    T* s = MakeObject<T>(std::forward<A>(args)...);
+    if (s != nullptr) {
+        s->Start();
+    }
+    return s;
+}
 
 // Emits rows of premultiplied ARGB to proc: pixel(coverage, sourcePixel or null) gives each one.
 // The rectangle is clipped to the buffer (and to the source when one is given) and written back.

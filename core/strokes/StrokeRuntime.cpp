@@ -21,8 +21,8 @@ bool StartDetachedThread(void (*body)(void*), void* arg)
         std::thread t(body, arg);
         t.detach();
         return true;
-    } catch (const std::system_error&) {
-        return false;
+    } catch (...) {
+        return false;  // no thread (resources or memory): the caller copes without one
     }
 }
 

@@ -533,6 +533,32 @@ TEST(BrushDrawable, DegenerateSettingsStayFinite)
 
 // ---- bad input, every engine ----------------------------------------------------------------
 
+TEST(AllDrawables, NoCanvasRendersNothingButKeepsTime)
+{
+    LineInfo line(5, 0xFF000000, 0);
+    SurfaceInfo surface(0xFF00FF00);
+    NormalPenToolInfo pen(500, 1);
+    EraserToolInfo eraser(4);
+    WritingBrushToolInfo brush(10, 50, 100, 2, 500, 1);
+    RegularPolygonToolInfo polygon(3, 0, 0, 0, 500, 0);
+    const ToolInfo* tools[] = {&pen, &eraser, &brush, &polygon};
+    for (const ToolInfo* tool : tools) {
+        SCOPED_TRACE(tool->type);
+        Drawable d(CreateDrawable(SIZE{0, 0}, nullptr, nullptr, &kEnv, tool, &line, &surface));
+        ASSERT_NE(d.d, nullptr);
+        d->AddPoint(Pt(3, 3, MOUSEPT_FIRST, 10));
+        d->AddPoint(Pt(9, 9, MOUSEPT_LAST, 10));
+        Canvas c(16, 16);
+        RECT r = InfiniteRect;
+        EXPECT_EQ(d->Draw(40, &r, nullptr, &Canvas::Proc, &c, 0), 40);
+        EXPECT_EQ(c.rows, 0);
+        RECT keep = {1, 1, 2, 2};
+        // The eraser counts each step from the time it has reached, the others keep a total.
+        EXPECT_EQ(d->Draw(5, &keep, nullptr, nullptr, nullptr, 0), tool == &eraser ? 10 : 20);
+        EXPECT_EQ(keep, (RECT{1, 1, 2, 2}));
+    }
+}
+
 TEST(AllDrawables, EmptyOnePointAndHugeCoordinates)
 {
     struct Case {
