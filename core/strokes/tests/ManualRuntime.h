@@ -29,6 +29,8 @@ public:
     // Test controls.
     void FailThreads(bool fail) { m_failThreads = fail; }
     void FailTimers(bool fail) { m_failTimers = fail; }
+    // Killed timers still fire, as a platform timer may when its expiry races the kill.
+    void KilledTimersStillFire(bool fire) { m_killedFire = fire; }
     std::uint64_t NowMs()
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -183,7 +185,9 @@ public:
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_killed.push_back(id);
-        m_timers.erase(id);
+        if (!m_killedFire) {
+            m_timers.erase(id);
+        }
     }
     bool StartThread(void (*body)(void*), void* arg) override
     {
@@ -249,5 +253,6 @@ private:
     int m_live = 0;
     bool m_failThreads = false;
     bool m_failTimers = false;
+    bool m_killedFire = false;
     BoardContentsInterface::Stroke::IStrokeRuntime* m_previous = nullptr;
 };

@@ -147,6 +147,36 @@ TEST(StrokeThreads, PenDownAfterTheTimerEndedTheStrokeIsRefused)
     EXPECT_EQ(rt.Killed().size(), 0u);
 }
 
+TEST(StrokeThreads, LateTimerNeverReachesAnEndedStroke)
+{
+    // A timer whose expiry raced its kill fires after the stroke has deleted itself: it finds
+    // no stroke in the engine's list and touches nothing.
+    ManualRuntime rt;
+    rt.KilledTimersStillFire(true);
+    Records rec;
+    Target t(50, 50);
+    Recorder r;
+    IStroke* s = Make(t, &r, &rec.brush, rec);
+    s->PenDown(10, 10);
+    s->PenUp(12, 10);
+    s->End(FALSE);
+    rt.Settle();
+    s->Abort();
+    rt.WaitAllExited();
+    EXPECT_EQ(rt.Killed().size(), 1u);
+    Recorder r2;
+    IStroke* other = Make(t, &r2, &rec.brush, rec);  // may reuse the freed memory
+    other->PenDown(20, 20);
+    rt.FireTimers(1000);
+    EXPECT_EQ(rt.Fired().size(), 1u);
+    rt.Settle();
+    EXPECT_FALSE(r2.Ended()) << "the stale expiry did not end another stroke";
+    other->End(TRUE);
+    rt.WaitAllExited();
+    EXPECT_TRUE(r2.Ended());
+    EXPECT_FALSE(r.Ended());
+}
+
 TEST(StrokeThreads, AbortSilencesTheStroke)
 {
     ManualRuntime rt;
