@@ -214,6 +214,24 @@ TEST(LanguageFiles, EnglishHasEveryTextTheSuiteAsksFor) {
     EXPECT_TRUE(missing.empty()) << "texts missing from english.txt: "
                                  << ::testing::PrintToString(missing);
 
+    // Texts that callers format take exactly the integers they are given; every other text is
+    // shown as it stands and holds no conversion.
+    const std::map<std::pair<std::string, std::string>, std::size_t> formats = {
+        {{"SCRIBORA", "MSG_FILE_NAME_FORMAT"}, 5},  // month, day, hour, minute, second
+        {{"SCRIBORA", "MSG_CSPRINT_STATUS"}, 2},    // pages done, pages in all
+        {{"SCRIBORA", "MSG_CSPRINT_PAGE_FORMAT"}, 1},
+    };
+    for (const auto& [section, keys] : english) {
+        for (const auto& [key, value] : keys) {
+            const auto conversions = Conversions(value);
+            auto f = formats.find({section, key});
+            EXPECT_EQ(conversions.size(), f == formats.end() ? 0u : f->second) << section << "/" << key;
+            for (const std::wstring& c : conversions)
+                EXPECT_NE(std::wstring(L"diouxX").find(c.back()), std::wstring::npos)
+                    << section << "/" << key << " takes integers only";
+        }
+    }
+
     // Row 0 is read in code page 1252: plain ASCII reads the same in every ANSI code page.
     std::ifstream in(kLanguageDir / "english.txt", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
