@@ -32,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool odd = data[0] & 1;
     ++data;
     --size;
+    // The parser on its own, with exactly the bytes given as one packet.
+    {
+        std::vector<uint8_t> packet(data, data + size);
+        CMmPkt direct(&sink);
+        direct.ParsePacket(packet.data(), packet.size(), false);
+    }
     while (size > 0) {
         size_t n = odd ? std::min<size_t>(size, 1 + data[0] % 64) : std::min<size_t>(size, 64);
         std::vector<uint8_t> report(data, data + n);  // exact size so overreads are caught
@@ -39,6 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         data += n;
         size -= n;
     }
-    // The parser on its own, with the exact length.
     return 0;
 }

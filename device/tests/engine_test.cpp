@@ -205,7 +205,7 @@ TEST_F(EngineTest, ReportsPassTheClientsOwnMask) {
     int probe = -1;
     ASSERT_EQ(Kv7QueryFirmwareVersion(h, PART_MAIN, &probe, 0, 2000), 1);
     device.SendTouch(PART_CAM1, 1, {{{10, 20, 3, 4, 2}}});
-    device.SendMessage("MAIN", "hello");
+    device.SendTextMessage("MAIN", "hello");
     EXPECT_TRUE(Eventually([&] { return events.Count(REPORT_VER) == 1; }));
     // With mask 0 only error responses, status texts and versions pass; a command's echo and
     // response do not.
@@ -215,7 +215,7 @@ TEST_F(EngineTest, ReportsPassTheClientsOwnMask) {
     ASSERT_EQ(Kv7SendCommand(h, "instant_mode=TC", 1, 100) > 0, true);
     EXPECT_EQ(h->ReportMask(), 0x22);
     device.SendTouch(PART_CAM1, 2, {{{10, 20, 3, 4, 2}}});
-    device.SendMessage("MAIN", "not for us");
+    device.SendTextMessage("MAIN", "not for us");
     ASSERT_EQ(Kv7SendCommand(h, "calibrate", 0, 2000), 1);
     EXPECT_TRUE(Eventually([&] { return events.Count(REPORT_TPT) == 1; }));
     EXPECT_EQ(events.Count(REPORT_MSG), 0u);
@@ -405,7 +405,7 @@ TEST_F(TwoClients, SlotsMasksAndPacketIds) {
     ASSERT_GT(Kv7SetInstantMode(b, REPORT_MASK_MSG, 5000, -1), 0);
     EXPECT_TRUE(Eventually([&] { return device.LastInstantMode().rfind("instant_mode=MT,5000", 0) == 0; })) << device.LastInstantMode();
     device.SendTouch(PART_MAIN, 1, {{{1, 2, 3, 4, 2}}});
-    device.SendMessage("MAIN", "hi");
+    device.SendTextMessage("MAIN", "hi");
     EXPECT_TRUE(Eventually([&] { return events.Count(REPORT_TPT) == 1 && otherEvents.Count(REPORT_MSG) == 1; }));
     EXPECT_EQ(events.Count(REPORT_MSG), 0u);
     EXPECT_EQ(otherEvents.Count(REPORT_TPT), 0u);

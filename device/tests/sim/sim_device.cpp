@@ -128,7 +128,7 @@ void SimDevice::SendTouch(uint16_t partBits, uint16_t tick, const std::vector<st
     Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(partBits | PKT_TPT), tick, body), false));
 }
 
-void SimDevice::SendMessage(const std::string& sender, const std::string& text) {
+void SimDevice::SendTextMessage(const std::string& sender, const std::string& text) {
     Bytes body(4, 0);
     std::memcpy(body.data(), sender.data(), std::min<size_t>(4, sender.size()));
     Put16(body, static_cast<uint16_t>(text.size()));

@@ -37,7 +37,7 @@ public:
 
     // Streams.
     void SendTouch(uint16_t partBits, uint16_t tick, const std::vector<std::array<uint16_t, 5>>& points);
-    void SendMessage(const std::string& sender, const std::string& text);
+    void SendTextMessage(const std::string& sender, const std::string& text);
     void SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk);
     void SendRaw(const Bytes& report);
 

@@ -1,0 +1,18 @@
+// VtrnKv702.dll: the device library. Its handles run on the Windows system; the HID library is
+// bound when the first enumeration needs it.
+#include <windows.h>
+
+#include "kv7_api.h"
+#include "kv7_win.h"
+
+namespace {
+kv7_hid_library::CKv7WinPlatform g_system;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        DisableThreadLibraryCalls(instance);
+        kv7_hid_library::Kv7SetPlatform(&g_system);
+    }
+    return TRUE;
+}

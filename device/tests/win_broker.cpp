@@ -1,0 +1,141 @@
+// Test equipment: one simulated device in its own process. Clients reach it through a data
+// pipe (64-byte reports, every device report to every client); the test driver steers it
+// through a control pipe of text lines.
+#include <windows.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim_device.h"
+#include "win_pipe_transport.h"
+
+using namespace kv7sim;
+
+namespace {
+
+SimDevice g_device;
+std::mutex g_clientsMutex;
+std::vector<HANDLE> g_clients;
+
+void WriteAll(HANDLE pipe, const void* data, DWORD length) {
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD written = 0;
+    if (WriteFile(pipe, data, length, &written, &ov) || GetLastError() == ERROR_IO_PENDING) {
+        GetOverlappedResult(pipe, &ov, &written, TRUE);
+    }
+    CloseHandle(ov.hEvent);
+}
+
+void ServeClient(HANDLE pipe) {
+    std::vector<uint8_t> pending;
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (;;) {
+        uint8_t buffer[640];
+        OVERLAPPED ov{};
+        ov.hEvent = event;
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, sizeof(buffer), nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) break;
+        if (!GetOverlappedResult(pipe, &ov, &got, TRUE)) break;
+        pending.insert(pending.end(), buffer, buffer + got);
+        while (pending.size() >= 64) {
+            g_device.OnOutputReport(pending.data(), 64);
+            pending.erase(pending.begin(), pending.begin() + 64);
+        }
+    }
+    CloseHandle(event);
+    std::lock_guard<std::mutex> lock(g_clientsMutex);
+    for (auto it = g_clients.begin(); it != g_clients.end(); ++it) {
+        if (*it == pipe) {
+            g_clients.erase(it);
+            break;
+        }
+    }
+    DisconnectNamedPipe(pipe);
+    CloseHandle(pipe);
+}
+
+void AcceptClients(std::wstring name) {
+    for (;;) {
+        HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                       PIPE_UNLIMITED_INSTANCES, 64 * 256, 64 * 256, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) return;
+        OVERLAPPED ov{};
+        ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        bool connected = ConnectNamedPipe(pipe, &ov) != FALSE;
+        if (!connected) {
+            DWORD e = GetLastError();
+            DWORD ignored = 0;
+            connected = e == ERROR_PIPE_CONNECTED || (e == ERROR_IO_PENDING && GetOverlappedResult(pipe, &ov, &ignored, TRUE));
+        }
+        CloseHandle(ov.hEvent);
+        if (!connected) {
+            CloseHandle(pipe);
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_clientsMutex);
+            g_clients.push_back(pipe);
+        }
+        std::thread(ServeClient, pipe).detach();
+    }
+}
+
+std::string Answer(const std::string& line) {
+    if (line == "touch") {
+        g_device.SendTouch(0x1000, 1, {{{100, 200, 10, 10, 2}}});
+        return "ok";
+    }
+    if (line == "msg") {
+        g_device.SendTextMessage("MAIN", "hello");
+        return "ok";
+    }
+    if (line == "mode?") return g_device.LastInstantMode();
+    if (line == "modes?") return std::to_string(g_device.InstantModeCount());
+    if (line == "clear") {
+        g_device.ClearLog();
+        return "ok";
+    }
+    if (line == "ids?") {
+        std::string ids;
+        for (const auto& c : g_device.Commands()) ids += std::to_string(c.id) + " ";
+        return ids;
+    }
+    return "?";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) return 2;
+    const std::wstring tag = argv[1];
+    g_device.SetSink([](const uint8_t* report, int length) {
+        std::lock_guard<std::mutex> lock(g_clientsMutex);
+        for (HANDLE pipe : g_clients) WriteAll(pipe, report, static_cast<DWORD>(length));
+    });
+    std::thread(AcceptClients, DataPipeName(tag)).detach();
+
+    HANDLE control = CreateNamedPipeW(ControlPipeName(tag).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    if (control == INVALID_HANDLE_VALUE) return 3;
+    if (!ConnectNamedPipe(control, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 4;
+    std::string line;
+    for (;;) {
+        char c;
+        DWORD got = 0;
+        if (!ReadFile(control, &c, 1, &got, nullptr) || got == 0) break;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line == "quit") break;
+        std::string reply = Answer(line) + "\n";
+        DWORD written = 0;
+        WriteFile(control, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+        line.clear();
+    }
+    CloseHandle(control);
+    return 0;
+}

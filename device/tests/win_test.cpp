@@ -1,0 +1,99 @@
+// The library module on a system without the device (as under Wine), and the Windows pieces
+// under it: named shared memory, the lock's recovery from a dead holder, the process list.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "kv7_client_table.h"
+#include "kv7_win.h"
+
+using namespace kv7_hid_library;
+
+namespace {
+
+template <class T>
+T Bind(HMODULE m, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+TEST(Kv7Module, WithoutADeviceOpenFailsWithNoDevice) {
+    HMODULE lib = LoadLibraryW(L"VtrnKv702.dll");
+    ASSERT_NE(lib, nullptr);
+    for (const char* name : {"Kv7EnumDevice", "Kv7GetDevPath", "Kv7Open", "Kv7Close", "Kv7SetNotifyCallbacks",
+                             "Kv7GetHandleDevPath", "Kv7CheckResult", "Kv7SetInstantMode", "Kv7SendCommand",
+                             "Kv7SendRawReport", "Kv7QueryFirmwareVersion", "Kv7UseTopMostApplication", "Kv7GetLastError"}) {
+        EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;
+    }
+    auto enumDevice = Bind<int (*)(uint16_t, uint16_t, uint16_t)>(lib, "Kv7EnumDevice");
+    auto getPath = Bind<const char* (*)(uint16_t, uint16_t, uint16_t, int)>(lib, "Kv7GetDevPath");
+    auto open = Bind<void* (*)(uint16_t, uint16_t, uint16_t, int)>(lib, "Kv7Open");
+    auto send = Bind<int (*)(void*, const char*, int, uint16_t)>(lib, "Kv7SendCommand");
+    auto lastError = Bind<int (*)()>(lib, "Kv7GetLastError");
+    ASSERT_TRUE(enumDevice && getPath && open && send && lastError);
+    EXPECT_EQ(enumDevice(0x2200, 0x3100, 1), 0);
+    EXPECT_STREQ(getPath(0x2200, 0x3100, 1, 0), "");
+    EXPECT_EQ(open(0x2200, 0x3100, 1, 0), nullptr);
+    EXPECT_EQ(lastError(), -1);
+    EXPECT_EQ(send(nullptr, "touch_enable=1", 1, 100), 0);
+    EXPECT_EQ(lastError(), -9);
+    // Nothing was created on the way: no client table exists.
+    HANDLE table = OpenFileMappingA(FILE_MAP_READ, FALSE, "Kv70Handle@SHARED_MEMORY");
+    EXPECT_EQ(table, nullptr);
+    if (table) CloseHandle(table);
+    FreeLibrary(lib);
+}
+
+TEST(Kv7SharedMemory, CreateOpenAndRecoverFromADeadHolder) {
+    const char* sem = "Kv7Test@SYNC";
+    const char* map = "Kv7Test@MAP";
+    CNamedSharedMemory first(kTableLockHolderOffset), second(kTableLockHolderOffset);
+    bool created = false;
+    ASSERT_TRUE(first.Create(sem, map, sizeof(Kv7SharedClientTable), &created));
+    EXPECT_TRUE(created);
+    ASSERT_TRUE(second.Create(sem, map, sizeof(Kv7SharedClientTable), &created));
+    EXPECT_FALSE(created);
+    ASSERT_TRUE(first.Lock());
+    static_cast<uint8_t*>(first.GetData())[100] = 42;
+    auto* holder = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(first.GetData()) + kTableLockHolderOffset);
+    EXPECT_EQ(*holder, GetCurrentProcessId());
+    EXPECT_EQ(static_cast<uint8_t*>(second.GetData())[100], 42);
+
+    // A live holder keeps the lock: the second waiter gets it only after the unlock.
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        got = second.Lock();
+        second.Unlock();
+    });
+    Sleep(2 * CNamedSharedMemory::kLockSlice + 200);
+    EXPECT_FALSE(got.load());
+    first.Unlock();
+    waiter.join();
+    EXPECT_TRUE(got.load());
+
+    // A holder whose process is gone: the lock passes on after one slice.
+    ASSERT_TRUE(first.Lock());
+    DWORD dead = 0x7FFFFFFC;
+    ASSERT_FALSE(Kv7ProcessAlive(dead));
+    *holder = dead;
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(second.Lock());
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_EQ(*holder, GetCurrentProcessId());
+    second.Unlock();
+    ASSERT_TRUE(first.Lock());  // the semaphore's count came back with the unlock
+    first.Unlock();
+}
+
+TEST(Kv7System, ProcessesAndLiveness) {
+    CKv7WinPlatform system;
+    std::vector<uint32_t> pids;
+    ASSERT_TRUE(system.SnapshotProcesses(&pids));
+    EXPECT_NE(std::find(pids.begin(), pids.end(), GetCurrentProcessId()), pids.end());
+    EXPECT_TRUE(Kv7ProcessAlive(GetCurrentProcessId()));
+    EXPECT_EQ(system.CurrentProcessId(), GetCurrentProcessId());
+}
+
+}  // namespace
