@@ -21,7 +21,9 @@ constexpr BYTE kFill = 255;
 CRegularPolygonDrawable::CRegularPolygonDrawable(const ToolInfo& tool, const LineInfo& line,
                                                  const SurfaceInfo& surface, int width,
                                                  int height, DrawingObjectArray* previous)
-    : m_lineWidth(line.width), m_halfWidth((line.width + 1) / 2),
+    // A zero-width line is drawn one pixel wide; its boxes are inflated to match, so that the
+    // rubber band clears all of it again.
+    : m_lineWidth(line.width), m_halfWidth(((line.width == 0 ? 1 : line.width) + 1) / 2),
       m_buffer(PolygonEngine(), width, height)
 {
     for (unsigned i = 0; i < 128; ++i) {

@@ -434,6 +434,16 @@ TEST(PolygonDrawable, RubberBandClearsTheOldShapeAndReportsBothBoxes)
     EXPECT_EQ(c.Bounds(), (RECT{49, 59, 102, 102})) << "nothing of the previous box is left";
 }
 
+TEST(PolygonDrawable, ZeroWidthOutlineLeavesNoTrail)
+{
+    Drawable d(Polygon(1, 0, 0, 0, 0xFFFFFFFF, 0xFF000000, 100, 100));
+    d->AddPoint(Pt(10, 10, MOUSEPT_FIRST));
+    d->AddPoint(Pt(60, 60));
+    d->AddPoint(Pt(30, 40, MOUSEPT_LAST));
+    const Canvas c = RenderAll(d.d, 100, 100);
+    EXPECT_EQ(c.Bounds(), (RECT{10, 10, 31, 41})) << Str(c.Bounds());
+}
+
 TEST(PolygonDrawable, FillColourOverTheTarget)
 {
     struct Case {
