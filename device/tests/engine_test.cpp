@@ -366,6 +366,41 @@ TEST_F(EngineTest, RefreshComesBeforeTheExpiration) {
     Kv7Close(h);
 }
 
+TEST_F(EngineTest, RawInputCanConsumeARead) {
+    HKV7 h = Kv7Open(kVid, kPid, kMi, 0);
+    ASSERT_NE(h, nullptr);
+    static std::atomic<int> offered{0};
+    offered = 0;
+    Kv7HandleNotifyCallbacks t = Table(&events);
+    t.OnRawInput = [](HKV7, const uint8_t*, int length, void*) -> int {
+        ++offered;
+        return length == 64 ? 1 : 0;
+    };
+    Kv7SetNotifyCallbacks(h, &t);
+    device.SendRaw(std::vector<uint8_t>(64, 0));
+    ASSERT_TRUE(Eventually([&] { return offered.load() == 1; }));
+    // A consumed read never reaches the assembler: the answer to this probe is lost with it.
+    int answer = -1;
+    EXPECT_EQ(Kv7QueryFirmwareVersion(h, PART_MAIN, &answer, 0, 100), 0);
+    EXPECT_EQ(events.Count(REPORT_VER), 0u);
+    Kv7Close(h);
+}
+
+TEST_F(EngineTest, DevicesOutsideThePreferredModelGetTablesOfTheirOwn) {
+    SimDevice other;
+    world.Plug(&other, "\\\\?\\hid#vid_1234&pid_0001#x", 0x1234, 0x0001, 0);
+    HKV7 preferred = Kv7Open(kVid, kPid, kMi, 0);
+    HKV7 second = Kv7Open(0x1234, 0x0001, 0, 0);
+    ASSERT_TRUE(preferred && second);
+    EXPECT_EQ(TableOf(world).clientCount, 1);
+    const std::vector<uint8_t> own = world.Memory("Kv70Handle@SHARED_MEMORY@%%?%hid#vid_1234&pid_0001#x");
+    ASSERT_EQ(own.size(), sizeof(Kv7SharedClientTable));
+    EXPECT_EQ(reinterpret_cast<const Kv7SharedClientTable*>(own.data())->clientCount, 1);
+    Kv7Close(preferred);
+    Kv7Close(second);
+    EXPECT_TRUE(world.Memory(kTableMapping).empty());  // the last client lets the table go
+}
+
 class TwoClients : public EngineTest {
 protected:
     SimPlatform other{world, 200, true};

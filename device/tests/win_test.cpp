@@ -94,6 +94,18 @@ TEST(Kv7System, ProcessesAndLiveness) {
     EXPECT_NE(std::find(pids.begin(), pids.end(), GetCurrentProcessId()), pids.end());
     EXPECT_TRUE(Kv7ProcessAlive(GetCurrentProcessId()));
     EXPECT_EQ(system.CurrentProcessId(), GetCurrentProcessId());
+
+    // The HID transport finds nothing here and does nothing: no path, no open, no write.
+    auto hid = system.CreateTransport();
+    EXPECT_EQ(hid->Count(0x2200, 0x3100, 1), 0);
+    EXPECT_EQ(hid->GetPath(0x2200, 0x3100, 1, 0), nullptr);
+    EXPECT_FALSE(hid->Open(0x2200, 0x3100, 1, 0));
+    EXPECT_FALSE(hid->IsOpen());
+    uint8_t report[64] = {1};
+    EXPECT_FALSE(hid->Write(report, 64));
+    EXPECT_FALSE(hid->GetFeature(report, 64));
+    EXPECT_EQ(hid->OpenPath(), nullptr);
+    hid->Close();
 }
 
 }  // namespace
