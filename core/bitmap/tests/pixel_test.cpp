@@ -190,7 +190,7 @@ TEST(LxBitmapFill, DrawSolidRect) {
         BOOL alphaDst;
         Px before, after;
     } cases[] = {
-        {RGB(255, 0, 0), 128, FALSE, kWhite, Px{169, 169, 255, 255}},  // the documented example
+        {RGB(255, 0, 0), 128, FALSE, kWhite, Px{169, 169, 255, 255}},  // half red over opaque white
         {RGB(255, 0, 0), 0, TRUE, Px{5, 6, 7, 8}, Px{5, 6, 7, 8}},
         {RGB(255, 0, 0), 0, FALSE, Px{5, 6, 7, 8}, Px{5, 6, 7, 8}},
         {RGB(1, 2, 3), 255, TRUE, Px{5, 6, 7, 8}, Px{3, 2, 1, 255}},
