@@ -1,0 +1,98 @@
+// The captured screen's update path at full-HD and 4K: one stroke update (rasterise the new
+// segment, refresh and compose the dirty rectangle, copy it to the window's bitmap) and one full
+// recomposition, each beside a memcpy of the same frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "LayerRules.h"
+
+using namespace ScreenLayer;
+namespace bci = BoardContentsInterface;
+
+namespace {
+
+struct Frame {
+    CLxBitmap screen, annotation, merged, window;
+    Frame(int w, int h) {
+        screen.Create(w, h, 32);
+        annotation.Create(w, h, 32);
+        merged.Create(w, h, 32);
+        window.Create(w, h, 32);
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(screen.GetRow(y));
+            for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | static_cast<DWORD>(x * 7 + y * 13);
+        }
+        // Some finished ink spread over the frame.
+        for (int y = 0; y < h; y += 4) {
+            auto* row = reinterpret_cast<DWORD*>(annotation.GetRow(y));
+            for (int x = 0; x < w; x += 3) row[x] = 0x80800000u;
+        }
+    }
+};
+
+void BM_StrokeUpdate(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Frame f(w, h);
+    CLayerComposer composer(f.screen, f.annotation, f.merged);
+    bci::NormalPenToolInfo pen(0, 1);
+    bci::LineInfo line(8, 0xFFFF0000, 0);
+    bci::SurfaceInfo surface(0);
+    bci::EnvironmentInfo env(-1, 0);
+    std::unique_ptr<bci::IDrawable> d(
+        bci::CreateDrawable(SIZE{w, h}, nullptr, nullptr, &env, &pen, &line, &surface));
+    if (!d) {
+        state.SkipWithError("no pen engine");
+        return;
+    }
+    int x = 100, y = h / 2, step = 0;
+    d->AddPoint(bci::MousePt(static_cast<short>(x), static_cast<short>(y), bci::MOUSEPT_FIRST, 0));
+    for (auto _ : state) {
+        // One new pointer sample 6 px on, as a mouse move at speed gives.
+        const int nx = 100 + (step * 6) % (w - 200), ny = h / 2 + (step % 40) - 20;
+        ++step;
+        d->AddPoint(bci::MousePt(static_cast<short>(nx), static_cast<short>(ny), 0, 8));
+        RECT dirty{std::min(x, nx) - 12, std::min(y, ny) - 12, std::max(x, nx) + 12, std::max(y, ny) + 12};
+        composer.ComposeDrawable(*d, dirty, false);
+        CopyRect(f.window, f.merged, dirty);
+        x = nx;
+        y = ny;
+        if (step % 200 == 0) {  // keep the stroke short, as a real one is
+            d.reset(bci::CreateDrawable(SIZE{w, h}, nullptr, nullptr, &env, &pen, &line, &surface));
+            d->AddPoint(bci::MousePt(static_cast<short>(x), static_cast<short>(y), bci::MOUSEPT_FIRST, 0));
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FullRecompose(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Frame f(w, h);
+    CLayerComposer composer(f.screen, f.annotation, f.merged);
+    for (auto _ : state) {
+        composer.ComposeAnnotation(composer.Whole());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
+}
+
+void BM_MemcpyFrame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Frame f(w, h);
+    const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+    for (auto _ : state) {
+        std::memcpy(f.merged.GetRow(h - 1), f.screen.GetRow(h - 1), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+}  // namespace
+
+BENCHMARK(BM_StrokeUpdate)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRecompose)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
