@@ -14,10 +14,9 @@ inline V::T Div255FromPlus1(V::T xPlus1) { return V::Mulhi(xPlus1, V::Set16(257)
 // destination keeps its alpha, the alpha bytes are put back after packing. With a = 255 the
 // first term is min(S, S.alpha) itself, which is the merger's formula.
 template <bool alphaDst, bool opaque>
-inline V::T BlendHalf(V::T s, V::T d, V::T a) {
+inline V::T BlendHalf(V::T s, V::T sa, V::T d, V::T a) {
     const V::T c255 = V::Set16(255);
     const V::T one = V::Set16(1);
-    const V::T sa = V::SpreadAlpha(s);
     V::T sc = V::Min(s, sa);
     V::T g;
     if (opaque) {
@@ -44,8 +43,8 @@ inline int RunVector(BYTE* dst, const BYTE* src, int count, BYTE alphaByte, BYTE
         const V::T slo = V::UnpackLo(s, zero), shi = V::UnpackHi(s, zero);
         const V::T dlo = V::UnpackLo(d, zero), dhi = V::UnpackHi(d, zero);
         V::T lo, hi;
-        lo = BlendHalf<alphaDst, opaque>(slo, dlo, a);
-        hi = BlendHalf<alphaDst, opaque>(shi, dhi, a);
+        lo = BlendHalf<alphaDst, opaque>(slo, V::AlphaLo(s, slo), dlo, a);
+        hi = BlendHalf<alphaDst, opaque>(shi, V::AlphaHi(s, shi), dhi, a);
         V::T out = V::Pack(lo, hi);
         if (!alphaDst) out = V::Or(V::AndNot(V::AlphaBytes(), out), V::And(V::AlphaBytes(), d));
         V::Store(dst + 4 * i, out);

@@ -77,10 +77,13 @@ struct V {
     static T And(T a, T b) { return _mm_and_si128(a, b); }
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
     static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    // each 16-bit lane of a widened half gets its pixel's alpha
     static T SpreadAlpha(T v) {
         v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
         return _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
     }
+    static T AlphaLo(T, T lo) { return SpreadAlpha(lo); }
+    static T AlphaHi(T, T hi) { return SpreadAlpha(hi); }
     // 16-bit lanes: 1 on colour lanes, 255 on alpha lanes (the bias 254 plus the 1 of the division)
     static T AlphaBiasPlus1() { return _mm_set_epi16(255, 1, 1, 1, 255, 1, 1, 1); }
     static T AlphaBytes() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }

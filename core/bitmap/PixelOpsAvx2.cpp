@@ -27,9 +27,15 @@ struct V {
     static T And(T a, T b) { return _mm256_and_si256(a, b); }
     static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
     static T Or(T a, T b) { return _mm256_or_si256(a, b); }
-    static T SpreadAlpha(T v) {
-        v = _mm256_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
-        return _mm256_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+    // The alpha of each pixel of a widened half, taken straight from the packed bytes with one
+    // byte shuffle (per 128-bit half, as the unpacks work).
+    static T AlphaLo(T packed, T) {
+        const __m128i m = _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+        return _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(m));
+    }
+    static T AlphaHi(T packed, T) {
+        const __m128i m = _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+        return _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(m));
     }
     static T AlphaBiasPlus1() {
         return _mm256_set_epi16(255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1);
