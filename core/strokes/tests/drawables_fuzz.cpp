@@ -75,6 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     }
     RECT rect = InfiniteRect;
     d->Draw(0xFFFFFFFFu, &rect, &source, &Sink, &sum, 0);
+    MousePtsObject pts;
+    d->GetDrawingObject(&pts);
+    DrawingObjectArray all;
+    d->GetDrawingObjectArray(&all);
+    sum += static_cast<std::uint32_t>(pts.GetCount() + all.GetCount());
     delete d;
     source.Destroy();
     (void)sum;
