@@ -261,6 +261,43 @@ TEST(StrokeThreads, EraserStepsIgnoreTheClockAndNeverRepeat)
     EXPECT_EQ(r.Count(Event::Update), 4u) << "the eraser reports every point";
 }
 
+TEST(StrokeThreads, SmootherAveragesInnerPointsOfTheBrushOnly)
+{
+    struct Case {
+        const char* name;
+        bool brush;
+        int want[5];
+    };
+    // Level 2: each inner point weighs one third against the running average (truncated toward
+    // zero, from the unrounded average); the first and last points pass unchanged. The pen
+    // passes every point as it is.
+    const Case cases[] = {{"brush", true, {0, 10, 16, -2, 90}},
+                          {"pen", false, {0, 30, 30, -40, 90}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ManualRuntime rt;
+        Records rec;
+        Target t(100, 100);
+        Recorder r;
+        IStroke* s = Make(t, &r, k.brush ? static_cast<const ToolInfo*>(&rec.brush) : &rec.pen, rec);
+        s->PenDown(0, 5);
+        s->PenMove(30, 5);
+        s->PenMove(30, 5);
+        s->PenMove(-40, 5);
+        s->PenUp(90, 5);
+        rt.Settle();
+        MousePtsObject pts;
+        s->GetDrawingObject(&pts);
+        s->End(TRUE);
+        rt.WaitAllExited();
+        ASSERT_EQ(pts.GetCount(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(pts.GetAt(i).x, k.want[i]) << i;
+            EXPECT_EQ(pts.GetAt(i).y, 5);
+        }
+    }
+}
+
 TEST(StrokeThreads, BrushTipThickensWhileResting)
 {
     ManualRuntime rt;
