@@ -83,6 +83,10 @@ void CResponseIdQueue::RemovePending(uint8_t id) {
 CKv7Handle::CKv7Handle(IKv7Platform* platform)
     : platform_(platform), device_(platform->CreateTransport()), packets_(this), timer_(platform) {
     info_.handle = this;
+}
+
+void CKv7Handle::OpenDownloadCheck() {
+    if (download_) return;
     // The firmware tool's flag: the library only reads it, and clears it when it made it.
     download_ = platform_->CreateSharedMemory(-1);
     bool created = false;
@@ -186,6 +190,8 @@ bool CKv7Handle::Open(uint16_t vendorId, uint16_t productId, uint16_t interfaceN
     info_.interfaceNumber = interfaceNumber;
     info_.index = index;
     info_.handle = this;
+    // Opened only once a device was found: without one the open leaves nothing behind.
+    OpenDownloadCheck();
 
     if (!CreateSyncObject()) {
         closing_.store(true);

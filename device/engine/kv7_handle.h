@@ -158,6 +158,7 @@ private:
     void Wake();
     bool WaitTurn();  // one turn of a synchronous wait: OnWait, then a short wait for news
     void StopTimer();
+    void OpenDownloadCheck();
 
     // First member, so it goes last: the handle counts as live until nothing of it is left.
     struct LiveToken {

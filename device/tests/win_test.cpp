@@ -39,10 +39,12 @@ TEST(Kv7Module, WithoutADeviceOpenFailsWithNoDevice) {
     EXPECT_EQ(lastError(), -1);
     EXPECT_EQ(send(nullptr, "touch_enable=1", 1, 100), 0);
     EXPECT_EQ(lastError(), -9);
-    // Nothing was created on the way: no client table exists.
-    HANDLE table = OpenFileMappingA(FILE_MAP_READ, FALSE, "Kv70Handle@SHARED_MEMORY");
-    EXPECT_EQ(table, nullptr);
-    if (table) CloseHandle(table);
+    // Nothing was created on the way: no client table, no download flag.
+    for (const char* name : {"Kv70Handle@SHARED_MEMORY", "Kv70DownloadCheck@SHARED_MEMORY"}) {
+        HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+        EXPECT_EQ(mapping, nullptr) << name;
+        if (mapping) CloseHandle(mapping);
+    }
     FreeLibrary(lib);
 }
 
