@@ -297,6 +297,9 @@ int CStrokeCommon::End(BOOL now)
     return 0;
 }
 
+// Forgets the listener and finishes: no notification starts once Abort has returned, except one
+// the worker had already begun (it is not waited for: the listener may be sending a message to
+// the very thread that aborts).
 int CStrokeCommon::Abort()
 {
     bool runInline;
