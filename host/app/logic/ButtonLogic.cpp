@@ -68,7 +68,7 @@ ImageMode ModeOfStyle(std::uint32_t windowStyle) {
 }
 
 std::uint32_t EffectiveItemState(std::uint32_t itemState, std::uint32_t flags) {
-    return (flags & kMouseOver) ? itemState : (itemState & ~ODS_SELECTED);
+    return (flags & kMouseOver) ? itemState : (itemState & ~kItemSelected);
 }
 
 namespace {
@@ -81,18 +81,18 @@ int ChooseImage(const ImageIndices& indices, std::uint32_t state, std::uint32_t 
     int group = static_cast<int>(state & kCheckMask);
     if (group > 2) group = 2;
     ImageSlot slot = kNormal;
-    if (itemState & ODS_DISABLED) slot = kDisabled;
-    else if (itemState & ODS_SELECTED) slot = kPressed;
+    if (itemState & kItemDisabled) slot = kDisabled;
+    else if (itemState & kItemSelected) slot = kPressed;
     else if (IsHot(state, flags)) slot = kHot;
-    else if (itemState & ODS_FOCUS) slot = kFocused;
+    else if (itemState & kItemFocus) slot = kFocused;
     return indices[IndexOf(group, slot)];
 }
 
 std::vector<Frame> ChooseFrames(std::uint32_t state, std::uint32_t flags, std::uint32_t itemState,
                                 std::uint32_t windowStyle) {
     const int check = static_cast<int>(state & kCheckMask);
-    const bool disabled = itemState & ODS_DISABLED;
-    const bool pressed = itemState & ODS_SELECTED;
+    const bool disabled = itemState & kItemDisabled;
+    const bool pressed = itemState & kItemSelected;
     const bool hot = IsHot(state, flags);
     const bool flat = windowStyle & kStyleFlat;
     const bool thin = flags & BTNX_THINFRAME;
@@ -118,7 +118,7 @@ std::vector<Frame> ChooseFrames(std::uint32_t state, std::uint32_t flags, std::u
         if (hot || thin) return {{0, kHi, kSh}};
         return {};
     }
-    if (itemState & ODS_FOCUS) return {{0, kSh, kSh}, {2, kHi, kSh}, {1, kHi, kDk}};
+    if (itemState & kItemFocus) return {{0, kSh, kSh}, {2, kHi, kSh}, {1, kHi, kDk}};
     return {{-1, kHi, kSh}, {0, kHi, kDk}};
 }
 

@@ -24,9 +24,9 @@ constexpr std::uint32_t kStyleBitmap = 0x80;  // image only
 constexpr std::uint32_t kStyleFlat = 0x8000;
 constexpr std::uint32_t kStyleOwnerDraw = 0xB;
 // Item state bits of the owner-draw record and the system's pushed state bit.
-constexpr std::uint32_t ODS_SELECTED = 0x1;
-constexpr std::uint32_t ODS_DISABLED = 0x4;
-constexpr std::uint32_t ODS_FOCUS = 0x10;
+constexpr std::uint32_t kItemSelected = 0x1;
+constexpr std::uint32_t kItemDisabled = 0x4;
+constexpr std::uint32_t kItemFocus = 0x10;
 constexpr std::uint32_t kPushed = 0x4;
 }  // namespace ButtonBits
 

@@ -301,4 +301,9 @@ std::optional<int> ApplySettings(HostSettings& settings,
     return language;
 }
 
+bool IsDrawingToolCommand(std::wstring_view command) {
+    return command == L"Sys.DrawNormalPen" || command == L"Sys.DrawMarkerPen" || command == L"Sys.DrawWritingBrush" ||
+           command == L"Sys.DrawEraser";
+}
+
 }  // namespace ScriboraHost

@@ -77,6 +77,9 @@ struct HotKeyHost {
 // "HotKey" (a cycle of aliases ends in false). An optional ",argument" follows the command.
 bool RunHotKeyCommand(const HotKeyHost& host, std::wstring command, std::vector<std::wstring>& visited);
 
+// The four drawing-tool item names a hot-key start compares exactly (no colon suffix, case counts).
+bool IsDrawingToolCommand(std::wstring_view command);
+
 // The tool-bar item name of a tool type, as the tool toggle compares it.
 std::wstring ToolNameOfType(int toolType);
 // The tool toggle: the entry after the current tool's name in the "{a, b, ...}" list of the

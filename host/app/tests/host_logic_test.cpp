@@ -188,6 +188,11 @@ TEST(HostHotKeys, ToolToggle) {
     EXPECT_EQ(NextToggleTool(L"{DrawEraser", 200), L"Sys.DrawEraser");  // missing "}": to the end
     EXPECT_EQ(ToolNameOfType(350), L"Sys.DrawWritingBrush");
     EXPECT_EQ(ToolNameOfType(1), L"Sys.Select");
+    // A hot-key start that names a drawing tool brings the tool bar up; the comparison is exact.
+    EXPECT_TRUE(IsDrawingToolCommand(L"Sys.DrawEraser"));
+    EXPECT_FALSE(IsDrawingToolCommand(L"sys.draweraser"));
+    EXPECT_FALSE(IsDrawingToolCommand(L"Sys.DrawNormalPen:2"));
+    EXPECT_FALSE(IsDrawingToolCommand(L"Sys.DrawRegularPolygon"));
 }
 
 TEST(HostEdgeColor, AveragesBorderRowsWithinThePicture) {
@@ -313,25 +318,25 @@ TEST(HostButton, ImageAndFrameByState) {
     const std::uint32_t hotFlags = kMouseOver | BTNX_HOTTRACK;
     EXPECT_EQ(ChooseImage(ix, 0, 0, 0), IndexOf(0, kNormal));
     EXPECT_EQ(ChooseImage(ix, 1, hotFlags, 0), IndexOf(1, kHot));
-    EXPECT_EQ(ChooseImage(ix, 2, 0, ODS_FOCUS), IndexOf(2, kFocused));
-    EXPECT_EQ(ChooseImage(ix, 0, hotFlags, ODS_DISABLED | ODS_SELECTED), IndexOf(0, kDisabled));
+    EXPECT_EQ(ChooseImage(ix, 2, 0, kItemFocus), IndexOf(2, kFocused));
+    EXPECT_EQ(ChooseImage(ix, 0, hotFlags, kItemDisabled | kItemSelected), IndexOf(0, kDisabled));
     EXPECT_EQ(ChooseImage(ix, kPushed, 0, 0), IndexOf(0, kHot));  // pushed reads as hot
     // Pressed only while the pointer is over the button; held outside shows the hot state.
-    EXPECT_EQ(EffectiveItemState(ODS_SELECTED, 0), 0u);
-    EXPECT_EQ(EffectiveItemState(ODS_SELECTED, kMouseOver), ODS_SELECTED);
-    EXPECT_EQ(ChooseImage(ix, kPushed, 0, EffectiveItemState(ODS_SELECTED, 0)), IndexOf(0, kHot));
+    EXPECT_EQ(EffectiveItemState(kItemSelected, 0), 0u);
+    EXPECT_EQ(EffectiveItemState(kItemSelected, kMouseOver), kItemSelected);
+    EXPECT_EQ(ChooseImage(ix, kPushed, 0, EffectiveItemState(kItemSelected, 0)), IndexOf(0, kHot));
 
     using V = std::vector<Frame>;
     EXPECT_EQ(ChooseFrames(0, 0, 0, 0), (V{{-1, kHi, kSh}, {0, kHi, kDk}}));
-    EXPECT_EQ(ChooseFrames(0, 0, ODS_FOCUS, 0), (V{{0, kSh, kSh}, {2, kHi, kSh}, {1, kHi, kDk}}));
+    EXPECT_EQ(ChooseFrames(0, 0, kItemFocus, 0), (V{{0, kSh, kSh}, {2, kHi, kSh}, {1, kHi, kDk}}));
     EXPECT_EQ(ChooseFrames(0, 0, 0, kStyleFlat), V{});
     EXPECT_EQ(ChooseFrames(0, hotFlags, 0, kStyleFlat), (V{{0, kHi, kSh}}));
     EXPECT_EQ(ChooseFrames(0, BTNX_THINFRAME, 0, 0), (V{{0, kHi, kSh}}));
     EXPECT_EQ(ChooseFrames(1, hotFlags, 0, 0), (V{{0, kSh, kHi}, {-1, kSh, kSh}}));
     EXPECT_EQ(ChooseFrames(2, 0, 0, 0), (V{{0, kSh, kSh}}));
-    EXPECT_EQ(ChooseFrames(2, 0, ODS_DISABLED, 0), (V{{0, kSh, kSh}}));
-    EXPECT_EQ(ChooseFrames(0, 0, ODS_DISABLED, kStyleFlat), V{});
-    EXPECT_EQ(ChooseFrames(0, 0, ODS_SELECTED, 0), (V{{0, kSh, kHi}}));
+    EXPECT_EQ(ChooseFrames(2, 0, kItemDisabled, 0), (V{{0, kSh, kSh}}));
+    EXPECT_EQ(ChooseFrames(0, 0, kItemDisabled, kStyleFlat), V{});
+    EXPECT_EQ(ChooseFrames(0, 0, kItemSelected, 0), (V{{0, kSh, kHi}}));
 }
 
 TEST(HostSplash, LinesKeepErrorsAndDropOldestLogs) {

@@ -191,6 +191,18 @@ LRESULT CLxWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
+    case WM_DRAWITEM: {
+        // Owner-drawn controls draw themselves: the parent hands the record back to the control's
+        // own object (menus, wParam 0, stay with the parent).
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (wParam && dis && dis->hwndItem) {
+            if (CLxWnd* child = FromHandle(dis->hwndItem); child && child != this) {
+                LRESULT r = 0;
+                if (child->OnChildNotify(msg, wParam, lParam, &r)) return TRUE;
+            }
+        }
+        break;
+    }
     case WM_INITMENUPOPUP:
         if (!HIWORD(lParam)) UpdateMenuItems(reinterpret_cast<HMENU>(wParam));
         break;

@@ -167,6 +167,48 @@ TEST(LxWnd, SubclassedControlGetsMessagesAndReflectedNotifications) {
     parent.DestroyWindow();
 }
 
+// An owner-drawn button bound by subclassing draws itself: the parent's WM_DRAWITEM comes back
+// to the button's object; a menu's WM_DRAWITEM (wParam 0) does not.
+class SelfDrawingButton : public lxw::CLxWnd {
+public:
+    int draws = 0;
+    UINT lastId = 0;
+
+protected:
+    bool OnChildNotify(UINT msg, WPARAM, LPARAM lParam, LRESULT*) override {
+        if (msg != WM_DRAWITEM) return false;
+        ++draws;
+        lastId = reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->CtlID;
+        return true;
+    }
+};
+
+TEST(LxWnd, OwnerDrawnControlGetsItsDrawItemBack) {
+    TestApp app;
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
+    TestWindow parent;
+    ASSERT_TRUE(parent.CreateEx(0, kClass, L"p", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, nullptr));
+    HWND button = ::CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 80, 24, parent,
+                                    (HMENU)78, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(button, nullptr);
+    SelfDrawingButton obj;
+    ASSERT_TRUE(obj.SubclassWindow(button));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = 78;
+    dis.hwndItem = button;
+    dis.hDC = ::GetDC(button);
+    EXPECT_EQ(::SendMessageW(parent, WM_DRAWITEM, 78, reinterpret_cast<LPARAM>(&dis)), TRUE);
+    EXPECT_EQ(obj.draws, 1);
+    EXPECT_EQ(obj.lastId, 78u);
+    // A menu item's record (wParam 0) stays with the parent even when it names the control.
+    ::SendMessageW(parent, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    EXPECT_EQ(obj.draws, 1);
+    ::ReleaseDC(button, dis.hDC);
+    obj.UnsubclassWindow();
+    parent.DestroyWindow();
+}
+
 class NameDialog : public lxw::CLxDialog {
 public:
     NameDialog() : CLxDialog(IDD_NAME_DIALOG) {}

@@ -15,6 +15,7 @@ class LXWND_API CLxDataExchange {
 public:
     CLxDataExchange(HWND dialog, bool save) noexcept : m_dialog(dialog), m_save(save) {}
     bool Saving() const noexcept { return m_save; }
+    HWND GetDialog() const noexcept { return m_dialog; }
     bool Failed() const noexcept { return m_failed; }
     int FailedControl() const noexcept { return m_failedId; }
 

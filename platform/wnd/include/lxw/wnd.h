@@ -71,7 +71,7 @@ protected:
     virtual void OnSize(UINT type, int cx, int cy);
     virtual void OnTimer(UINT_PTR id);
     virtual void OnClose();
-    // A child's WM_COMMAND or WM_NOTIFY offered back to the child's own object first.
+    // A child's WM_COMMAND, WM_NOTIFY or WM_DRAWITEM offered back to the child's own object first.
     virtual bool OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Called after the window's last message; self-owning windows delete themselves here.
     virtual void PostNcDestroy();

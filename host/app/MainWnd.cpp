@@ -1,0 +1,883 @@
+#include "MainWnd.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cwchar>
+
+#include "AppMessages.h"
+#include "HostPaths.h"
+#include "HostVersion.h"
+#include "LxBoard/LangManager.h"
+#include "LxBoard/LxBoardApp.h"
+#include "LxBoard/LxBitmap.h"
+#include "LxBoard/LxGdiplusUtil.h"
+#include "LxBoard/LxProfile.h"
+#include "VornBoardDialog.h"
+#include "resource.h"
+#include "lxw/app.h"
+#include "ui/SplashWnd.h"
+
+using namespace BoardContentsInterface;
+using namespace BoardManagerInterface;
+using ScriboraHost::EqualsIgnoreCase;
+
+namespace {
+CMainWnd* g_mainWnd = nullptr;
+
+constexpr UINT kTimerDeviceReopen = 100;
+constexpr UINT kTimerTouchSeen = 200;
+
+// The cursor resources in the order of the tool-cursor slots.
+constexpr int kCursorIds[CMainWnd::kToolCursorCount] = {137, 135, 149, 148, 151, 150, 147, 134, 133, 138, 136};
+
+// The debug log beside the program, when SCRIBORA_DEBUG_LOG is set in the environment: start-up
+// lines and diagnostics land there as well as on the debugger output.
+bool DebugLogEnabled() {
+    static const bool enabled = ::GetEnvironmentVariableW(L"SCRIBORA_DEBUG_LOG", nullptr, 0) > 0;
+    return enabled;
+}
+
+void WriteDebugLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    DbgTextOut("Scribora", __LINE__, format, args);
+    va_end(args);
+}
+
+void DebugLog(const std::wstring& text) {
+    std::wstring line = L"Scribora: " + text + L"\n";
+    ::OutputDebugStringW(line.c_str());
+    if (!DebugLogEnabled()) return;
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
+    WriteDebugLog("%s", utf8.c_str());
+}
+
+CVornBoardDialog::HostWindows DialogHostWindows() {
+    CVornBoardDialog::HostWindows w;
+    if (g_mainWnd) w.main = g_mainWnd->GetSafeHwnd();
+    return w;
+}
+}  // namespace
+
+CMainWnd* GetMainWnd() noexcept { return g_mainWnd; }
+
+CMainWnd::CMainWnd() { m_profile.SetHost(this); }
+
+CMainWnd::~CMainWnd() {
+    if (g_mainWnd == this) g_mainWnd = nullptr;
+}
+
+bool CMainWnd::Create(const std::wstring& commandLine, int showCommand) {
+    if (!RegisterClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, nullptr)) return false;
+    m_ownCommandLine = commandLine;
+    m_showCommand = showCommand;
+    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    RECT rc{0, 0, 370, 90};
+    if (!CreateEx(WS_EX_TOOLWINDOW, kClassName, L"Scribora", WS_POPUP | WS_CAPTION | WS_SYSMENU, rc, nullptr, menu)) {
+        if (menu) ::DestroyMenu(menu);
+        return false;
+    }
+    g_mainWnd = this;
+    CVornBoardDialog::SetHostWindowsQuery(&DialogHostWindows);
+    // The host's own command line goes straight to the processor: only this call can make its
+    // switches count, so no message from another process can pass for it.
+    ProcessCommandLine(m_ownCommandLine, true);
+    ::DragAcceptFiles(m_hWnd, TRUE);
+    return true;
+}
+
+int CMainWnd::OnCreate(CREATESTRUCTW*) {
+    // The touch-sensor binding opens the device here and retries every second; it is not part of
+    // this build, so the host works without the device.
+    HINSTANCE module = ::GetModuleHandleW(nullptr);
+    for (int i = 0; i < kToolCursorCount; ++i) {
+        m_cursors[i] = static_cast<HCURSOR>(
+            ::LoadImageW(module, MAKEINTRESOURCEW(kCursorIds[i]), IMAGE_CURSOR, 0, 0, LR_DEFAULTCOLOR));
+    }
+    m_biAction = BiInitialize();
+    if (!m_biAction) DebugLog(L"input capture is owned by another process of this session");
+    return 0;
+}
+
+// ---- the command-line hand-over ----
+
+BOOL CMainWnd::OnCopyData(WPARAM, const COPYDATASTRUCT* data) {
+    // A command line from another process: checked before use, and never the host's own (its own
+    // line does not travel through this message), so its switches do not count.
+    constexpr DWORD kMaxBytes = 32768 * sizeof(wchar_t);
+    if (!data || !data->lpData || data->cbData < sizeof(wchar_t) || data->cbData > kMaxBytes ||
+        data->cbData % sizeof(wchar_t) != 0) {
+        return FALSE;
+    }
+    const auto* text = static_cast<const wchar_t*>(data->lpData);
+    const size_t chars = data->cbData / sizeof(wchar_t);
+    if (text[chars - 1] != L'\0' || std::wcslen(text) != chars - 1) return FALSE;
+    return ProcessCommandLine(std::wstring(text, chars - 1), false);
+}
+
+BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
+    const ScriboraHost::ParsedCommandLine cmd = ScriboraHost::ParseCommandLine(text);
+    const bool tray = ScriboraHost::IsTrayStart(cmd, own);
+
+    // Folders and the installed files.
+    const std::wstring programFolder = ScriboraHost::ProgramFolder();
+    const std::wstring programPath = ScriboraHost::ProgramPath();
+    const std::wstring dataFolder = ScriboraHost::DataFolder();
+    ScriboraHost::InstallDataFiles(programFolder, dataFolder);
+
+    std::wstring path = cmd.hasProfilePath ? cmd.profilePath : dataFolder + L"\\ScriboraClassic.brd";
+
+    // Settings and language.
+    std::optional<int> language;
+    {
+        CLxProfile settings;
+        if (ScriboraHost::LoadProfileFile(dataFolder + L"\\ScriboraCfg.ini", settings)) {
+            language = ScriboraHost::ApplySettings(
+                m_settings, [&settings](const wchar_t* section, const wchar_t* key) -> std::optional<std::wstring> {
+                    return ScriboraHost::ProfileValue(settings, section, key);
+                });
+        }
+    }
+    if (CLangManager* lang = CLangManager::GetInstance()) {
+        lang->SetFolder((programFolder + L"\\Language").c_str());
+        if (language && *language >= 0) lang->SetLanguage(*language);
+    }
+
+    const bool changed = path != m_profilePath;
+    m_profilePath = path;
+
+    const ScriboraHost::ProfileChoice choice = ScriboraHost::ChooseProfilePath(path, m_firstCommandLine, programPath);
+    std::wstring shortProgram;
+    std::wstring iconPath;
+    if (choice.accepted) {
+        shortProgram = ScriboraHost::ShortPath(programPath);
+        if (ScriboraHost::FileNameOf(path) == path) m_profilePath = choice.path;
+        iconPath = shortProgram;
+    }
+    m_firstCommandLine = false;
+
+    if (choice.accepted) {
+        if (m_profile.IsModified()) m_profile.Save();
+        if (changed) {
+            const bool showSplash = std::none_of(cmd.switches.begin(), cmd.switches.end(), [](const std::wstring& s) {
+                return EqualsIgnoreCase(s, L"Embedding") || EqualsIgnoreCase(s, L"Automation");
+            });
+            ProfileChange(choice.path, tray, showSplash, iconPath);
+        }
+    }
+    if (!m_skin) ReplaceTrayIcon();
+    if (choice.accepted) {
+        RegisterFileAssociation(L".brd", L"Scribora.Profile", shortProgram.c_str(), iconPath.c_str(), 0);
+    }
+
+    const bool hotKeyStart = ScriboraHost::IsHotKeyStart(cmd, own);
+    std::wstring hotKeyCommand;
+    if (hotKeyStart) hotKeyCommand = m_profile.GetString(L"HotKey", cmd.switches.front(), 0);
+
+    m_updateRequested = false;
+    if (hotKeyStart && ScriboraHost::IsDrawingToolCommand(hotKeyCommand)) {
+        // A drawing tool chosen by a hot key wants the tool bar in front.
+        NotifyLayers(HostMsg::kLayerNotifyHotKeyShow, 0);
+    } else {
+        NotifyLayers(HostMsg::kLayerNotifyShow, changed ? 1 : 0);
+    }
+
+    wchar_t line[128];
+    std::swprintf(line, 128, L"starting successed.   - version %ls -", kHostVersionText);
+    SplashShowText(line, 0);
+    if (!tray) SplashNotifyInput(0, INT_MAX, INT_MAX);
+    if (tray) {
+        if (m_skin) m_skin->ShowTrayIcon();
+    } else if (hotKeyStart) {
+        std::vector<std::wstring> visited;
+        RunHotKeyCommand(hotKeyCommand, visited);
+    }
+    return TRUE;
+}
+
+void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplash, std::wstring& iconPath) {
+    RunProfileItems(FALSE);
+    SplashNotifyInput(0, INT_MAX, INT_MAX);
+    if (m_skin) {
+        FreeSkin(true);
+    } else {
+        DeleteTrayIcon();
+    }
+    if (m_skinModule) {
+        ::FreeLibrary(m_skinModule);
+        m_skinModule = nullptr;
+    }
+    {
+        std::wstring text = L"loading profile\n -'" + path + L"'";
+        SplashShowText(text.c_str(), 0);
+    }
+    const BOOL opened = m_profile.Open(path);
+
+    std::wstring skin = m_profile.GetString(L"", L"skin", 0);
+    m_skinPath.clear();
+    if (!skin.empty()) {
+        const wchar_t* folder = m_profile.GetFolder();
+        std::wstring resolved = MakeFilePath(folder ? folder : L"", skin.c_str());
+        if (!ScriboraHost::FileExists(resolved)) resolved = MakeFilePath(ScriboraHost::ProgramFolder().c_str(), skin.c_str());
+        m_skinPath = resolved;
+        iconPath = ScriboraHost::ShortPath(m_skinPath);
+    }
+    if (m_skinIcon) {
+        ::DestroyIcon(m_skinIcon);
+        m_skinIcon = nullptr;
+    }
+    if (!m_skinPath.empty()) ::ExtractIconExW(m_skinPath.c_str(), 0, &m_skinIcon, nullptr, 1);
+
+    if (!m_skinPath.empty() && LoadSkinModule(m_skinPath)) {
+        auto init = reinterpret_cast<InitializeSkinProc>(
+            reinterpret_cast<void*>(::GetProcAddress(m_skinModule, kInitializeSkinExport)));
+        if (init) m_skin = init(this);
+    }
+
+    if (showSplash && !tray) ShowSplash();
+    if (opened) {
+        // The tool-bar item classes that turn the profile's "SystemTool" section into the tree are
+        // not part of this build: the host runs with an empty tool-bar tree.
+        DebugLog(L"tool-bar tree not built: the tool-bar item classes are not part of this build (profile " + path +
+                 L")");
+    }
+    RunProfileItems(TRUE);
+    HideBoard(TRUE);
+    ShowBoard(FALSE);
+}
+
+bool CMainWnd::LoadSkinModule(const std::wstring& path) {
+    // Only a full path to an existing file: a bare or relative name would let the loader search
+    // the current directory and the search path for a module of that name.
+    if (!ScriboraHost::IsFullPath(path) || !ScriboraHost::FileExists(path)) {
+        DebugLog(L"skin not loaded, no such file: " + path);
+        return false;
+    }
+    m_skinModule = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return m_skinModule != nullptr;
+}
+
+void CMainWnd::FreeSkin(bool hideBoardFirst) {
+    if (!m_skin) return;
+    if (hideBoardFirst) HideBoard(TRUE);
+    m_skin->Release();
+    m_skin = nullptr;
+}
+
+// ---- splash ----
+
+void CMainWnd::ShowSplash() {
+    SplashNotifyInput(0, INT_MAX, INT_MAX);
+    if (m_skin) {
+        int index = -1;
+        RECT monitor{};
+        GetMonitorRect(&index, &monitor, FALSE);
+        m_skinSplash = m_skin->CreateSplash(m_hWnd, &monitor);
+    } else {
+        CSplashWnd::ShowSplash(m_hWnd);
+    }
+}
+
+void CMainWnd::SplashNotifyInput(int kind, int x, int y) {
+    if (m_skinSplash) {
+        if (m_skinSplash->NotifyInput(kind, x, y)) m_skinSplash = nullptr;
+    } else {
+        CSplashWnd::HideSplash();
+    }
+}
+
+void CMainWnd::SplashShowText(const wchar_t* text, int level) {
+    if (DebugLogEnabled() && text) DebugLog((level ? L"start-up error: " : L"start-up: ") + std::wstring(text));
+    if (m_skinSplash) {
+        m_skinSplash->ShowText(text, level);
+    } else {
+        CSplashWnd::AddMessageToCurrent(text, level != 0);
+    }
+}
+
+std::wstring CMainWnd::GetProfileTitle() {
+    if (m_profilePath.empty()) return ScriboraHost::LoadResourceString(IDS_APP_TITLE);
+    return ScriboraHost::ProfileTitle(m_profilePath);
+}
+
+// ---- tray icon ----
+
+void CMainWnd::DeleteTrayIcon() {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof(nid);
+    nid.hWnd = m_hWnd;
+    nid.uID = 0;
+    ::Shell_NotifyIconW(NIM_DELETE, &nid);
+    m_trayIconAdded = false;
+}
+
+void CMainWnd::ReplaceTrayIcon() {
+    DeleteTrayIcon();
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof(nid);
+    nid.hWnd = m_hWnd;
+    nid.uID = 0;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = HostMsg::kTrayNotify;
+    nid.hIcon = m_skinIcon ? m_skinIcon : ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    std::wstring tip = ScriboraHost::TrayTip(ScriboraHost::LoadResourceString(IDS_APP_TITLE),
+                                             m_profile.GetString(L"", L"description", 0));
+    std::wcsncpy(nid.szTip, tip.c_str(), std::size(nid.szTip) - 1);
+    m_trayIconAdded = ::Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
+}
+
+LRESULT CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
+    switch (static_cast<UINT>(mouseMessage)) {
+    case WM_LBUTTONUP:
+        if (::IsWindowEnabled(m_hWnd)) {
+            if (!IsBoardShown()) PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0);
+            return 1;
+        }
+        PostMessage(WM_COMMAND, ID_ACTIVE_LAST_MODAL, 0);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+        PostMessage(WM_COMMAND, ID_SHOW_TRAYMENU, 0);
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+void CMainWnd::ShowTrayMenu() {
+    ::SetForegroundWindow(m_hWnd);
+    HMENU menus = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_POPUP_MENUS));
+    if (!menus) return;
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    ::TrackPopupMenu(::GetSubMenu(menus, 0), TPM_RIGHTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
+    ::DestroyMenu(menus);
+}
+
+// ---- file association ----
+
+BOOL CMainWnd::SetClassesRootValue(const wchar_t* subKey, const wchar_t* text, const wchar_t* valueName) {
+    const DWORD bytes = static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t));
+    if (!valueName) {
+        return ::RegSetValueW(HKEY_CLASSES_ROOT, subKey, REG_SZ, text, bytes) == ERROR_SUCCESS;
+    }
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return FALSE;
+    }
+    bool ok = ::RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
+    ::RegCloseKey(key);
+    return ok;
+}
+
+BOOL CMainWnd::RegisterFileAssociation(const wchar_t* extension, const wchar_t* className, const wchar_t* program,
+                                       const wchar_t* iconPath, int iconIndex) {
+    if (!SetClassesRootValue(className, className, nullptr)) return FALSE;
+    std::wstring key = std::wstring(className) + L"\\defaulticon";
+    if (!SetClassesRootValue(key.c_str(), ScriboraHost::AssociationIconValue(iconPath, iconIndex).c_str(), nullptr)) {
+        return FALSE;
+    }
+    key = std::wstring(className) + L"\\shell\\open\\command";
+    // The program path is quoted, so a path with blanks cannot be read as another program.
+    if (!SetClassesRootValue(key.c_str(), ScriboraHost::AssociationOpenCommand(program).c_str(), nullptr)) {
+        return FALSE;
+    }
+    wchar_t current[MAX_PATH + 1] = {};
+    LONG size = sizeof(current);
+    const bool read = ::RegQueryValueW(HKEY_CLASSES_ROOT, extension, current, &size) == ERROR_SUCCESS;
+    if (!read || current[0] == L'\0' || !EqualsIgnoreCase(current, className)) {
+        if (!SetClassesRootValue(extension, className, nullptr)) return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- hot keys and commands ----
+
+BOOL CMainWnd::RunHotKeyCommand(const std::wstring& command, std::vector<std::wstring>& visited) {
+    ScriboraHost::HotKeyHost host;
+    host.runSystemCommand = [this](std::wstring& word, const std::wstring& argument, int* result) {
+        return RunSystemCommand(word, argument, result) != FALSE;
+    };
+    host.findItem = [this](const std::wstring& name) -> std::optional<bool> {
+        IScriboraMenuItem* item = FindMenuItem(&m_profile, name.c_str());
+        if (!item) return std::nullopt;
+        return item->IsEnabled() != FALSE;
+    };
+    host.runItem = [this](const std::wstring& name, int x, int y) {
+        if (IScriboraMenuItem* item = FindMenuItem(&m_profile, name.c_str())) item->Action(x, y);
+    };
+    host.hotKeyValue = [this](const std::wstring& key) { return m_profile.GetString(L"HotKey", key, 0); };
+    return ScriboraHost::RunHotKeyCommand(host, command, visited) ? TRUE : FALSE;
+}
+
+BOOL CMainWnd::RunSystemCommand(std::wstring& command, const std::wstring& argument, int* result) {
+    int dummy = 0;
+    if (!result) result = &dummy;
+    const bool drawing = IsDrawingActive() != FALSE;
+    if (EqualsIgnoreCase(command, L"Sys.Cmd.ToggleMode")) {
+        if (drawing) {
+            OnSelect();
+        } else {
+            const ToolInfo* tool = nullptr;
+            const LineInfo* line = nullptr;
+            GetLastPenInfo(&tool, &line);
+            if (tool) SetToolInfo(tool);
+            if (line) {
+                LineInfo copy = *line;
+                SetLineInfo(&copy);
+            }
+        }
+        *result = 1;
+        return TRUE;
+    }
+    if (EqualsIgnoreCase(command, L"Sys.Cmd.ToggleTool")) {
+        if (!drawing) {
+            *result = 0;
+            return TRUE;
+        }
+        const ToolInfo* tool = GetToolInfo();
+        std::wstring next = ScriboraHost::NextToggleTool(argument, tool ? tool->type : 0);
+        if (!next.empty()) command = next;
+        return FALSE;  // the caller runs the item of that name
+    }
+    if (EqualsIgnoreCase(command, L"Sys.Cmd.EraseAll")) {
+        if (!drawing) {
+            *result = 0;
+            return TRUE;
+        }
+        Execute(HOST_CMD_ERASE_ALL, 0, nullptr);
+        *result = 1;
+        return TRUE;
+    }
+    if (EqualsIgnoreCase(command, L"Sys.Cmd.ThickPen") || EqualsIgnoreCase(command, L"Sys.Cmd.ThinPen") ||
+        EqualsIgnoreCase(command, L"Sys.Cmd.ToggleColor")) {
+        // These ask the tool bar for its next width or colour; the tool bar exists only while
+        // drawing, which needs the screen layer.
+        *result = 0;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+IScriboraMenuItem* CMainWnd::FindMenuItem(IScriboraMenuItem* node, const wchar_t* name) {
+    if (!node || !name) return nullptr;
+    if (EqualsIgnoreCase(node->GetName(), name)) return node;
+    const int count = node->GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (IScriboraMenuItem* found = FindMenuItem(node->GetItem(i), name)) return found;
+    }
+    return nullptr;
+}
+
+void CMainWnd::LoadHotKeys() {
+    m_hotKeys.clear();
+    const int n = m_profile.CBoardProfile::GetDataCount(L"HotKey", L"AcceleratorVirtualKey");
+    for (int i = n - 1; i >= 0; --i) {
+        if (auto entry = ScriboraHost::ParseHotKeyValue(m_profile.GetString(L"HotKey", L"AcceleratorVirtualKey", i))) {
+            m_hotKeys.push_back(*entry);
+        }
+    }
+}
+
+LRESULT CMainWnd::OnHookHotKey(WPARAM wParam) {
+    if (!::IsWindowEnabled(m_hWnd)) return 0;
+    if ((wParam & 0xFFFF) != BIK_KEYDOWN) return 0;
+    const unsigned vk = (wParam >> 16) & 0xFF;
+    const unsigned mods = (wParam >> 24) & 0xFF;
+    const unsigned key = (mods << 8) | vk;
+    for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
+        if (it->key == key) {
+            std::vector<std::wstring> visited;
+            return RunHotKeyCommand(it->command, visited);
+        }
+    }
+    return 0;
+}
+
+BOOL CMainWnd::RunProfileItems(BOOL startup) {
+    const wchar_t* section = startup ? L"startup" : L"shutdown";
+    const int n = m_profile.CBoardProfile::GetDataCount(section, L"item");
+    for (int i = 0; i <= n; ++i) {
+        std::wstring name = i < n ? m_profile.GetString(section, L"item", i) : std::wstring(section);
+        if (IScriboraMenuItem* item = m_profile.CreateMenuItem(name.c_str())) {
+            item->Action(0, 0);
+            delete item;
+        }
+    }
+    return TRUE;
+}
+
+// ---- board ----
+
+BOOL CMainWnd::IsBoardShown() {
+    // Both layer windows exist; the screen-layer windows are not part of this build.
+    return FALSE;
+}
+
+BOOL CMainWnd::ShowBoard(BOOL notify) {
+    if (IsBoardShown()) return TRUE;
+    // Creating the screen-layer window (the layer host with the tool bar) comes first; it is not
+    // part of this build, so the board stays hidden and no hot keys are registered.
+    (void)notify;
+    return FALSE;
+}
+
+BOOL CMainWnd::HideBoard(BOOL) {
+    if (m_biAction) {
+        for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) m_biAction(BI_KEY_REMOVE_HOTKEY, static_cast<UINT>(it->key));
+        m_biAction(BI_KEY_HOOK_STOP);
+    }
+    m_hotKeys.clear();
+    return TRUE;
+}
+
+BOOL CMainWnd::IsDrawOnWindow() { return FALSE; }
+BOOL CMainWnd::IsShaderOn() { return FALSE; }
+BOOL CMainWnd::IsDrawingActive() { return IsDrawOnWindow() || IsShaderOn(); }
+
+void CMainWnd::NotifyLayers(int code, LPARAM data) {
+    if (code != HostMsg::kLayerNotifyShow) RequestUpdateData();
+    (void)data;  // the layer windows receive it once they exist
+}
+
+void CMainWnd::RequestUpdateData() {
+    if (m_updateRequested) return;
+    m_updateRequested = true;
+    PostMessage(WM_COMMAND, ID_UPDATE_DATA, 0);
+}
+
+void CMainWnd::OnUpdateData() {
+    if (!m_updateRequested) return;
+    m_updateRequested = false;
+    NotifyLayers(HostMsg::kLayerNotifyShow, 0);
+}
+
+void CMainWnd::KeepLayersOnTop() { OnUpdateData(); }
+
+BOOL CMainWnd::IsContentsOpen(IBoardContents* contents) {
+    return std::find(m_contents.begin(), m_contents.end(), contents) != m_contents.end();
+}
+
+void CMainWnd::CloseAllContents() {
+    while (!m_contents.empty()) {
+        IBoardContents* c = m_contents.back();
+        m_contents.pop_back();
+        if (c) c->Close(nullptr);
+    }
+}
+
+void CMainWnd::OnSelect() {
+    SelectToolInfo tool(100);
+    SetToolInfo(&tool);
+}
+
+void CMainWnd::StopShaderOnToolBarMonitor() {}
+
+// ---- the host service interface ----
+// The records, cursors, monitor queries and the command dispatcher are the host service's; until
+// it is wired in, the main window answers what it owns itself and reports the rest unavailable.
+
+BOOL CMainWnd::IsEnabled(int what) {
+    if (what == BOARD_QUERY_WINDOW_ENABLED) return ::IsWindowEnabled(m_hWnd);
+    if (what == BOARD_QUERY_DRAWING_ACTIVE) return IsDrawingActive();
+    return FALSE;
+}
+BOOL CMainWnd::GetMonitorRect(int*, RECT*, BOOL) { return FALSE; }
+int CMainWnd::GetMonitorIndexFromPoint(int, int) { return -1; }
+const LineInfo* CMainWnd::GetLineInfo() { return nullptr; }
+BOOL CMainWnd::SetLineInfo(const LineInfo*) { return FALSE; }
+const SurfaceInfo* CMainWnd::GetSurfaceInfo() { return nullptr; }
+BOOL CMainWnd::SetSurfaceInfo(const SurfaceInfo*) { return FALSE; }
+const ToolInfo* CMainWnd::GetToolInfo() { return nullptr; }
+BOOL CMainWnd::SetToolInfo(const ToolInfo*) { return FALSE; }
+const EnvironmentInfo* CMainWnd::GetEnvironmentInfo() { return nullptr; }
+BOOL CMainWnd::SetEnvironmentInfo(const EnvironmentInfo*) { return FALSE; }
+void CMainWnd::GetLastPenInfo(const ToolInfo** tool, const LineInfo** line) {
+    if (tool) *tool = nullptr;
+    if (line) *line = nullptr;
+}
+BOOL CMainWnd::EnableMainWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
+BOOL CMainWnd::SetToolCursor(const ToolInfo*, BOOL) { return FALSE; }
+
+BOOL CMainWnd::Execute(int command, int, int* result) {
+    switch (command) {
+    case HOST_CMD_QUIT:
+        if (result) {
+            *result = 1;
+            return TRUE;
+        }
+        PostMessage(WM_CLOSE);
+        return TRUE;
+    case HOST_CMD_HIDE_BOARD:
+    case HOST_CMD_SHOW_BOARD: {
+        const bool shown = IsBoardShown() != FALSE;
+        const bool acts = ::IsWindowEnabled(m_hWnd) && (command == HOST_CMD_HIDE_BOARD ? shown : !shown);
+        if (result) {
+            *result = acts ? 1 : 0;
+            return TRUE;
+        }
+        if (command == HOST_CMD_HIDE_BOARD ? shown : !shown) PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0);
+        return TRUE;
+    }
+    default:
+        if (result) *result = 0;
+        return FALSE;
+    }
+}
+
+void CMainWnd::SkinWindow(HWND window, BOOL on) {
+    if (m_skin) m_skin->SkinWindow(window, on);
+}
+
+// ---- commands and menus ----
+
+bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
+    (void)control;
+    if (code != 0 && code != 1) return false;
+    switch (id) {
+    case ID_TO_TRAYICON:
+        if (IsBoardShown()) HideBoard(FALSE);
+        else ShowBoard(TRUE);
+        return true;
+    case ID_SHOW_TRAYMENU:
+        ShowTrayMenu();
+        return true;
+    case ID_ACTIVE_LAST_MODAL:
+        CVornBoardDialog::ActivateLastModal();
+        return true;
+    case ID_DRAW_SELECT:
+        OnSelect();
+        return true;
+    case ID_DRAW_ERASER: {
+        EraserToolInfo tool(20);
+        SetToolInfo(&tool);
+        return true;
+    }
+    case ID_DRAW_NORMAL_PEN_1: {
+        LineInfo line(5, 0xFF000000, 0);
+        SetLineInfo(&line);
+        NormalPenToolInfo tool(500, 1);
+        SetToolInfo(&tool);
+        return true;
+    }
+    case ID_DRAW_MARKER_1: {
+        LineInfo line(15, 0x78FFFF00, 0);
+        SetLineInfo(&line);
+        MarkerPenToolInfo tool(500, 1);
+        SetToolInfo(&tool);
+        return true;
+    }
+    case ID_DRAW_WRITING_BRUSH_1: {
+        LineInfo line(15, 0xFF000000, 0);
+        SetLineInfo(&line);
+        WritingBrushToolInfo tool(7, 7, 20, 3, 500, 1);
+        SetToolInfo(&tool);
+        return true;
+    }
+    case ID_DRAW_POLYGON_1: {
+        LineInfo line(15, 0x78FFFF00, 0);
+        SetLineInfo(&line);
+        SurfaceInfo surface(0x320000FF);
+        SetSurfaceInfo(&surface);
+        RegularPolygonToolInfo tool(0, 0, 0, 0, 0, 1);
+        SetToolInfo(&tool);
+        return true;
+    }
+    case ID_TEST_1:
+    case ID_TEST_2: {
+        const int index = id == ID_TEST_1 ? 2 : 3;
+        if (m_profile.GetItemCount() > index) m_profile.GetItem(index)->Action(0, 0);
+        return true;
+    }
+    case ID_APP_EXIT:
+        PostMessage(WM_CLOSE);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainWnd::OnUpdateCmdUI(lxw::CLxCmdUI& ui) {
+    switch (ui.GetID()) {
+    case ID_TO_TRAYICON:
+        ui.SetCheck(!IsBoardShown() || !::IsWindowEnabled(m_hWnd));
+        return true;
+    case ID_TEST_1:
+    case ID_TEST_2: {
+        const int index = ui.GetID() == ID_TEST_1 ? 2 : 3;
+        if (m_profile.GetItemCount() <= index) {
+            ui.Enable(false);
+        } else {
+            IScriboraMenuItem* item = m_profile.GetItem(index);
+            ui.Enable(item->IsEnabled() != FALSE);
+            ui.SetCheck(item->IsActived() ? 1 : 0);
+        }
+        return true;
+    }
+    case ID_APP_ABOUT: {
+        std::wstring title = GetProfileTitle();
+        if (!title.empty()) {
+            std::wstring text = L"&About " + title + L" ...";
+            ui.SetText(text.c_str());
+        }
+        ui.Enable(::IsWindowEnabled(m_hWnd) != FALSE);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CMainWnd::UpdatePopupMenu(HMENU menu) {
+    // Every item runs its update rule; an item that nothing handles is disabled.
+    static const UINT kHandled[] = {ID_TO_TRAYICON,       ID_SHOW_TRAYMENU,     ID_ACTIVE_LAST_MODAL,
+                                    ID_DRAW_SELECT,       ID_DRAW_ERASER,       ID_DRAW_NORMAL_PEN_1,
+                                    ID_DRAW_MARKER_1,     ID_DRAW_WRITING_BRUSH_1, ID_DRAW_POLYGON_1,
+                                    ID_TEST_1,            ID_TEST_2,            ID_APP_EXIT,
+                                    ID_APP_ABOUT};
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        const UINT id = ::GetMenuItemID(menu, i);
+        if (id == 0 || id == static_cast<UINT>(-1)) continue;
+        lxw::CLxCmdUI ui(id, menu, static_cast<UINT>(i));
+        if (OnUpdateCmdUI(ui)) continue;
+        const bool handled = std::find(std::begin(kHandled), std::end(kHandled), id) != std::end(kHandled);
+        ui.Enable(handled);
+    }
+}
+
+// ---- messages ----
+
+LRESULT CMainWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_COPYDATA:
+        return OnCopyData(wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_INITMENUPOPUP:
+        if (!HIWORD(lParam)) UpdatePopupMenu(reinterpret_cast<HMENU>(wParam));
+        return 0;
+    case WM_ACTIVATEAPP: {
+        LRESULT r = DefWindowProc(msg, wParam, lParam);
+        if (wParam) RequestUpdateData();
+        return r;
+    }
+    case WM_DISPLAYCHANGE:
+        NotifyLayers(HostMsg::kLayerNotifyDisplayChanged, 0);
+        return 0;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETWORKAREA) NotifyLayers(HostMsg::kLayerNotifyDisplayChanged, 0);
+        break;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    default:
+        break;
+    }
+    if (msg == HostMsg::kTrayNotify) return OnTrayNotify(lParam);
+    if (msg == HostMsg::kCaptureHotKey) return OnHookHotKey(wParam);
+    if (msg == HostMsg::kContentsDestroyed) {
+        auto* contents = reinterpret_cast<IBoardContents*>(wParam);
+        m_contents.erase(std::remove(m_contents.begin(), m_contents.end(), contents), m_contents.end());
+        PostMessage(HostMsg::kContentsRemoved, wParam, lParam);
+        return 1;
+    }
+    if (msg == HostMsg::kContentsRemoved) {
+        if (lParam) ::FreeLibrary(reinterpret_cast<HMODULE>(lParam));
+        RequestUpdateData();
+        return 0;
+    }
+    return CLxWnd::WindowProc(msg, wParam, lParam);
+}
+
+void CMainWnd::OnPaint(HDC hdc, const PAINTSTRUCT&) {
+    RECT rc;
+    ::GetClientRect(m_hWnd, &rc);
+    HBRUSH brush = ::CreateSolidBrush(RGB(200, 200, 200));
+    ::FillRect(hdc, &rc, brush);
+    ::DeleteObject(brush);
+}
+
+void CMainWnd::OnTimer(UINT_PTR id) {
+    // Timers 100 (device reopen) and 200 (touch seen) belong to the touch-sensor binding.
+    if (id == kTimerDeviceReopen || id == kTimerTouchSeen) ::KillTimer(m_hWnd, id);
+}
+
+void CMainWnd::OnClose() {
+    // A host dialog runs its modal loop inside one of this window's messages: end the dialogs
+    // first and close once their loops have returned.
+    const auto& dialogs = CVornBoardDialog::OpenDialogs();
+    if (!dialogs.empty()) {
+        for (CVornBoardDialog* dialog : dialogs) dialog->EndDialog(IDCANCEL);
+        PostMessage(WM_CLOSE);
+        return;
+    }
+    DestroyWindow();
+}
+
+void CMainWnd::OnDropFiles(HDROP drop) {
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    if (count == 1) {
+        wchar_t path[MAX_PATH] = {};
+        if (::DragQueryFileW(drop, 0, path, MAX_PATH) && path[0]) {
+            IStream* stream = nullptr;
+            if (SUCCEEDED(::SHCreateStreamOnFileEx(path, STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr, &stream))) {
+                CLxBitmap bitmap;
+                CLxGdiplusUtil util;
+                if (util.Load(stream, bitmap) && bitmap.GetBitCount() == 32) {
+                    const COLORREF edge = ScriboraHost::ComputeEdgeColor(
+                        reinterpret_cast<const std::uint32_t*>(bitmap.GetBits()), bitmap.GetWidth(), bitmap.GetHeight(),
+                        bitmap.GetStride() / 4);
+                    bitmap.Destroy();
+                    m_pagePicture = path;
+                    m_pageEdgeColour = edge;
+                    Execute(HOST_CMD_PAGE, 0xFFFF, nullptr);
+                }
+                stream->Release();
+            }
+        }
+    }
+    ::DragFinish(drop);
+}
+
+void CMainWnd::OnDestroy() {
+    // The touch-sensor binding closes the device first (not part of this build).
+    SplashNotifyInput(0, INT_MAX, INT_MAX);
+    if (m_skin) {
+        m_skin->Release();
+        m_skin = nullptr;
+    } else {
+        DeleteTrayIcon();
+    }
+    if (m_skinModule) {
+        ::FreeLibrary(m_skinModule);
+        m_skinModule = nullptr;
+    }
+    CloseAllContents();
+    if (m_profile.IsModified()) m_profile.Save();
+    RunProfileItems(FALSE);
+    if (m_skinIcon) {
+        ::DestroyIcon(m_skinIcon);
+        m_skinIcon = nullptr;
+    }
+    CloseAllContents();
+    HideBoard(TRUE);
+    for (HCURSOR& c : m_cursors) {
+        if (c) ::DestroyCursor(c);
+        c = nullptr;
+    }
+    if (m_biAction) {
+        BiDeinitialize(m_biAction);
+        m_biAction = nullptr;
+    }
+    ::PostQuitMessage(0);
+}
+
+void CMainWnd::PostNcDestroy() {
+    if (lxw::CLxApp* app = lxw::CLxApp::Current(); app && app->GetMainWnd() == this) app->SetMainWnd(nullptr);
+    delete this;
+}

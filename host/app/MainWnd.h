@@ -1,0 +1,146 @@
+#pragma once
+// The host's hidden main window: owner of the host's state for the life of the process (board
+// profile with its tool-bar tree, hot keys, skin, tray icon, layer windows, open board contents)
+// and the receiver of the host's private messages, tray notifications, commands and command lines.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "HostCommandLine.h"
+#include "LxBoard/IBoardContents.h"
+#include "LxBoard/IBoardMain.h"
+#include "LxBoard/LxInputCapture.h"
+#include "ScriboraHost/IScriboraSkin.h"
+#include "VornBoardProfile.h"
+#include "lxw/wnd.h"
+
+class CMainWnd : public lxw::CLxWnd,
+                 public BoardManagerInterface::IBoardManagerMain,
+                 public SystemToolbar::IItemHost {
+public:
+    static constexpr wchar_t kClassName[] = L"Quorvik Interactive Board 1.0";
+
+    CMainWnd();
+    ~CMainWnd() override;
+
+    // Creates the window and runs the host's own command line through the command-line processor.
+    bool Create(const std::wstring& commandLine, int showCommand);
+
+    // ---- start-up (command lines, splash, skin, tray, association) ----
+    // own: the command line is the host's own (switches count). Returns TRUE.
+    BOOL ProcessCommandLine(const std::wstring& text, bool own);
+    void ShowSplash();
+    void SplashNotifyInput(int kind, int x, int y);
+    void SplashShowText(const wchar_t* text, int level) override;
+    std::wstring GetProfileTitle();
+    BOOL RunHotKeyCommand(const std::wstring& command, std::vector<std::wstring>& visited);
+    BOOL RegisterFileAssociation(const wchar_t* extension, const wchar_t* className, const wchar_t* program,
+                                 const wchar_t* iconPath, int iconIndex);
+    static BOOL SetClassesRootValue(const wchar_t* subKey, const wchar_t* text, const wchar_t* valueName);
+
+    // ---- board and drawing ----
+    BOOL IsBoardShown();
+    BOOL ShowBoard(BOOL notify);
+    BOOL HideBoard(BOOL force);
+    BOOL IsDrawOnWindow();
+    BOOL IsShaderOn();
+    BOOL IsDrawingActive() override;
+    void NotifyLayers(int code, LPARAM data);
+    void RequestUpdateData() override;
+    void OnUpdateData();
+    void KeepLayersOnTop();
+    BOOL RunProfileItems(BOOL startup);
+    BOOL RunSystemCommand(std::wstring& command, const std::wstring& argument, int* result);
+    IScriboraMenuItem* FindMenuItem(IScriboraMenuItem* node, const wchar_t* name);
+    BOOL IsContentsOpen(BoardContentsInterface::IBoardContents* contents);
+    IScriboraSkin* GetSkin() const noexcept { return m_skin; }
+    void OnSelect() override;
+    void StopShaderOnToolBarMonitor() override;
+
+    // ---- state other parts read ----
+    const ScriboraHost::HostSettings& Settings() const noexcept { return m_settings; }
+    SystemToolbar::CVornBoardProfile& Profile() noexcept { return m_profile; }
+    const std::wstring& ProfilePath() const noexcept { return m_profilePath; }
+    const std::wstring& SkinPath() const noexcept { return m_skinPath; }
+    HICON SkinIcon() const noexcept { return m_skinIcon; }
+    BoardManagerInterface::BiActionProc CaptureEntry() const noexcept { return m_biAction; }
+    HCURSOR ToolCursor(int slot) const noexcept { return slot >= 0 && slot < kToolCursorCount ? m_cursors[slot] : nullptr; }
+    static constexpr int kToolCursorCount = 11;
+
+    // ---- the host service interface ----
+    BOOL IsEnabled(int what) override;
+    BOOL GetMonitorRect(int* index, RECT* rect, BOOL workArea) override;
+    int GetMonitorIndexFromPoint(int x, int y) override;
+    const BoardContentsInterface::LineInfo* GetLineInfo() override;
+    BOOL SetLineInfo(const BoardContentsInterface::LineInfo* line) override;
+    const BoardContentsInterface::SurfaceInfo* GetSurfaceInfo() override;
+    BOOL SetSurfaceInfo(const BoardContentsInterface::SurfaceInfo* surface) override;
+    const BoardContentsInterface::ToolInfo* GetToolInfo() override;
+    BOOL SetToolInfo(const BoardContentsInterface::ToolInfo* tool) override;
+    const BoardContentsInterface::EnvironmentInfo* GetEnvironmentInfo() override;
+    BOOL SetEnvironmentInfo(const BoardContentsInterface::EnvironmentInfo* env) override;
+    void GetLastPenInfo(const BoardContentsInterface::ToolInfo** tool,
+                        const BoardContentsInterface::LineInfo** line) override;
+    BOOL EnableMainWindow(BOOL enable) override;
+    BOOL SetToolCursor(const BoardContentsInterface::ToolInfo* tool, BOOL sized) override;
+    BOOL Execute(int command, int arg, int* result) override;
+    void SkinWindow(HWND window, BOOL on) override;
+
+    // Command routing: screen layer, tool layer, this window, the application.
+    bool OnCmdMsg(UINT id, UINT code, HWND control) override;
+    bool OnUpdateCmdUI(lxw::CLxCmdUI& ui) override;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    int OnCreate(CREATESTRUCTW* cs) override;
+    void OnDestroy() override;
+    bool HasPaintHandler() const override { return true; }
+    void OnPaint(HDC hdc, const PAINTSTRUCT& ps) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnClose() override;
+    void PostNcDestroy() override;
+
+private:
+    BOOL OnCopyData(WPARAM wParam, const COPYDATASTRUCT* data);
+    void ProfileChange(const std::wstring& path, bool tray, bool showSplash, std::wstring& iconPath);
+    void ReplaceTrayIcon();
+    void DeleteTrayIcon();
+    LRESULT OnTrayNotify(LPARAM mouseMessage);
+    LRESULT OnHookHotKey(WPARAM wParam);
+    void OnDropFiles(HDROP drop);
+    void ShowTrayMenu();
+    void UpdatePopupMenu(HMENU menu);
+    void LoadHotKeys();
+    void FreeSkin(bool hideBoardFirst);
+    bool LoadSkinModule(const std::wstring& path);
+    void CloseAllContents();
+
+    // Members in construction order.
+    bool m_firstCommandLine = true;
+    SystemToolbar::CVornBoardProfile m_profile;
+    bool m_updateRequested = false;
+    std::vector<ScriboraHost::HotKeyEntry> m_hotKeys;  // the profile's values in reverse order
+    std::wstring m_profilePath;
+    std::wstring m_skinPath;
+    HICON m_skinIcon = nullptr;
+    ScriboraHost::HostSettings m_settings;
+    HCURSOR m_cursors[kToolCursorCount] = {};
+    std::vector<BoardContentsInterface::IBoardContents*> m_contents;
+    std::wstring m_pagePicture;
+    COLORREF m_pageEdgeColour = 0;
+
+    std::wstring m_ownCommandLine;
+    int m_showCommand = SW_SHOWNORMAL;
+    bool m_trayIconAdded = false;
+    HMODULE m_skinModule = nullptr;
+    IScriboraSkin* m_skin = nullptr;
+    ISkinSplash* m_skinSplash = nullptr;
+    BoardManagerInterface::BiActionProc m_biAction = nullptr;
+};
+
+// The main window of this process, or null.
+CMainWnd* GetMainWnd() noexcept;

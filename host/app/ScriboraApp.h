@@ -1,0 +1,27 @@
+#pragma once
+// The host's application object: crash reporter, single instance, the hidden main window, the
+// message filter (Alt+F4 becomes the orderly quit) and the idle upkeep of the layers.
+
+#include <windows.h>
+
+#include "lxw/app.h"
+
+class CVornBoardApp : public lxw::CLxApp {
+public:
+    CVornBoardApp();
+    ~CVornBoardApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL OnIdle(LONG count) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    bool OnCmdMsg(UINT id, UINT code) override;
+
+    void SetCommandLine(const wchar_t* commandLine, int showCommand);
+
+private:
+    void* m_gdiplusToken = nullptr;
+    bool m_crashInstalled = false;
+    const wchar_t* m_commandLine = L"";
+    int m_showCommand = SW_SHOWNORMAL;
+};

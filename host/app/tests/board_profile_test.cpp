@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "BoardProfile.h"
+#include "LxBoard/LangManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring Wide(const fs::path& p) {
+    std::wstring w;
+    for (char c : p.string()) w.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+#if defined(_WIN32)
+    for (auto& c : w) {
+        if (c == L'/') c = L'\\';
+    }
+#endif
+    return w;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class TestEnv : public ILangEnvironment {
+public:
+    std::wstring UiLanguageAbbreviation() override { return L"ENU"; }
+    int ReadProfileInt(const wchar_t*, const wchar_t* key, int def) override {
+        auto it = values.find(key);
+        return it == values.end() ? def : it->second;
+    }
+    void WriteProfileInt(const wchar_t*, const wchar_t* key, int value) override { values[key] = value; }
+    bool FileExists(const std::wstring& path) override {
+        std::string narrow;
+        for (wchar_t c : path) narrow.push_back(static_cast<char>(c));
+        return fs::exists(narrow);
+    }
+    std::map<std::wstring, int> values;
+};
+
+class BoardProfileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("scribora_board_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Language");
+        WriteAll(dir / "Language" / "english.txt", "[SCRIBORA]\r\nMSG_X = Hello class\r\n");
+        lang = std::make_unique<CLangManager>(&env);
+        lang->SetFolder(Wide(dir / "Language").c_str());
+        lang->SetLanguage(0);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+    TestEnv env;
+    std::unique_ptr<CLangManager> lang;
+};
+
+}  // namespace
+
+TEST_F(BoardProfileTest, OpenCreatesMissingFileAndKeepsExistingOne) {
+    CBoardProfile p(lang.get());
+    const fs::path missing = dir / "new.brd";
+    EXPECT_FALSE(p.Open(Wide(missing), FALSE));
+    EXPECT_EQ(p.GetFolder(), nullptr);
+    ASSERT_TRUE(p.Open(Wide(missing), TRUE));
+    EXPECT_TRUE(fs::exists(missing));
+    ASSERT_NE(p.GetFolder(), nullptr);
+#if defined(_WIN32)
+    EXPECT_EQ(p.GetFolder(), Wide(dir));  // the text before the last backslash
+#endif
+    EXPECT_EQ(p.GetFilePath(), Wide(missing));
+
+    const fs::path existing = dir / "Class.brd";
+    WriteAll(existing, "skin = ScriboraClassic.dll\r\n[SystemTool]\r\nitem = Sys.DrawNormalPen\r\n");
+    CBoardProfile q(lang.get());
+    ASSERT_TRUE(q.Open(Wide(existing), TRUE));  // creation allowed, no truncation
+    EXPECT_EQ(q.GetString(L"", L"skin"), L"ScriboraClassic.dll");
+    EXPECT_EQ(q.GetString(L"SystemTool", L"item"), L"Sys.DrawNormalPen");
+    EXPECT_FALSE(q.IsModified());
+}
+
+TEST_F(BoardProfileTest, BareFileNameHasEmptyFolder) {
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    WriteAll(dir / "Bare.brd", "[A]\r\nk = v\r\n");
+    CBoardProfile p(lang.get());
+    ASSERT_TRUE(p.Open(L"Bare.brd", FALSE));
+    ASSERT_NE(p.GetFolder(), nullptr);
+    EXPECT_EQ(std::wstring(p.GetFolder()), L"");
+    fs::current_path(old);
+}
+
+TEST_F(BoardProfileTest, LanguageReferencesAndCounts) {
+    WriteAll(dir / "p.brd",
+             "[T]\r\na = LANG://MSG_X\r\nb = abc://MSG_X\r\nc = lang:/MSG_X\r\nd = lang://MSG_X://y\r\n"
+             "item = one\r\nitem = two\r\nitem = three\r\n");
+    CBoardProfile p(lang.get());
+    ASSERT_TRUE(p.Open(Wide(dir / "p.brd"), FALSE));
+    EXPECT_EQ(p.GetString(L"T", L"a"), L"Hello class");
+    EXPECT_EQ(p.GetString(L"T", L"b"), L"abc://MSG_X");
+    EXPECT_EQ(p.GetString(L"T", L"c"), L"lang:/MSG_X");
+    EXPECT_EQ(p.GetString(L"T", L"d"), L"");  // key "MSG_X://y" does not exist
+    EXPECT_EQ(p.GetDataCount(L"T", L"item"), 3);
+    EXPECT_EQ(p.GetString(L"T", L"item", 2), L"three");
+    EXPECT_EQ(p.GetString(L"T", L"item", 3), L"");
+    EXPECT_EQ(p.GetString(L"T", L"item", -1), L"");
+    EXPECT_EQ(p.GetDataCount(L"T", L"missing"), 0);
+    EXPECT_EQ(p.GetDataCount(L"Nope", L"item"), 0);
+}
+
+TEST_F(BoardProfileTest, ViewsReadSectionAndSaveOnceOnDestruction) {
+    const fs::path file = dir / "v.brd";
+    WriteAll(file, "[Sys.DrawNormalPen:2]\r\nitem1 = 5\r\n");
+    CBoardProfile p(lang.get());
+    ASSERT_TRUE(p.Open(Wide(file), FALSE));
+    BoardContentsInterface::IProfile* first = p.CreateEntryData(L"Sys.DrawNormalPen:2");
+    BoardContentsInterface::IProfile* second = first->Clone();
+    ASSERT_NE(second, nullptr);
+
+    int length = 0;
+    EXPECT_TRUE(first->GetData(nullptr, nullptr, &length, nullptr));
+    EXPECT_EQ(length, static_cast<int>(std::wstring(L"Sys.DrawNormalPen:2").size()) + 1);
+    std::wstring name(static_cast<size_t>(length), L'\0');
+    EXPECT_TRUE(first->GetData(nullptr, name.data(), &length, nullptr));
+    EXPECT_EQ(name.c_str(), std::wstring(L"Sys.DrawNormalPen:2"));
+    int small = 3;
+    wchar_t tiny[3];
+    EXPECT_FALSE(first->GetData(nullptr, tiny, &small, nullptr));  // no copy past the buffer
+
+    EXPECT_TRUE(first->SetData(L"item1", L"9", 0));
+    EXPECT_TRUE(p.IsModified());
+    delete second;  // the first view destroyed after the change writes all changes
+    EXPECT_FALSE(p.IsModified());
+    EXPECT_NE(ReadAll(file).find("item1 = 9"), std::string::npos);
+
+    WriteAll(file, "changed elsewhere\r\n");
+    delete first;  // nothing left to write
+    EXPECT_EQ(ReadAll(file), "changed elsewhere\r\n");
+}
+
+TEST_F(BoardProfileTest, ViewsOutliveTheProfile) {
+    BoardContentsInterface::IProfile* view = nullptr;
+    {
+        CBoardProfile p(lang.get());
+        ASSERT_TRUE(p.Open(Wide(dir / "gone.brd"), TRUE));
+        view = p.CreateEntryData(L"S");
+    }
+    EXPECT_EQ(view->GetFolder(), nullptr);
+    EXPECT_FALSE(view->SetData(L"k", L"v", 0));
+    int length = 0;
+    EXPECT_FALSE(view->GetData(L"k", nullptr, &length, nullptr));
+    BoardContentsInterface::IProfile* clone = view->Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_FALSE(clone->SetData(L"k", L"v", 0));  // detached as well
+    delete clone;
+    delete view;
+    EXPECT_EQ(ReadAll(dir / "gone.brd"), "");
+}
+
+TEST_F(BoardProfileTest, SavesFailQuietlyAndKeepTheOldFile) {
+    CBoardProfile never(lang.get());
+    never.SetString(L"S", L"k", L"v");  // no document to write into, but the flag is set
+    EXPECT_TRUE(never.IsModified());
+    {
+        std::unique_ptr<BoardContentsInterface::IProfile> view(never.CreateEntryData(L"S"));
+    }  // no path: the save at destruction fails quietly
+    EXPECT_TRUE(never.IsModified());
+    EXPECT_FALSE(never.Save());
+
+    const fs::path file = dir / "keep.brd";
+    WriteAll(file, "[S]\r\nk = old\r\n");
+    CBoardProfile p(lang.get());
+    ASSERT_TRUE(p.Open(Wide(file), FALSE));
+    p.SetString(L"S", L"k", L"new");
+    EXPECT_FALSE(p.Save(Wide(dir / "no such folder" / "x.brd")));
+    EXPECT_TRUE(p.IsModified());
+    EXPECT_TRUE(p.Save());
+    EXPECT_FALSE(p.IsModified());
+    EXPECT_NE(ReadAll(file).find("k = new"), std::string::npos);
+}
+
+TEST_F(BoardProfileTest, NotesAndRemoval) {
+    WriteAll(dir / "n.brd", "[S]\r\n; about the section\r\nk = 1\r\nk = 2\r\n");
+    CBoardProfile p(lang.get());
+    ASSERT_TRUE(p.Open(Wide(dir / "n.brd"), FALSE));
+    EXPECT_NE(p.GetSectionNotes(L"S", TRUE).find(L"about the section"), std::wstring::npos);
+    EXPECT_TRUE(p.SetNotes(L"S", L"k", L"; first value", 0));
+    EXPECT_NE(p.GetNotes(L"S", L"k", 0).find(L"first value"), std::wstring::npos);
+    EXPECT_TRUE(p.Remove(L"S", L"k", 0));
+    EXPECT_EQ(p.GetDataCount(L"S", L"k"), 1);
+    EXPECT_EQ(p.GetString(L"S", L"k"), L"2");
+    EXPECT_TRUE(p.Remove(L"S", L""));
+    EXPECT_EQ(p.GetDataCount(L"S", L"k"), 0);
+}
+
+TEST(MakeFilePath, JoinsRelativeNames) {
+    EXPECT_EQ(MakeFilePath(L"C:\\Boards", L"skins\\Classic.dll"), L"C:\\Boards\\skins\\Classic.dll");
+    EXPECT_EQ(MakeFilePath(L"C:\\Boards", L"..\\x.dll"), L"C:\\x.dll");
+    EXPECT_EQ(MakeFilePath(L"C:\\Boards", L"D:\\abs.dll"), L"D:\\abs.dll");
+}

@@ -1,0 +1,192 @@
+"""The host program end to end: first start (installed files, the file association, the hidden main
+window, the start-up lines), the command-line grammar where it needs the real host, a second start
+handing its command line over, the tray menu and the about box, and Alt+F4 ending the host in
+order (shut-down items run, input capture released for the next host)."""
+
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from scribora_e2e import E2EError, Session
+
+MAIN = "Quorvik Interactive Board 1.0"
+UM_TRAY_NOTIFY = 0x4FB
+WM_RBUTTONUP = 0x205
+WM_CLOSE = 0x10
+ENV = {"SCRIBORA_DEBUG_LOG": "1"}
+
+
+def win_path(p):
+    """The Windows path of a file inside the prefix's drive C."""
+    parts = Path(p).parts
+    i = parts.index("drive_c")
+    return "C:\\" + "\\".join(parts[i + 1:])
+
+
+class Host:
+    def __init__(self, s):
+        self.s = s
+        self.data = s.documents / "Scribora"
+        self.logs_before = set(s.bin.glob("Dbg*.txt"))
+
+    def log_text(self):
+        text = ""
+        for f in sorted(set(self.s.bin.glob("Dbg*.txt")) - self.logs_before):
+            text += f.read_bytes().decode("utf-8", "replace")
+        return text
+
+    def wait_log(self, needle, since="", timeout=15):
+        """Waits for a log line written after the text `since` (an earlier log_text())."""
+        return self.s.wait_for(lambda: needle in self.log_text()[len(since):], timeout=timeout,
+                               what=f"log line {needle!r}")
+
+    def start(self, *args):
+        self.s.start("Scribora.exe", *args, env=ENV)
+        return self.s.wait_window(MAIN, timeout=30)
+
+    def quit(self, w):
+        self.s.post(w, WM_CLOSE)
+        if not self.s.wait_gone(MAIN, timeout=15):
+            raise E2EError("host did not end")
+
+    def cleanup_logs(self):
+        for f in set(self.s.bin.glob("Dbg*.txt")) - self.logs_before:
+            f.unlink()
+
+
+def check(cond, what):
+    if not cond:
+        raise E2EError(what)
+
+
+def first_start(s, h):
+    shutil.rmtree(h.data, ignore_errors=True)
+    for key in (r"HKCR\Scribora.Profile", r"HKCR\.brd"):
+        subprocess.run(["wine", "reg", "delete", key, "/f"], env=s.env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    w = h.start("/tray")
+    check(not w.visible, f"the main window is shown: {w}")
+    h.wait_log("starting successed.   - version 1.11.1.8 b -")
+    log = h.log_text()
+    check("loading profile" in log and "ScriboraClassic.brd" in log, "default profile not loaded:\n" + log)
+    check("tool-bar tree not built" in log, "no log line about the empty tool-bar tree")
+    check("input capture is owned by another process" not in log, "input capture not taken")
+    # With the switch Tray no splash comes up.
+    check(s.count_windows("ScriboraSplash") == 0, "splash shown for a tray start")
+    # The installed files, copied unchanged.
+    for name in ("ScriboraCfg.ini", "ScriboraClassic.brd", "NewPage/Lined.png", "NewPage/Grid.png", "NewPage/Staff.png"):
+        copy = h.data / name
+        check(copy.exists(), f"{name} not copied into Documents")
+        check(copy.read_bytes() == (s.bin / name).read_bytes(), f"{name} differs from the installed file")
+    check((h.data / "Error").is_dir(), "no crash-report folder")
+    # The association: quoted program path, the profile class, the icon.
+    cmd = s.reg_query(r"HKCR\Scribora.Profile\shell\open\command")
+    check(cmd is not None and cmd.startswith('"') and cmd.endswith('Scribora.exe" "%1"'), f"open command {cmd!r}")
+    check(s.reg_query(r"HKCR\.brd") == "Scribora.Profile", "the .brd key does not name the class")
+    check(s.reg_query(r"HKCR\Scribora.Profile") == "Scribora.Profile", "class key")
+    icon = s.reg_query(r"HKCR\Scribora.Profile\defaulticon")
+    check(icon is not None and icon.endswith(", 0"), f"default icon {icon!r}")
+    return w
+
+
+def second_starts(s, h, w):
+    boards = s.documents / "e2e-boards"
+    shutil.rmtree(boards, ignore_errors=True)
+    boards.mkdir(parents=True)
+    marker = boards / "shutdown-ran.txt"
+    # A profile whose shut-down item writes a file; a quoted path with a blank in it.
+    profile = boards / "My Board.brd"
+    cmd_exe = "C:\\windows\\system32\\cmd.exe"
+    profile.write_text(
+        "description = e2e\n[shutdown]\naction = " + cmd_exe + "\naction_type = run/run\n"
+        "parameters = /c echo done> \"" + win_path(marker) + "\"\n", encoding="utf-8")
+    cases = [
+        # (arguments, profile file that must exist afterwards or None, log needle or None)
+        ([win_path(profile), "/tray"], profile, "My Board.brd"),
+        ([win_path(boards / "Missing.brd")], boards / "Missing.brd", "Missing.brd"),
+        ([win_path(boards / "a.b.brd")], None, None),
+        ([win_path(boards / "NoDot")], None, None),
+    ]
+    for args, must_exist, needle in cases:
+        before = h.log_text()
+        code, _ = s.run("Scribora.exe", *args, timeout=60, env=ENV)
+        check(code == 0, f"second start {args} ended with {code}")
+        check(s.count_windows(MAIN) == 1, f"not exactly one host after {args}")
+        time.sleep(0.5)
+        added = h.log_text()[len(before):]
+        if needle:
+            check(needle in added and "starting successed" in added, f"{args}: not loaded:\n{added}")
+        else:
+            check("loading profile" not in added, f"{args}: must not load a profile:\n{added}")
+            check("starting successed" in added, f"{args}: command line not processed:\n{added}")
+        if must_exist:
+            check(must_exist.exists(), f"{must_exist} not created")
+    # Missing.brd was created empty; a.b.brd and NoDot (not the first command line) were not.
+    check((boards / "Missing.brd").stat().st_size == 0, "the new profile is not empty")
+    check(not (boards / "a.b.brd").exists() and not (boards / "NoDot.brd").exists(), "a refused path was created")
+    # Back to the profile with the shut-down item: leaving Missing.brd runs its (empty) list.
+    s.run("Scribora.exe", win_path(profile), timeout=60, env=ENV)
+    return marker
+
+
+def tray_menu_and_about(s, w):
+    # A right click on the tray icon opens the tray menu; "a" picks "&About ...".
+    s.post(w, UM_TRAY_NOTIFY, 0, WM_RBUTTONUP)
+    menu = s.wait_for(lambda: (m := s.find_window("#32768", 1)) and m.visible and m, what="tray menu")
+    # The first entry is "&About ...".
+    s.click(menu.left + 30, menu.top + 10)
+    about = s.wait_window("#32770", timeout=15)
+    check(s.window_text(about) == "Scribora Information", f"about box caption {s.window_text(about)!r}")
+    return about
+
+
+def alt_f4(s, h, marker):
+    about = tray_menu_and_about(s, s.wait_window(MAIN))
+    s.click(about.left + 20, about.top + 10)
+    s.key("alt+F4")
+    check(s.wait_gone(MAIN, timeout=20), "Alt+F4 did not end the host")
+    s.wait_for(lambda: marker.exists(), timeout=15, what="the shut-down item's file")
+    # Capture was released: the next host takes it again.
+    before = h.log_text()
+    w = h.start("/tray")
+    h.wait_log("starting successed", before)
+    check("input capture is owned by another process" not in h.log_text()[len(before):], "capture not released")
+    return w
+
+
+def no_dot_on_first_command_line(s, h, w):
+    h.quit(w)
+    before = h.log_text()
+    own = s.bin / "Scribora.brd"
+    own.unlink(missing_ok=True)
+    w = h.start("Boards\\x")
+    h.wait_log("starting successed", before)
+    added = h.log_text()[len(before):]
+    check("Scribora.brd" in added, "a name without a dot on the first command line is not the program's profile:\n" + added)
+    check(own.exists(), "the program's own profile was not created")
+    h.quit(w)
+    own.unlink(missing_ok=True)
+
+
+def main():
+    with Session() as s:
+        h = Host(s)
+        try:
+            w = first_start(s, h)
+            marker = second_starts(s, h, w)
+            about = tray_menu_and_about(s, w)
+            s.post(about, WM_CLOSE)
+            check(s.wait_gone("#32770", timeout=10), "about box did not close")
+            w = alt_f4(s, h, marker)
+            no_dot_on_first_command_line(s, h, w)
+        finally:
+            h.cleanup_logs()
+            shutil.rmtree(s.documents / "e2e-boards", ignore_errors=True)
+    print("5 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
