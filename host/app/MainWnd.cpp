@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cwchar>
 
@@ -580,55 +581,100 @@ void CMainWnd::OnSelect() {
 void CMainWnd::StopShaderOnToolBarMonitor() {}
 
 // ---- the host service interface ----
-// The records, cursors, monitor queries and the command dispatcher are the host service's; until
-// it is wired in, the main window answers what it owns itself and reports the rest unavailable.
+// The records and the command dispatcher are the host service's; the main window forwards.
 
 BOOL CMainWnd::IsEnabled(int what) {
     if (what == BOARD_QUERY_WINDOW_ENABLED) return ::IsWindowEnabled(m_hWnd);
     if (what == BOARD_QUERY_DRAWING_ACTIVE) return IsDrawingActive();
     return FALSE;
 }
-BOOL CMainWnd::GetMonitorRect(int*, RECT*, BOOL) { return FALSE; }
-int CMainWnd::GetMonitorIndexFromPoint(int, int) { return -1; }
-const LineInfo* CMainWnd::GetLineInfo() { return nullptr; }
-BOOL CMainWnd::SetLineInfo(const LineInfo*) { return FALSE; }
-const SurfaceInfo* CMainWnd::GetSurfaceInfo() { return nullptr; }
-BOOL CMainWnd::SetSurfaceInfo(const SurfaceInfo*) { return FALSE; }
-const ToolInfo* CMainWnd::GetToolInfo() { return nullptr; }
-BOOL CMainWnd::SetToolInfo(const ToolInfo*) { return FALSE; }
-const EnvironmentInfo* CMainWnd::GetEnvironmentInfo() { return nullptr; }
-BOOL CMainWnd::SetEnvironmentInfo(const EnvironmentInfo*) { return FALSE; }
-void CMainWnd::GetLastPenInfo(const ToolInfo** tool, const LineInfo** line) {
-    if (tool) *tool = nullptr;
-    if (line) *line = nullptr;
-}
-BOOL CMainWnd::EnableMainWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
-BOOL CMainWnd::SetToolCursor(const ToolInfo*, BOOL) { return FALSE; }
 
-BOOL CMainWnd::Execute(int command, int, int* result) {
-    switch (command) {
-    case HOST_CMD_QUIT:
-        if (result) {
-            *result = 1;
-            return TRUE;
-        }
-        PostMessage(WM_CLOSE);
-        return TRUE;
-    case HOST_CMD_HIDE_BOARD:
-    case HOST_CMD_SHOW_BOARD: {
-        const bool shown = IsBoardShown() != FALSE;
-        const bool acts = ::IsWindowEnabled(m_hWnd) && (command == HOST_CMD_HIDE_BOARD ? shown : !shown);
-        if (result) {
-            *result = acts ? 1 : 0;
-            return TRUE;
-        }
-        if (command == HOST_CMD_HIDE_BOARD ? shown : !shown) PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0);
-        return TRUE;
+namespace {
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof(mi);
+    if (::GetMonitorInfoW(monitor, &mi)) {
+        reinterpret_cast<std::vector<ScriboraHost::MonitorEntry>*>(data)->push_back(
+            {mi.rcMonitor, mi.rcWork, (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
     }
-    default:
-        if (result) *result = 0;
-        return FALSE;
+    return TRUE;
+}
+std::vector<ScriboraHost::MonitorEntry> Monitors() {
+    std::vector<ScriboraHost::MonitorEntry> list;
+    ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+}  // namespace
+
+BOOL CMainWnd::GetMonitorRect(int* index, RECT* rect, BOOL workArea) {
+    return ScriboraHost::QueryMonitorRect(Monitors(), index, rect, workArea);
+}
+int CMainWnd::GetMonitorIndexFromPoint(int x, int y) {
+    return ScriboraHost::QueryMonitorIndexFromPoint(Monitors(), x, y);
+}
+const LineInfo* CMainWnd::GetLineInfo() { return m_service.GetLineInfo(); }
+BOOL CMainWnd::SetLineInfo(const LineInfo* line) { return m_service.SetLineInfo(line); }
+const SurfaceInfo* CMainWnd::GetSurfaceInfo() { return m_service.GetSurfaceInfo(); }
+BOOL CMainWnd::SetSurfaceInfo(const SurfaceInfo* surface) { return m_service.SetSurfaceInfo(surface); }
+const ToolInfo* CMainWnd::GetToolInfo() { return m_service.GetToolInfo(); }
+BOOL CMainWnd::SetToolInfo(const ToolInfo* tool) { return m_service.SetToolInfo(tool); }
+const EnvironmentInfo* CMainWnd::GetEnvironmentInfo() { return m_service.GetEnvironmentInfo(); }
+BOOL CMainWnd::SetEnvironmentInfo(const EnvironmentInfo* env) { return m_service.SetEnvironmentInfo(env); }
+void CMainWnd::GetLastPenInfo(const ToolInfo** tool, const LineInfo** line) { m_service.GetLastPenInfo(tool, line); }
+BOOL CMainWnd::EnableMainWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
+BOOL CMainWnd::Execute(int command, int arg, int* result) { return m_service.Execute(command, arg, result); }
+
+HCURSOR CMainWnd::SizedEraserCursor(int size) {
+    size = ScriboraHost::ClampEraserCursorSize(size);
+    if (m_sizedEraser && m_sizedEraserSize == size) return m_sizedEraser;
+    // A dotted circle as wide as the eraser, its hot spot in the middle.
+    const int d = size * 2;
+    std::vector<BYTE> andMask(static_cast<size_t>(((d + 15) / 16) * 2 * d), 0xFF);
+    std::vector<BYTE> xorMask(andMask.size(), 0x00);
+    const int stride = ((d + 15) / 16) * 2;
+    const double r = size - 0.5;
+    for (int step = 0; step < 8 * d; ++step) {
+        if ((step / 2) % 2) continue;  // dotted
+        const double a = step * 3.14159265358979 * 2 / (8 * d);
+        const int x = static_cast<int>(size - 0.5 + r * std::cos(a) + 0.5);
+        const int y = static_cast<int>(size - 0.5 + r * std::sin(a) + 0.5);
+        if (x < 0 || y < 0 || x >= d || y >= d) continue;
+        const size_t i = static_cast<size_t>(y * stride + x / 8);
+        const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
+        andMask[i] &= static_cast<BYTE>(~bit);  // XOR with the screen: visible on any colour
+        xorMask[i] |= bit;
     }
+    HCURSOR cursor = ::CreateCursor(::GetModuleHandleW(nullptr), size, size, d, d, andMask.data(), xorMask.data());
+    if (!cursor) return m_cursors[6];
+    if (m_sizedEraser) ::DestroyCursor(m_sizedEraser);
+    m_sizedEraser = cursor;
+    m_sizedEraserSize = size;
+    return m_sizedEraser;
+}
+
+BOOL CMainWnd::SetToolCursor(const ToolInfo* tool, BOOL sized) {
+    if (!m_hWnd || !tool) return FALSE;
+    const int id = ScriboraHost::ToolCursorResource(tool->type, sized != FALSE);
+    HCURSOR cursor = nullptr;
+    if (id == ScriboraHost::kSizedEraserCursor) {
+        const auto* eraser = reinterpret_cast<const EraserToolInfo*>(tool);
+        cursor = SizedEraserCursor(eraser->eraserSize > 0 ? eraser->eraserSize : 1);
+    } else {
+        for (int i = 0; i < kToolCursorCount; ++i) {
+            if (kCursorIds[i] == id) cursor = m_cursors[i];
+        }
+    }
+    ::SetCursor(cursor);
+    return TRUE;
+}
+
+void CMainWnd::ServiceSite::DebugLine(const std::string& text) { ::OutputDebugStringA((text + "\n").c_str()); }
+void CMainWnd::ServiceSite::ToggleDrawOnWindow() { m_w.PostMessage(WM_COMMAND, ID_DRAW_ON_WINDOW, 0); }
+bool CMainWnd::ServiceSite::LayerExecute(int, int, int*) { return false; }  // no screen-layer window yet
+void CMainWnd::ServiceSite::PostQuit() { m_w.PostMessage(WM_CLOSE); }
+void CMainWnd::ServiceSite::PostToggleBoard() { m_w.PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0); }
+void CMainWnd::ServiceSite::OpenPage(const ScriboraHost::PageRequest&) {
+    // Pages open in the captured screen of the screen-layer window, which is not part of this build.
 }
 
 void CMainWnd::SkinWindow(HWND window, BOOL on) {
@@ -870,6 +916,8 @@ void CMainWnd::OnDestroy() {
         if (c) ::DestroyCursor(c);
         c = nullptr;
     }
+    if (m_sizedEraser) ::DestroyCursor(m_sizedEraser);
+    m_sizedEraser = nullptr;
     if (m_biAction) {
         BiDeinitialize(m_biAction);
         m_biAction = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostCommandLine.h"
+#include "HostService.h"
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/IBoardMain.h"
 #include "LxBoard/LxInputCapture.h"
@@ -105,6 +106,32 @@ protected:
     void PostNcDestroy() override;
 
 private:
+    // What the host service reaches outside its rules.
+    class ServiceSite : public ScriboraHost::IHostServiceSite {
+    public:
+        explicit ServiceSite(CMainWnd& w) : m_w(w) {}
+        bool HasCapturedScreen() override { return m_w.IsDrawOnWindow() != FALSE; }
+        bool HasShadeOnToolBarMonitor() override { return m_w.IsShaderOn() != FALSE; }
+        bool HasOpenContents() override { return !m_w.m_contents.empty(); }
+        bool IsMainWindowEnabled() override { return m_w.m_hWnd && ::IsWindowEnabled(m_w.m_hWnd); }
+        bool IsBoardShown() override { return m_w.IsBoardShown() != FALSE; }
+        bool IsDeviceConnected() override { return false; }  // the device binding is not part of this build
+        void SendDeviceCommand(const std::string&) override {}
+        void DebugLine(const std::string& text) override;
+        void NotifyLayers(int code, std::intptr_t data) override { m_w.NotifyLayers(code, static_cast<LPARAM>(data)); }
+        void ApplyToolCursor(const BoardContentsInterface::ToolInfo* tool) override { m_w.SetToolCursor(tool, FALSE); }
+        void ToggleDrawOnWindow() override;
+        bool LayerExecute(int command, int arg, int* result) override;
+        void PostQuit() override;
+        void PostToggleBoard() override;
+        int GetHistoryCount() override { return 0; }
+        void OpenPage(const ScriboraHost::PageRequest& page) override;
+
+    private:
+        CMainWnd& m_w;
+    };
+    HCURSOR SizedEraserCursor(int size);
+
     BOOL OnCopyData(WPARAM wParam, const COPYDATASTRUCT* data);
     void ProfileChange(const std::wstring& path, bool tray, bool showSplash, std::wstring& iconPath);
     void ReplaceTrayIcon();
@@ -132,6 +159,10 @@ private:
     std::vector<BoardContentsInterface::IBoardContents*> m_contents;
     std::wstring m_pagePicture;
     COLORREF m_pageEdgeColour = 0;
+    HCURSOR m_sizedEraser = nullptr;
+    int m_sizedEraserSize = 0;
+    ServiceSite m_site{*this};
+    ScriboraHost::CHostService m_service{m_site};
 
     std::wstring m_ownCommandLine;
     int m_showCommand = SW_SHOWNORMAL;
