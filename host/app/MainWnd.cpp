@@ -330,6 +330,7 @@ void CMainWnd::ReplaceTrayIcon() {
                                              m_profile.GetString(L"", L"description", 0));
     std::wcsncpy(nid.szTip, tip.c_str(), std::size(nid.szTip) - 1);
     m_trayIconAdded = ::Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
+    DebugLog(m_trayIconAdded ? L"tray icon shown: " + tip : std::wstring(L"tray icon could not be shown"));
 }
 
 LRESULT CMainWnd::OnTrayNotify(LPARAM mouseMessage) {

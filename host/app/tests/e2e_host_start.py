@@ -72,6 +72,8 @@ def first_start(s, h):
     log = h.log_text()
     check("loading profile" in log and "ScriboraClassic.brd" in log, "default profile not loaded:\n" + log)
     check("tool-bar tree not built" in log, "no log line about the empty tool-bar tree")
+    # No skin module is installed: the host shows its own tray icon, the profile's description in its tip.
+    check("tray icon shown: Scribora [Classic]" in log, "no tray icon:\n" + log)
     check("input capture is owned by another process" not in log, "input capture not taken")
     # With the switch Tray no splash comes up.
     check(s.count_windows("ScriboraSplash") == 0, "splash shown for a tray start")
