@@ -31,16 +31,25 @@ class Host:
         self.data = s.documents / "Scribora"
         self.logs_before = set(s.bin.glob("Dbg*.txt"))
 
-    def log_text(self):
-        text = ""
-        for f in sorted(set(self.s.bin.glob("Dbg*.txt")) - self.logs_before):
-            text += f.read_bytes().decode("utf-8", "replace")
-        return text
+    def _logs(self):
+        return {f: f.read_bytes().decode("utf-8", "replace")
+                for f in sorted(set(self.s.bin.glob("Dbg*.txt")) - self.logs_before)}
 
-    def wait_log(self, needle, since="", timeout=15):
-        """Waits for a log line written after the text `since` (an earlier log_text())."""
-        return self.s.wait_for(lambda: needle in self.log_text()[len(since):], timeout=timeout,
-                               what=f"log line {needle!r}")
+    def log_text(self):
+        """A snapshot of the host's debug logs (one file per start, named by the second)."""
+        return self._logs()
+
+    def added(self, since):
+        """What the logs gained after the snapshot `since` (a log started anew counts whole)."""
+        out = ""
+        for f, text in self._logs().items():
+            old = since.get(f, "") if since else ""
+            out += text[len(old):] if text.startswith(old) else text
+        return out
+
+    def wait_log(self, needle, since=None, timeout=15):
+        """Waits for a log line written after the snapshot `since`."""
+        return self.s.wait_for(lambda: needle in self.added(since), timeout=timeout, what=f"log line {needle!r}")
 
     def start(self, *args):
         self.s.start("Scribora.exe", *args, env=ENV)
@@ -69,7 +78,7 @@ def first_start(s, h):
     w = h.start("/tray")
     check(not w.visible, f"the main window is shown: {w}")
     h.wait_log("starting successed.   - version 1.11.1.8 b -")
-    log = h.log_text()
+    log = h.added(None)
     check("loading profile" in log and "ScriboraClassic.brd" in log, "default profile not loaded:\n" + log)
     check("tool-bar tree not built" in log, "no log line about the empty tool-bar tree")
     # No skin module is installed: the host shows its own tray icon, the profile's description in its tip.
@@ -117,7 +126,7 @@ def second_starts(s, h, w):
         check(code == 0, f"second start {args} ended with {code}")
         check(s.count_windows(MAIN) == 1, f"not exactly one host after {args}")
         time.sleep(0.5)
-        added = h.log_text()[len(before):]
+        added = h.added(before)
         if needle:
             check(needle in added and "starting successed" in added, f"{args}: not loaded:\n{added}")
         else:
@@ -131,6 +140,32 @@ def second_starts(s, h, w):
     # Back to the profile with the shut-down item: leaving Missing.brd runs its (empty) list.
     s.run("Scribora.exe", win_path(profile), timeout=60, env=ENV)
     return marker
+
+
+def checked_hand_over(s):
+    """A command line from another process is taken only when it is well formed."""
+    for case, expected in [("valid", "1"), ("noterminator", "0"), ("embeddednul", "0"), ("oddsize", "0"),
+                           ("empty", "0"), ("oversize", "0")]:
+        code, out = s.run("host_e2e_helper.exe", "copydata", case, timeout=60)
+        check(code == 0 and out.strip() == expected, f"hand-over {case}: exit {code}, answer {out.strip()!r}")
+    check(s.count_windows(MAIN) == 1, "the host did not survive the malformed hand-overs")
+
+
+def hung_host(s):
+    """A second start gives up on a host that does not answer instead of waiting for ever."""
+    helper = subprocess.Popen(["wine", str(s.bin / "host_e2e_helper.exe"), "hang"], env=s.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        s.wait_window(MAIN, timeout=20)
+        started = time.time()
+        code, _ = s.run("Scribora.exe", "x.brd", timeout=60, env=ENV)
+        took = time.time() - started
+        # The hand-over gives up after 10 s; the helper hangs for 25 s.
+        check(took < 18, f"the second start waited {took:.1f}s for a hung host")
+        print(f"second start gave up on the hung host after {took:.1f}s")
+        check(s.count_windows(MAIN) == 1, "the second start made a host of its own")
+    finally:
+        helper.wait(60)  # the helper ends by itself
 
 
 def tray_menu_and_about(s, w):
@@ -154,7 +189,7 @@ def alt_f4(s, h, marker):
     before = h.log_text()
     w = h.start("/tray")
     h.wait_log("starting successed", before)
-    check("input capture is owned by another process" not in h.log_text()[len(before):], "capture not released")
+    check("input capture is owned by another process" not in h.added(before), "capture not released")
     return w
 
 
@@ -165,7 +200,7 @@ def no_dot_on_first_command_line(s, h, w):
     own.unlink(missing_ok=True)
     w = h.start("Boards\\x")
     h.wait_log("starting successed", before)
-    added = h.log_text()[len(before):]
+    added = h.added(before)
     check("Scribora.brd" in added, "a name without a dot on the first command line is not the program's profile:\n" + added)
     check(own.exists(), "the program's own profile was not created")
     h.quit(w)
@@ -178,15 +213,17 @@ def main():
         try:
             w = first_start(s, h)
             marker = second_starts(s, h, w)
+            checked_hand_over(s)
             about = tray_menu_and_about(s, w)
             s.post(about, WM_CLOSE)
             check(s.wait_gone("#32770", timeout=10), "about box did not close")
             w = alt_f4(s, h, marker)
             no_dot_on_first_command_line(s, h, w)
+            hung_host(s)
         finally:
             h.cleanup_logs()
             shutil.rmtree(s.documents / "e2e-boards", ignore_errors=True)
-    print("5 passed, 0 failed")
+    print("7 passed, 0 failed")
     return 0
 
 
