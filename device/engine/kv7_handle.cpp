@@ -131,6 +131,17 @@ void CKv7Handle::Close() {
     ReleaseSyncObject();
 }
 
+// The handle's own threads cannot wait for themselves: a short-lived helper finishes the close
+// once the callback has returned. Without a thread to be had the handle is left open rather than
+// deleted under a running callback.
+template <class F>
+static void RunOnHelper(F&& f) {
+    try {
+        std::thread(std::forward<F>(f)).detach();
+    } catch (...) {
+    }
+}
+
 void CKv7Handle::FinishClose(CKv7Handle* h) {
     unsigned before = h->lifeState_.fetch_or(1, std::memory_order_acq_rel);
     if ((before >> 1) == 0 && !(before & 1)) delete h;  // Close runs in the destructor
@@ -141,7 +152,7 @@ void CKv7Handle::LeaveCall() {
     if (before != 3) return;  // calls still in flight, or no close asked for
     if (OnOwnThread()) {
         CKv7Handle* self = this;
-        std::thread([self] { delete self; }).detach();
+        RunOnHelper([self] { delete self; });
     } else {
         delete this;
     }
@@ -153,7 +164,7 @@ void CKv7Handle::Destroy(CKv7Handle* h) {
     if (h->OnOwnThread()) {
         // Called from a report, loss or download callback on the handle's own thread: that
         // thread cannot wait for itself, so a helper finishes once the callback has returned.
-        std::thread([h] { FinishClose(h); }).detach();
+        RunOnHelper([h] { FinishClose(h); });
         return;
     }
     FinishClose(h);
