@@ -669,7 +669,9 @@ BOOL CMainWnd::SetToolCursor(const ToolInfo* tool, BOOL sized) {
     return TRUE;
 }
 
-void CMainWnd::ServiceSite::DebugLine(const std::string& text) { ::OutputDebugStringA((text + "\n").c_str()); }
+void CMainWnd::ServiceSite::DebugLine(const std::string& text) {
+    DebugLog(std::wstring(text.begin(), text.end()));  // ASCII texts of the service
+}
 void CMainWnd::ServiceSite::ToggleDrawOnWindow() { m_w.PostMessage(WM_COMMAND, ID_DRAW_ON_WINDOW, 0); }
 bool CMainWnd::ServiceSite::LayerExecute(int, int, int*) { return false; }  // no screen-layer window yet
 void CMainWnd::ServiceSite::PostQuit() { m_w.PostMessage(WM_CLOSE); }
