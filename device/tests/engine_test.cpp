@@ -212,6 +212,18 @@ TEST_F(EngineTest, ReportsPassTheClientsOwnMask) {
     Kv7SendCommand(h, "calibrate", 0, 2000);
     EXPECT_EQ(events.Count(REPORT_CMD) + events.Count(REPORT_RSP) + events.Count(REPORT_TPT) + events.Count(REPORT_MSG), 0u);
 
+    // Camera images need the V letter.
+    ASSERT_GT(Kv7SendCommand(h, "instant_mode=V", 1, 100), 0);
+    device.SendImageChunk(0x2801, 20, 10, Bytes(10, 0xAB));
+    EXPECT_TRUE(Eventually([&] { return events.Count(REPORT_DTC) == 1; }));
+    {
+        std::lock_guard<std::mutex> lock(events.mutex);
+        const size_t n = events.partIds.size();
+        ASSERT_GE(n, 3u);
+        EXPECT_EQ(std::vector<std::string>(events.partIds.end() - 3, events.partIds.end()),
+                  (std::vector<std::string>{"IRD1", "OBC1", "DTC1"}));
+    }
+
     ASSERT_EQ(Kv7SendCommand(h, "instant_mode=TC", 1, 100) > 0, true);
     EXPECT_EQ(h->ReportMask(), 0x22);
     device.SendTouch(PART_CAM1, 2, {{{10, 20, 3, 4, 2}}});
