@@ -23,6 +23,12 @@
 #define IDC_TOOL_150 150
 #define IDC_TOOL_151 151
 
+// The captured screen's cursors and its screen-lock mark (64 x 55, magenta transparent).
+#define IDC_LAYER_DEVICE 207
+#define IDC_LAYER_HIDDEN 212
+#define IDC_LAYER_STYLUS 214
+#define IDB_LOCK_MARK 152
+
 // About box controls.
 #define IDC_ABOUT_VERSION 1000
 #define IDC_ABOUT_WEB 1015

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the host program's pictures: the application icon, the eleven tool cursors, the splash
+"""Draws the host program's pictures: the application icon, the eleven tool cursors and the three
+cursors of the captured screen, the screen-lock mark (64 x 55, magenta around it), the splash
 picture (297 x 297, pure magenta outside the splash shape so the window region cuts it away) and
 the new-page background pictures that are installed beside the program.
 
@@ -130,6 +131,25 @@ def cursor_pixel(colour, shape):
     return pixel
 
 
+# The captured screen's cursors: the touch device, the stylus, and an invisible one.
+LAYER_CURSORS = {207: ((20, 120, 200), "cross"), 214: ((20, 20, 20), "pen"), 212: (None, "none")}
+
+
+def layer_cursor_pixel(colour, shape):
+    if shape == "none":
+        return lambda x, y: (0, 0, 0, 0)
+    return cursor_pixel(colour, shape)
+
+
+def lock_mark_pixel(x, y):
+    # A padlock on the magenta key colour (64 x 55).
+    if 22 <= x <= 41 and 6 <= y <= 26 and not (26 <= x <= 37 and 10 <= y <= 26):
+        return (90, 90, 90)      # shackle
+    if 14 <= x <= 49 and 24 <= y <= 50:
+        return (205, 160, 30)    # body
+    return MAGENTA
+
+
 def hotspot(shape):
     return (16, 16) if shape in ("cross", "circle") else (0, 0)
 
@@ -187,7 +207,10 @@ def main(argv):
     write(res / "scribora.ico", icon_file([(32, app_icon_pixel(32)), (16, app_icon_pixel(16))]))
     for number, (colour, shape) in CURSORS.items():
         write(res / f"tool{number}.cur", icon_file([(32, cursor_pixel(colour, shape))], hotspot(shape)))
+    for number, (colour, shape) in LAYER_CURSORS.items():
+        write(res / f"tool{number}.cur", icon_file([(32, layer_cursor_pixel(colour, shape))], hotspot(shape)))
     write(res / "splash.bmp", bmp24(297, 297, splash_pixel))
+    write(res / "lockmark.bmp", bmp24(64, 55, lock_mark_pixel))
     for name, data in newpage_pictures():
         write(newpage / name, data)
     return 0
