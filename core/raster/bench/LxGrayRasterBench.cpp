@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +101,7 @@ void BM_Rasteriser(benchmark::State& state) {
     std::vector<BYTE> pixels(static_cast<std::size_t>(kWidth) * kHeight);
     const LxGrayRaster::Plane plane{pixels.data(), kWidth, kHeight, kWidth};
     for (auto _ : state) {
+        std::memset(pixels.data(), 0, pixels.size());  // every iteration draws the same picture
         DrawOurs(plane, width);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
@@ -111,7 +113,13 @@ void BM_Cairo(benchmark::State& state) {
     const float width = static_cast<float>(state.range(0));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
     cairo_t* cr = NewCairo(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const std::size_t bytes =
+        static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * kHeight;
     for (auto _ : state) {
+        cairo_surface_flush(surface);
+        std::memset(data, 0, bytes);
+        cairo_surface_mark_dirty(surface);
         DrawCairo(cr, width);
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
