@@ -4,6 +4,11 @@
 
 #include <windows.h>
 
+// The shared list declares UM_CONTENTS_DESTROYED as a constant, which the core library's header
+// would otherwise define as a macro first: the shared list goes first.
+#if __has_include("ScriboraHost/HostMessages.h")
+#include "ScriboraHost/HostMessages.h"
+#endif
 #include "LxBoard/IBoardContents.h"  // UM_CONTENTS_DESTROYED
 
 namespace HostMsg {

@@ -30,6 +30,7 @@ class Host:
         self.s = s
         self.data = s.documents / "Scribora"
         self.logs_before = set(s.bin.glob("Dbg*.txt"))
+        self.saved = None
 
     def _logs(self):
         return {f: f.read_bytes().decode("utf-8", "replace")
@@ -71,7 +72,11 @@ def check(cond, what):
 
 
 def first_start(s, h):
-    shutil.rmtree(h.data, ignore_errors=True)
+    # A first start: no data folder (another test's is put back at the end).
+    if h.data.exists():
+        h.saved = h.data.with_name("Scribora.e2e-saved")
+        shutil.rmtree(h.saved, ignore_errors=True)
+        h.data.rename(h.saved)
     for key in (r"HKCR\Scribora.Profile", r"HKCR\.brd"):
         subprocess.run(["wine", "reg", "delete", key, "/f"], env=s.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
@@ -221,7 +226,11 @@ def main():
             no_dot_on_first_command_line(s, h, w)
             hung_host(s)
         finally:
+            s.stop_all()
             h.cleanup_logs()
+            if h.saved:
+                shutil.rmtree(h.data, ignore_errors=True)
+                h.saved.rename(h.data)
             shutil.rmtree(s.documents / "e2e-boards", ignore_errors=True)
     print("7 passed, 0 failed")
     return 0
