@@ -16,6 +16,7 @@
 #include "LxBoard/LxBitmap.h"
 #include "LxBoard/LxGdiplusUtil.h"
 #include "LxBoard/LxProfile.h"
+#include "ScriboraApp.h"
 #include "VornBoardDialog.h"
 #include "resource.h"
 #include "lxw/app.h"
@@ -748,6 +749,7 @@ bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
         PostMessage(WM_CLOSE);
         return true;
     default:
+        if (auto* app = dynamic_cast<CVornBoardApp*>(lxw::CLxApp::Current())) return app->OnAppCommand(id, code);
         return false;
     }
 }

@@ -134,13 +134,13 @@ BOOL CVornBoardApp::PreTranslateMessage(MSG* msg) {
     return CLxApp::PreTranslateMessage(msg);
 }
 
-bool CVornBoardApp::OnCmdMsg(UINT id, UINT code) {
+bool CVornBoardApp::OnAppCommand(UINT id, UINT code) {
     if (id == ID_APP_ABOUT && (code == 0 || code == 1)) {
         CAboutDlg about;
         about.DoModal();
         return true;
     }
-    return CLxApp::OnCmdMsg(id, code);
+    return false;
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int showCommand) {

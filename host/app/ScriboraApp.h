@@ -15,7 +15,10 @@ public:
     int ExitInstance() override;
     BOOL OnIdle(LONG count) override;
     BOOL PreTranslateMessage(MSG* msg) override;
-    bool OnCmdMsg(UINT id, UINT code) override;
+    // The last stop of the main window's command routing. (The class library's own routing, which
+    // hands any window's unhandled command to OnCmdMsg, is not used: a command posted to a layer
+    // window must not reach the application a second time.)
+    bool OnAppCommand(UINT id, UINT code);
 
     void SetCommandLine(const wchar_t* commandLine, int showCommand);
 
