@@ -12,7 +12,9 @@
 #include "LxBoard/LxGdiplusUtil.h"
 #include "MainWnd.h"
 #include "VornBoardDialog.h"
+#if SCRIBORA_HAVE_LXCRASH
 #include "lxcrash/LxCrash.h"
+#endif
 #include "resource.h"
 #include "ui/SplashWnd.h"
 
@@ -20,10 +22,12 @@ namespace {
 // How long a second start waits for the running host to take its command line.
 constexpr UINT kHandOverTimeoutMs = 10000;
 
+#if SCRIBORA_HAVE_LXCRASH
 BOOL CALLBACK CrashCallback(void*) {
     LxCrashAddScreenshot(LXCRASH_SCREENSHOT_VIRTUAL_SCREEN);
     return TRUE;
 }
+#endif
 }  // namespace
 
 CVornBoardApp::CVornBoardApp() { m_gdiplusToken = CLxGdiplusUtil::CGdiplus::InitGdiPlus(); }
@@ -41,6 +45,7 @@ BOOL CVornBoardApp::InitInstance() {
     const std::wstring errorFolder = ScriboraHost::DataFolder() + L"\\Error";
     CreateDirectoryTree(errorFolder.c_str());
 
+#if SCRIBORA_HAVE_LXCRASH
     const std::wstring subject = std::wstring(L"Scribora ") + kCrashAppVersion + L" Error Report";
     LXCRASH_INSTALL_INFO info{};
     info.cb = sizeof(info);
@@ -61,6 +66,9 @@ BOOL CVornBoardApp::InitInstance() {
         return FALSE;
     }
     m_crashInstalled = true;
+#else
+    ::OutputDebugStringW(L"Scribora: built without the crash reporter\n");
+#endif
 
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
@@ -101,10 +109,12 @@ BOOL CVornBoardApp::InitInstance() {
 }
 
 int CVornBoardApp::ExitInstance() {
+#if SCRIBORA_HAVE_LXCRASH
     if (m_crashInstalled) {
         LxCrashUninstall();
         m_crashInstalled = false;
     }
+#endif
     return CLxApp::ExitInstance();
 }
 
