@@ -198,6 +198,27 @@ def alt_f4(s, h, marker):
     return w
 
 
+def hot_key_switch(s, h, w):
+    """A "HotKey" switch runs the profile's command for it, but only on the host's own command
+    line: handed over by a second start it counts for nothing."""
+    boards = s.documents / "e2e-boards"
+    hk = boards / "hk.brd"
+    hk.write_text("[HotKey]\nHotKey3 = PenOrSelect\nPenOrSelect = Sys.Cmd.ToggleMode\n", encoding="utf-8")
+    before = h.log_text()
+    code, _ = s.run("Scribora.exe", win_path(hk), "/HotKey3", timeout=60, env=ENV)
+    check(code == 0, "second start failed")
+    h.wait_log("starting successed", before)
+    time.sleep(1)
+    check("enter Drawing" not in h.added(before), "a handed-over switch ran a hot-key command")
+    h.quit(w)
+    before = h.log_text()
+    w = h.start(win_path(hk), "/HotKey3")
+    h.wait_log("starting successed", before)
+    # The alias chain ends in the mode toggle, which picks the last pen.
+    h.wait_log("enter Drawing", before)
+    return w
+
+
 def no_dot_on_first_command_line(s, h, w):
     h.quit(w)
     before = h.log_text()
@@ -223,6 +244,7 @@ def main():
             s.post(about, WM_CLOSE)
             check(s.wait_gone("#32770", timeout=10), "about box did not close")
             w = alt_f4(s, h, marker)
+            w = hot_key_switch(s, h, w)
             no_dot_on_first_command_line(s, h, w)
             hung_host(s)
         finally:
@@ -232,7 +254,7 @@ def main():
                 shutil.rmtree(h.data, ignore_errors=True)
                 h.saved.rename(h.data)
             shutil.rmtree(s.documents / "e2e-boards", ignore_errors=True)
-    print("7 passed, 0 failed")
+    print("8 passed, 0 failed")
     return 0
 
 
