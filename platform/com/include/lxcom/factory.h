@@ -1,0 +1,63 @@
+#pragma once
+// A class factory for any default-constructible object class, and the lookup behind
+// DllGetClassObject:
+//
+//   static const lxcom::ClassEntry kClasses[] = {{&CLSID_Pen, &lxcom::ClassFactory<Pen>::Get}};
+//   STDAPI DllGetClassObject(REFCLSID c, REFIID i, void** o) { return lxcom::GetClassObject(kClasses, c, i, o); }
+//   STDAPI DllCanUnloadNow() { return lxcom::Module::CanUnloadNow(); }
+
+#include <objbase.h>
+
+#include "lxcom/object.h"
+
+namespace lxcom {
+
+template <typename T>
+class ClassFactory : public Object<ClassFactory<T>, IClassFactory> {
+public:
+    static constexpr bool kLocksModule = false;
+    static constexpr InterfaceEntry kInterfaces[] = {LXCOM_INTERFACE(ClassFactory, IClassFactory, IID_IClassFactory)};
+
+    // A new factory, queried for iid (the shape of DllGetClassObject).
+    static HRESULT Get(REFIID iid, void** out) noexcept {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        ComPtr<ClassFactory> factory = Make<ClassFactory>();
+        if (!factory) return E_OUTOFMEMORY;
+        return factory->QueryInterface(iid, out);
+    }
+
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) noexcept override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        ComPtr<T> object = Make<T>();
+        if (!object) return E_OUTOFMEMORY;
+        return object->QueryInterface(iid, out);
+    }
+    STDMETHODIMP LockServer(BOOL lock) noexcept override {
+        if (lock) {
+            Module::Lock();
+        } else {
+            Module::Unlock();
+        }
+        return S_OK;
+    }
+};
+
+struct ClassEntry {
+    const CLSID* clsid;
+    HRESULT (*get)(REFIID iid, void** out);  // usually ClassFactory<T>::Get
+};
+
+template <size_t N>
+HRESULT GetClassObject(const ClassEntry (&classes)[N], REFCLSID clsid, REFIID iid, void** out) noexcept {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    for (const ClassEntry& entry : classes) {
+        if (::IsEqualCLSID(clsid, *entry.clsid)) return entry.get(iid, out);
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // namespace lxcom
