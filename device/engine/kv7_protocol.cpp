@@ -224,7 +224,9 @@ void CMmPkt::Emit(const Kv7Report* report, bool waited) {
 }
 
 void CMmPkt::ParsePacket(const uint8_t* p, size_t length, bool waited) {
-    if (!notify_ || !p || length < 4) return;
+    // No real packet is longer than the assembly buffer, and every report record is sized for
+    // that: a longer one (only a caller outside the assembler can hand it in) is dropped whole.
+    if (!notify_ || !p || length < 4 || length > static_cast<size_t>(kAssemblyBuffer)) return;
     const uint16_t code = Word(p, 0);
     const uint16_t kind = code & 0x0FFF;
     const uint16_t part = code & 0xF000;

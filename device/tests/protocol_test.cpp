@@ -476,6 +476,36 @@ TEST(Kv7Assembler, BrokenInputIsDroppedWithinWhatWasReceived) {
     EXPECT_STREQ(Kv7Payload<Kv7SttPayload>(rec.Report(0))->text, "fine");
 }
 
+TEST(Kv7Parser, PacketsLongerThanTheAssemblyBufferAreDropped) {
+    // An image chunk that fits its own packet but not a report record: the packet is longer than
+    // any the assembler can produce, so nothing comes of it.
+    Recorder rec;
+    CMmPkt pkt(&rec);
+    const uint16_t chunk = 1000;
+    Bytes ird;
+    Put16(ird, chunk);  // chunk length
+    Put16(ird, chunk);  // image length
+    Put16(ird, 0);      // offset
+    Put16(ird, 1);      // one range
+    ird.resize(24, 0);
+    ird.resize(24 + chunk, 0x5A);
+    Bytes packet = Packet(0x1801, 0, ird);
+    pkt.ParsePacket(packet.data(), packet.size(), false);
+    EXPECT_TRUE(rec.reports.empty());
+    // The same image cut to fit is reported.
+    const uint16_t small = 100;
+    Bytes fits;
+    Put16(fits, small);
+    Put16(fits, small);
+    Put16(fits, 0);
+    Put16(fits, 1);
+    fits.resize(24, 0);
+    fits.resize(24 + small, 0x5A);
+    Bytes okPacket = Packet(0x1801, 0, fits);
+    pkt.ParsePacket(okPacket.data(), okPacket.size(), false);
+    EXPECT_FALSE(rec.reports.empty());
+}
+
 TEST(Kv7Parser, PartSuffixes) {
     struct Case {
         const char* name;
