@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "BoardProfile.h"
+#include "HostCommandLine.h"
 #include "LxBoard/LangManager.h"
 
 namespace fs = std::filesystem;
@@ -218,3 +219,71 @@ TEST(MakeFilePath, JoinsRelativeNames) {
     EXPECT_EQ(MakeFilePath(L"C:\\Boards", L"..\\x.dll"), L"C:\\x.dll");
     EXPECT_EQ(MakeFilePath(L"C:\\Boards", L"D:\\abs.dll"), L"D:\\abs.dll");
 }
+
+#if !defined(_WIN32)
+// The files the host installs: every tool-bar entry's description is a language reference the
+// English file answers, every hot key parses, and the settings file has every key the host reads.
+TEST(InstalledFiles, ProfileAndSettingsAreWhole) {
+    const fs::path source = SCRIBORA_HOST_SOURCE_DIR;
+    TestEnv env;
+    CLangManager lang(&env);
+    lang.SetFolder(Wide(source.parent_path().parent_path() / "core" / "Language").c_str());
+    ASSERT_TRUE(lang.SetLanguage(0));
+    CBoardProfile p(&lang);
+    ASSERT_TRUE(p.Open(Wide(source / "install" / "ScriboraClassic.brd"), FALSE));
+    EXPECT_FALSE(p.GetString(L"", L"skin").empty());
+    EXPECT_FALSE(p.GetString(L"", L"description").empty());
+
+    std::vector<std::wstring> pending{L"SystemTool"};
+    int entries = 0;
+    while (!pending.empty()) {
+        const std::wstring section = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < p.GetDataCount(section, L"item"); ++i) {
+            const std::wstring name = p.GetString(section, L"item", i);
+            if (section == L"Sys.NewPage") break;  // its items are backgrounds
+            SCOPED_TRACE(testing::Message() << std::string(name.begin(), name.end()));
+            ++entries;
+            const std::wstring description = p.GetString(name, L"description");
+            EXPECT_FALSE(description.empty());
+            EXPECT_EQ(description.find(L"://"), std::wstring::npos);  // resolved
+            if (p.GetDataCount(name, L"item") > 0) pending.push_back(name);
+        }
+    }
+    EXPECT_GE(entries, 18);
+    // Presets of the drawing tools.
+    const std::pair<const wchar_t*, int> presets[] = {{L"Sys.DrawNormalPen", 4}, {L"Sys.DrawMarkerPen", 4},
+                                                      {L"Sys.DrawWritingBrush", 3}, {L"Sys.DrawRegularPolygon", 8},
+                                                      {L"Sys.DrawEraser", 4}};
+    for (const auto& [section, count] : presets) {
+        for (int i = 1; i <= count; ++i) EXPECT_FALSE(p.GetString(section, L"item" + std::to_wstring(i)).empty());
+    }
+    const int keys = p.GetDataCount(L"HotKey", L"AcceleratorVirtualKey");
+    EXPECT_GE(keys, 5);
+    for (int i = 0; i < keys; ++i) {
+        auto entry = ScriboraHost::ParseHotKeyValue(p.GetString(L"HotKey", L"AcceleratorVirtualKey", i));
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_NE(entry->key & 0xFF, 0);
+        EXPECT_LE(entry->flag, 1);
+    }
+    EXPECT_EQ(p.GetString(L"HotKey", L"PenOrSelect"), L"Sys.Cmd.ToggleMode");
+
+    CBoardProfile settings(&lang);
+    ASSERT_TRUE(settings.Open(Wide(source / "install" / "ScriboraCfg.ini"), FALSE));
+    std::map<std::wstring, std::wstring> read;
+    ScriboraHost::HostSettings host;
+    host.autoHideCursor = false;
+    auto index = ScriboraHost::ApplySettings(host, [&](const wchar_t* section, const wchar_t* key) {
+        std::wstring v = settings.GetString(section, key);
+        read[key] = v;
+        return v.empty() ? std::optional<std::wstring>() : std::optional<std::wstring>(v);
+    });
+    EXPECT_EQ(index, 0);
+    for (const wchar_t* key : {L"Index", L"Use HID TPT", L"Auto Hide Cursor", L"Annotation Histories",
+                               L"Screen Lock Animation", L"Days"}) {
+        EXPECT_FALSE(read[key].empty()) << std::string(key, key + std::wcslen(key));
+    }
+    EXPECT_TRUE(host.autoHideCursor);
+    EXPECT_EQ(host.days, 30);
+}
+#endif
