@@ -518,7 +518,7 @@ extern "C" int WINAPI LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept 
     if (!s->crashEvent || !s->doneEvent || !s->stopEvent) {
         return Fail(LXCRASH_E_SYSTEM, L"The report events cannot be created.", ::GetLastError());
     }
-    s->thread = ::CreateThread(nullptr, 256 * 1024, Watchdog, s, STACK_SIZE_PARAM_IS_A_RESERVATION, &s->threadId);
+    s->thread = ::CreateThread(nullptr, 0, Watchdog, s, 0, &s->threadId);
     if (!s->thread) return Fail(LXCRASH_E_SYSTEM, L"The report thread cannot be started.", ::GetLastError());
 
     g_crashing = false;

@@ -18,6 +18,7 @@
 #include <objbase.h>
 #include <unknwn.h>
 
+#include <iterator>
 #include <new>
 #include <utility>
 
