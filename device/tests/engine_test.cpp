@@ -383,11 +383,15 @@ TEST_F(EngineTest, RawInputCanConsumeARead) {
     ASSERT_NE(h, nullptr);
     static std::atomic<int> offered{0};
     offered = 0;
-    Kv7HandleNotifyCallbacks t = Table(&events);
-    t.OnRawInput = [](HKV7, const uint8_t*, int length, void*) -> int {
-        ++offered;
-        return length == 64 ? 1 : 0;
+    struct Consumer {
+        // The table's calling convention: a lambda converts only to the default one on 32-bit.
+        static int KV7_CALLBACK OnRawInput(HKV7, const uint8_t*, int length, void*) {
+            ++offered;
+            return length == 64 ? 1 : 0;
+        }
     };
+    Kv7HandleNotifyCallbacks t = Table(&events);
+    t.OnRawInput = &Consumer::OnRawInput;
     Kv7SetNotifyCallbacks(h, &t);
     device.SendRaw(std::vector<uint8_t>(64, 0));
     ASSERT_TRUE(Eventually([&] { return offered.load() == 1; }));

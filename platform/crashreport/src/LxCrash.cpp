@@ -465,7 +465,7 @@ bool LoadDbgHelp(State& s) {
 
 }  // namespace
 
-extern "C" int WINAPI LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept {
+extern "C" int LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept {
     if (!info) return Fail(LXCRASH_E_INVALIDARG, L"The install record is null.");
     if (info->cb < sizeof(LXCRASH_INSTALL_INFO)) return Fail(LXCRASH_E_INVALIDARG, L"The install record size is wrong.");
     if (!info->appName || !info->appName[0]) return Fail(LXCRASH_E_INVALIDARG, L"The application name is missing.");
@@ -533,7 +533,7 @@ extern "C" int WINAPI LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept 
     return Succeed();
 }
 
-extern "C" int WINAPI LxCrashUninstall(void) noexcept {
+extern "C" int LxCrashUninstall(void) noexcept {
     ::AcquireSRWLockExclusive(&g_installLock);
     State* s = g_state.load();
     if (!s) {
@@ -554,7 +554,7 @@ extern "C" int WINAPI LxCrashUninstall(void) noexcept {
     return Succeed();
 }
 
-extern "C" int WINAPI LxCrashGetLastErrorText(LPWSTR buffer, UINT bufferChars) noexcept {
+extern "C" int LxCrashGetLastErrorText(LPWSTR buffer, UINT bufferChars) noexcept {
     size_t length = std::wcslen(t_lastError);
     if (bufferChars > 0) {
         if (!buffer) return LXCRASH_E_INVALIDARG;
@@ -565,7 +565,7 @@ extern "C" int WINAPI LxCrashGetLastErrorText(LPWSTR buffer, UINT bufferChars) n
     return static_cast<int>(length);
 }
 
-extern "C" int WINAPI LxCrashAddScreenshot(DWORD flags) noexcept {
+extern "C" int LxCrashAddScreenshot(DWORD flags) noexcept {
     if (flags != LXCRASH_SCREENSHOT_VIRTUAL_SCREEN && flags != LXCRASH_SCREENSHOT_PRIMARY_MONITOR) {
         return Fail(LXCRASH_E_INVALIDARG, L"Unknown screenshot flags.");
     }

@@ -72,14 +72,14 @@ typedef struct LXCRASH_INSTALL_INFO {
     DWORD reserved;             // zero
 } LXCRASH_INSTALL_INFO;
 
-int WINAPI LxCrashInstall(const LXCRASH_INSTALL_INFO* info) LXCRASH_NOEXCEPT;
+int LxCrashInstall(const LXCRASH_INSTALL_INFO* info) LXCRASH_NOEXCEPT;
 // Puts back the exception filter and handlers that were current at install, stops the thread.
-int WINAPI LxCrashUninstall(void) LXCRASH_NOEXCEPT;
+int LxCrashUninstall(void) LXCRASH_NOEXCEPT;
 // Copies the last error text of the calling thread (truncated, always terminated) and returns its
 // full length in characters without the terminator; buffer may be null when bufferChars is 0.
-int WINAPI LxCrashGetLastErrorText(LPWSTR buffer, UINT bufferChars) LXCRASH_NOEXCEPT;
+int LxCrashGetLastErrorText(LPWSTR buffer, UINT bufferChars) LXCRASH_NOEXCEPT;
 // Asks for a screenshot in the report (usually from the crash callback).
-int WINAPI LxCrashAddScreenshot(DWORD flags) LXCRASH_NOEXCEPT;
+int LxCrashAddScreenshot(DWORD flags) LXCRASH_NOEXCEPT;
 
 #ifdef __cplusplus
 }
