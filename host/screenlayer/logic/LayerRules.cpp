@@ -109,18 +109,49 @@ void CopyRect(CLxBitmap& to, const CLxBitmap& from, const RECT& rect) {
                     from.GetRow(y) + static_cast<std::size_t>(r.left) * 4, bytes);
 }
 
+namespace {
+
+// The first pixel in [from, to) with a non-zero alpha, or to. Eight pixels per step: most rows
+// of an annotation are empty.
+int FirstInked(const tagARGB32_UNION* row, int from, int to) {
+    constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+    int x = from;
+    for (; x + 8 <= to; x += 8) {
+        std::uint64_t q[4];
+        std::memcpy(q, row + x, sizeof q);
+        if (((q[0] | q[1] | q[2] | q[3]) & kAlphas) != 0) break;
+    }
+    while (x < to && (row[x].argb & 0xFF000000u) == 0) ++x;
+    return x;
+}
+
+}  // namespace
+
 void CLayerComposer::RefreshFromScreen(const RECT& rect) { CopyRect(m_merged, m_screen, rect); }
 
 void CLayerComposer::ComposeAnnotation(const RECT& rect) {
     RECT r = ClipToSize(rect, m_merged.GetWidth(), m_merged.GetHeight());
     if (IsEmptyRect(r)) return;
-    RefreshFromScreen(r);
+    if (m_annotation.GetBitCount() != 32 || m_annotation.GetWidth() < r.right || m_annotation.GetHeight() < r.bottom ||
+        m_screen.GetBitCount() != 32 || m_screen.GetWidth() < r.right || m_screen.GetHeight() < r.bottom) {
+        RefreshFromScreen(r);
+        return;
+    }
     m_merger.InitDst(&m_merged);
-    m_merger.InitSrc(&m_annotation);
-    // The no-op drawable hands the annotation's rows to the merger: composed over the frozen
-    // picture, the annotation itself unchanged.
-    bci::Stroke::CStrokeDoNothing::Drawable copier(nullptr);
-    copier.Draw(0, &r, &m_annotation, &bci::CBmpMerger::SolidDst, &m_merger, 0);
+    // Row by row: the frozen picture's row is copied and the annotation's row composed over it
+    // while both are still in the cache. Only the span between a row's first and last inked
+    // pixel is merged: an annotation is mostly empty, and an empty pixel (alpha 0) changes nothing.
+    const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * 4;
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::memcpy(m_merged.GetRow(y) + static_cast<std::size_t>(r.left) * 4,
+                    m_screen.GetRow(y) + static_cast<std::size_t>(r.left) * 4, bytes);
+        auto* row = reinterpret_cast<tagARGB32_UNION*>(m_annotation.GetRow(y));
+        int first = FirstInked(row, r.left, r.right);
+        if (first == r.right) continue;
+        int last = r.right - 1;
+        while (last > first && (row[last].argb & 0xFF000000u) == 0) --last;
+        bci::CBmpMerger::SolidDst(row + first, last - first + 1, first, y, &m_merger);
+    }
 }
 
 void CLayerComposer::ComposeLive(bci::IStroke& stroke, const RECT& rect) {

@@ -1,0 +1,49 @@
+#pragma once
+// What the screen layers need of the host's main window. The main window implements it (it
+// owns the layer host, the settings, the history and the device binding); a test host can too.
+
+#include <windows.h>
+
+#include <string>
+
+#include <LxBoard/IBoardMain.h>
+#include <LxBoard/LxBitmap.h>
+
+class IScriboraMenuItem;
+
+namespace ScreenLayer {
+
+// The settings the layers read, as the main window has read them.
+struct LayerSettings {
+    bool autoHideCursor = false;
+    bool screenLockAnimation = false;
+    bool useHidTpt = false;
+    bool annotationHistories = false;
+    int days = 30;
+};
+
+class ILayerOwner {
+public:
+    virtual BoardManagerInterface::IBoardManagerMain* GetBoardMain() = 0;
+    virtual IScriboraMenuItem* GetToolBarRoot() = 0;
+    // The module whose resources hold the layers' cursors (207, 212, 214) and bitmap 152.
+    virtual HINSTANCE GetResourceModule() = 0;
+    virtual LayerSettings GetLayerSettings() = 0;
+    // The main window's own closing of the captured screen and of the shades (they notify).
+    virtual BOOL StopDrawOnWindow() = 0;
+    virtual BOOL StopShader() = 0;
+    virtual void RequestUpdateData() = 0;
+    virtual bool IsDeviceConnected() = 0;
+    // The touch-sensor device reported a touch within the last second.
+    virtual bool IsDeviceTouching() = 0;
+    virtual void SetDeviceTargetMonitor(int monitor) = 0;
+    // Keeps an annotated screen in the history (copies are taken).
+    virtual void AddHistory(CLxBitmap* annotation, CLxBitmap* background, int value) = 0;
+    // Hands a page to the print-and-save dialog; FALSE when there is none to take it.
+    virtual BOOL PrintPage(CLxBitmap* page) = 0;
+
+protected:
+    ~ILayerOwner() = default;
+};
+
+}  // namespace ScreenLayer

@@ -1,0 +1,516 @@
+// The screen layers through their real windows: a test host (the service rules behind the
+// service interface, the history) opens the layer host, freezes a window showing a known
+// picture, and draws by posting the captured-mouse messages the core library's hook posts.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <LxBoard/LxGdiplusUtil.h>
+#include <LxBoard/LxInputCapture.h>
+
+#include "CapturedScreen.h"
+#include "History.h"
+#include "HostServiceWin.h"
+#include "ScreenLayerWnd.h"
+
+using namespace ScreenLayer;
+using namespace ScriboraHost;
+namespace bci = BoardContentsInterface;
+namespace bmi = BoardManagerInterface;
+
+namespace {
+
+constexpr COLORREF kPicture = RGB(0, 128, 255);
+constexpr COLORREF kChanged = RGB(255, 255, 0);
+
+// A plain window that paints one colour: the "application" the user annotates.
+class PictureWindow : public lxw::CLxWnd {
+public:
+    COLORREF colour = kPicture;
+    bool Open(const RECT& r) {
+        RegisterClass(L"ScriboraTestPicture", 0);
+        if (!CreateEx(WS_EX_TOPMOST, L"ScriboraTestPicture", L"Picture", WS_POPUP | WS_VISIBLE, r, nullptr, nullptr))
+            return false;
+        ::UpdateWindow(m_hWnd);
+        return true;
+    }
+    void Recolour(COLORREF c) {
+        colour = c;
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+        ::UpdateWindow(m_hWnd);
+    }
+
+protected:
+    bool HasPaintHandler() const override { return true; }
+    void OnPaint(HDC hdc, const PAINTSTRUCT& ps) override {
+        HBRUSH b = ::CreateSolidBrush(colour);
+        ::FillRect(hdc, &ps.rcPaint, b);
+        ::DeleteObject(b);
+    }
+};
+
+class MainWindow : public lxw::CLxWnd {
+public:
+    bool Open() {
+        RegisterClass(L"ScriboraTestMain", 0);
+        return CreateEx(0, L"ScriboraTestMain", L"Main", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr);
+    }
+};
+
+void Pump(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::Sleep(2);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
+        Pump(5);
+    }
+    return done();
+}
+
+// The test host: what the main window is to the layers, with the service rules behind the
+// service interface.
+class TestHost : public IHostServiceSite, public ILayerOwner, public bmi::IBoardManagerMain {
+public:
+    TestHost() : service(*this) { cursors.Load(nullptr); }
+    ~TestHost() override {
+        layers.reset();
+    }
+
+    bool Start(HWND mainWindow) {
+        main = mainWindow;
+        layers = std::make_unique<CScreenLayerWnd>(*this);
+        return layers->Create(mainWindow, nullptr, nullptr) != FALSE;
+    }
+    CCapturedScreen* Screen() { return layers ? static_cast<CCapturedScreen*>(layers->GetCapturedScreen()) : nullptr; }
+    HWND LayerHost() { return layers ? layers->GetSafeHwnd() : nullptr; }
+
+    // Posts what the hook posts for one pointer event.
+    void Mouse(int kind, int x, int y) {
+        ::PostMessageW(LayerHost(), UM_CAPTURE_MOUSE, static_cast<WPARAM>(kind | (100 << 8)),
+                       MAKELPARAM(static_cast<short>(x), static_cast<short>(y)));
+    }
+    // A drag from a to b in steps; waits for the stroke's final picture (one snapshot more,
+    // or the list full and the picture changed).
+    void Drag(POINT a, POINT b, int steps = 12) {
+        const int before = finals;
+        Mouse(bmi::BIM_LBUTTONDOWN, a.x, a.y);
+        for (int i = 1; i <= steps; ++i)
+            Mouse(bmi::BIM_MOVE, a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps);
+        Mouse(bmi::BIM_LBUTTONUP, b.x, b.y);
+        EXPECT_TRUE(PumpUntil([&] { return finals > before; })) << "no final picture of the stroke";
+    }
+
+    // ---- IHostServiceSite
+    bool HasCapturedScreen() override { return layers && layers->HasCapturedScreen(); }
+    bool HasShadeOnToolBarMonitor() override { return layers && layers->HasShaderOnToolBarMonitor(); }
+    bool HasOpenContents() override { return false; }
+    bool IsMainWindowEnabled() override { return ::IsWindowEnabled(main) != FALSE; }
+    bool IsBoardShown() override { return true; }
+    bool IsDeviceConnected() override { return false; }
+    void SendDeviceCommand(const std::string&) override {}
+    void DebugLine(const std::string& t) override { ::OutputDebugStringA(t.c_str()); }
+    void NotifyLayers(int code, std::intptr_t data) override {
+        if (layers) layers->NotifyLayers(code, static_cast<LPARAM>(data));
+    }
+    void ApplyToolCursor(const bci::ToolInfo* tool) override { SetToolCursor(tool, FALSE); }
+    void ToggleDrawOnWindow() override { toggles++; }
+    bool LayerExecute(int command, int arg, int* result) override {
+        return layers && layers->Execute(command, arg, result);
+    }
+    void PostQuit() override {}
+    void PostToggleBoard() override {}
+    int GetHistoryCount() override { return history.GetCount(); }
+    void OpenPage(const PageRequest&) override {}
+
+    // ---- ILayerOwner
+    bmi::IBoardManagerMain* GetBoardMain() override { return this; }
+    IScriboraMenuItem* GetToolBarRoot() override { return nullptr; }
+    HINSTANCE GetResourceModule() override { return ::GetModuleHandleW(nullptr); }
+    LayerSettings GetLayerSettings() override { return settings; }
+    BOOL StopDrawOnWindow() override { return layers ? layers->StopDrawOnWindow() : FALSE; }
+    BOOL StopShader() override { return layers ? layers->StopShader() : FALSE; }
+    void RequestUpdateData() override { ++finals; }
+    bool IsDeviceTouching() override { return false; }
+    void SetDeviceTargetMonitor(int) override {}
+    void AddHistory(CLxBitmap* annotation, CLxBitmap* background, int value) override {
+        history.Add(annotation, background, value);
+    }
+    BOOL PrintPage(CLxBitmap*) override { return ++prints, TRUE; }
+
+    // ---- IBoardMain
+    BOOL IsEnabled(int what) override {
+        if (what == bci::BOARD_QUERY_WINDOW_ENABLED) return ::IsWindowEnabled(main);
+        if (what == bci::BOARD_QUERY_DRAWING_ACTIVE) return HasCapturedScreen();
+        return FALSE;
+    }
+    BOOL GetMonitorRect(int* index, RECT* rect, BOOL workArea) override {
+        return QueryMonitorRect(EnumerateMonitors(), index, rect, workArea);
+    }
+    int GetMonitorIndexFromPoint(int x, int y) override { return QueryMonitorIndexFromPoint(EnumerateMonitors(), x, y); }
+    const bci::LineInfo* GetLineInfo() override { return service.GetLineInfo(); }
+    BOOL SetLineInfo(const bci::LineInfo* l) override { return service.SetLineInfo(l); }
+    const bci::SurfaceInfo* GetSurfaceInfo() override { return service.GetSurfaceInfo(); }
+    BOOL SetSurfaceInfo(const bci::SurfaceInfo* s) override { return service.SetSurfaceInfo(s); }
+    const bci::ToolInfo* GetToolInfo() override { return service.GetToolInfo(); }
+    BOOL SetToolInfo(const bci::ToolInfo* t) override { return service.SetToolInfo(t); }
+    const bci::EnvironmentInfo* GetEnvironmentInfo() override { return service.GetEnvironmentInfo(); }
+    BOOL SetEnvironmentInfo(const bci::EnvironmentInfo* e) override { return service.SetEnvironmentInfo(e); }
+    void GetLastPenInfo(const bci::ToolInfo** t, const bci::LineInfo** l) override { service.GetLastPenInfo(t, l); }
+    BOOL EnableMainWindow(BOOL enable) override { return ::EnableWindow(main, enable); }
+    BOOL SetToolCursor(const bci::ToolInfo* tool, BOOL sized) override {
+        if (!main || !tool) return FALSE;
+        ::SetCursor(cursors.Choose(tool, sized));
+        return TRUE;
+    }
+    BOOL Execute(int command, int arg, int* result) override { return service.Execute(command, arg, result); }
+    void SkinWindow(HWND, BOOL) override {}
+
+    CHostService service;
+    CHostHistory history;
+    CToolCursors cursors;
+    LayerSettings settings;
+    std::unique_ptr<CScreenLayerWnd> layers;
+    HWND main = nullptr;
+    int finals = 0, toggles = 0, prints = 0;
+};
+
+DWORD MergedPixel(CCapturedScreen* s, int screenX, int screenY) {
+    const RECT& r = s->LayerRect();
+    DWORD v = 0;
+    std::memcpy(&v, s->MergedBitmap().GetRow(screenY - r.top) + (screenX - r.left) * 4, 4);
+    return v & 0x00FFFFFF;
+}
+DWORD AnnotationAlpha(CCapturedScreen* s, int screenX, int screenY) {
+    const RECT& r = s->LayerRect();
+    return s->AnnotationBitmap().GetRow(screenY - r.top)[(screenX - r.left) * 4 + 3];
+}
+// COLORREF to the bitmap's 0x00RRGGBB word.
+DWORD Word(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+int Red(DWORD w) { return (w >> 16) & 0xFF; }
+int Blue(DWORD w) { return w & 0xFF; }
+
+class Layers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        gdiplus = CLxGdiplusUtil::CGdiplus::InitGdiPlus();
+    }
+    static void TearDownTestSuite() { CLxGdiplusUtil::CGdiplus::ExitGdiPlus(gdiplus); }
+
+    void SetUp() override {
+        ASSERT_TRUE(mainWindow.Open());
+        ASSERT_TRUE(picture.Open(RECT{40, 40, 640, 440}));
+        Pump(200);
+        ASSERT_TRUE(host.Start(mainWindow));
+        const bci::LineInfo red(6, 0xFFFF0000, 0);
+        host.SetLineInfo(&red);
+    }
+    void TearDown() override {
+        host.layers.reset();
+        picture.DestroyWindow();
+        mainWindow.DestroyWindow();
+        Pump(50);
+    }
+    CCapturedScreen* Freeze() {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(host.layers->StartDrawOnWindow(nullptr, nullptr, nullptr, -1));
+        CCapturedScreen* s = host.Screen();
+        EXPECT_NE(s, nullptr);
+        if (s) PumpUntil([&] { return ::IsWindowVisible(s->GetHwnd()) != FALSE; }, 2000);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("draw command to frozen screen shown: %.1f ms\n", ms);
+        Pump(30);
+        return s;
+    }
+
+    static void* gdiplus;
+    MainWindow mainWindow;
+    PictureWindow picture;
+    TestHost host;
+};
+void* Layers::gdiplus = nullptr;
+
+}  // namespace
+
+TEST_F(Layers, FrozenPictureTakesInkAndIgnoresTheWindowBehind) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(MergedPixel(s, 300, 300), Word(kPicture)) << "the grab shows the picture window";
+    ASSERT_EQ(s->SnapshotCount(), 1);
+
+    // The window behind changes; the frozen picture does not, and neither does the screen.
+    picture.Recolour(kChanged);
+    Pump(50);
+    EXPECT_EQ(MergedPixel(s, 300, 300), Word(kPicture));
+    HDC screen = ::GetDC(nullptr);
+    const COLORREF shown = ::GetPixel(screen, 300, 300);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(shown, kPicture) << "the layer covers the changed window";
+
+    host.Drag(POINT{100, 200}, POINT{500, 200});
+    for (int x = 120; x <= 480; x += 40) {
+        const DWORD p = MergedPixel(s, x, 200);
+        EXPECT_GT(Red(p), 200) << x;
+        EXPECT_LT(Blue(p), 60) << x;
+        EXPECT_EQ(AnnotationAlpha(s, x, 200), 255u) << x;
+    }
+    EXPECT_EQ(MergedPixel(s, 300, 320), Word(kPicture));
+    EXPECT_EQ(s->SnapshotCount(), 2);
+    EXPECT_TRUE(s->IsDrawn());
+}
+
+TEST_F(Layers, EachToolLeavesItsMark) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    // Marker: translucent, the picture shows through.
+    const bci::MarkerPenToolInfo marker(0, 1);
+    const bci::LineInfo yellow(14, 0x80FF0000, 0);
+    ASSERT_TRUE(host.SetToolInfo(&marker));
+    ASSERT_TRUE(host.SetLineInfo(&yellow));
+    host.Drag(POINT{100, 100}, POINT{500, 100});
+    const DWORD m = MergedPixel(s, 300, 100);
+    EXPECT_GT(Red(m), 60);
+    EXPECT_GT(Blue(m), 40) << "the marker lets the picture through";
+    EXPECT_LT(Blue(m), 250);
+
+    // Pen over it, then the eraser clears the pen's ink back to the frozen picture.
+    const bci::NormalPenToolInfo pen(0, 1);
+    const bci::LineInfo black(8, 0xFF000000, 0);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    ASSERT_TRUE(host.SetLineInfo(&black));
+    host.Drag(POINT{100, 250}, POINT{500, 250});
+    EXPECT_LT(Blue(MergedPixel(s, 300, 250)), 40);
+    const bci::EraserToolInfo eraser(20);
+    ASSERT_TRUE(host.SetToolInfo(&eraser));
+    host.Drag(POINT{150, 250}, POINT{450, 250});
+    EXPECT_EQ(MergedPixel(s, 300, 250), Word(kPicture)) << "the eraser clears ink";
+    EXPECT_EQ(AnnotationAlpha(s, 300, 250), 0u);
+
+    // Brush and polygon leave ink of their colour in their area.
+    const bci::WritingBrushToolInfo brush(7, 2, 6, 1, 0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&brush));
+    ASSERT_TRUE(host.SetLineInfo(&black));
+    host.Drag(POINT{100, 330}, POINT{500, 330});
+    int inked = 0;
+    for (int x = 120; x <= 480; x += 10) {
+        bool any = false;
+        for (int y = 322; y <= 338; ++y) any = any || AnnotationAlpha(s, x, y) > 0;
+        inked += any ? 1 : 0;
+    }
+    EXPECT_GT(inked, 30) << "brush ink along the path";
+    EXPECT_EQ(AnnotationAlpha(s, 300, 380), 0u);
+
+    const bci::RegularPolygonToolInfo polygon(0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(host.SetToolInfo(&polygon));
+    host.Drag(POINT{200, 150}, POINT{260, 210});
+    int marks = 0;
+    for (int y = 130; y <= 230; y += 2)
+        for (int x = 130; x <= 330; x += 2) marks += AnnotationAlpha(s, x, y) > 0 ? 1 : 0;
+    EXPECT_GT(marks, 10) << "the polygon draws its shape";
+}
+
+TEST_F(Layers, UndoRedoLimitAndEraseAll) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    EXPECT_EQ(host.service.QueryCommand(bci::HOST_CMD_UNDO, 0, -1), 0);
+    host.Drag(POINT{100, 120}, POINT{500, 120});
+    EXPECT_EQ(host.service.QueryCommand(bci::HOST_CMD_UNDO, 0, -1), 1);
+    EXPECT_EQ(host.service.QueryCommand(bci::HOST_CMD_REDO, 0, -1), 0);
+
+    ASSERT_TRUE(host.Execute(bci::HOST_CMD_UNDO, 0, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return MergedPixel(s, 300, 120) == Word(kPicture); }));
+    EXPECT_EQ(host.service.QueryCommand(bci::HOST_CMD_REDO, 0, -1), 1);
+    ASSERT_TRUE(host.Execute(bci::HOST_CMD_REDO, 0, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return Red(MergedPixel(s, 300, 120)) > 200; }));
+
+    // Twelve strokes in all: ten states kept, nine undos, then none.
+    for (int i = 1; i < 12; ++i) host.Drag(POINT{100, 140 + 20 * i}, POINT{500, 140 + 20 * i}, 4);
+    EXPECT_EQ(s->SnapshotCount(), 10);
+    int undos = 0;
+    while (host.service.QueryCommand(bci::HOST_CMD_UNDO, 0, 0) == 1 && undos < 20) {
+        host.Execute(bci::HOST_CMD_UNDO, 0, nullptr);
+        const int index = s->SnapshotIndex();
+        PumpUntil([&] { return s->SnapshotIndex() < index; }, 2000);
+        ++undos;
+    }
+    EXPECT_EQ(undos, 9);
+
+    // A new stroke after undos drops the undone states.
+    host.Drag(POINT{100, 420}, POINT{500, 420}, 4);
+    EXPECT_EQ(host.service.QueryCommand(bci::HOST_CMD_REDO, 0, -1), 0);
+
+    // Erase all: the picture alone, and the last pen again.
+    const bci::EraserToolInfo eraser(10);
+    ASSERT_TRUE(host.SetToolInfo(&eraser));
+    ASSERT_TRUE(host.Execute(bci::HOST_CMD_ERASE_ALL, 0, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return MergedPixel(s, 300, 420) == Word(kPicture); }));
+    EXPECT_EQ(host.GetToolInfo()->type, bci::TOOL_TYPE_NORMAL_PEN);
+    EXPECT_EQ(AnnotationAlpha(s, 300, 180), 0u);
+}
+
+TEST_F(Layers, UndoDuringEndDelayUndoesThatStroke) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo quick(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&quick));
+    host.Drag(POINT{100, 120}, POINT{500, 120});  // first stroke, finished
+    const bci::NormalPenToolInfo slow(800, 1);
+    ASSERT_TRUE(host.SetToolInfo(&slow));
+    // The second stroke waits 800 ms after the pen goes up; undo comes at once.
+    host.Mouse(bmi::BIM_LBUTTONDOWN, 100, 300);
+    for (int i = 1; i <= 8; ++i) host.Mouse(bmi::BIM_MOVE, 100 + 50 * i, 300);
+    host.Mouse(bmi::BIM_LBUTTONUP, 500, 300);
+    Pump(60);
+    ASSERT_TRUE(host.Execute(bci::HOST_CMD_UNDO, 0, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return s->SnapshotCount() == 3 && s->SnapshotIndex() == 1; }, 3000));
+    EXPECT_EQ(AnnotationAlpha(s, 300, 300), 0u) << "the stroke in its delay is the one undone";
+    EXPECT_EQ(AnnotationAlpha(s, 300, 120), 255u) << "the earlier stroke stays";
+    EXPECT_EQ(host.service.QueryCommand(bci::HOST_CMD_REDO, 0, -1), 1);
+}
+
+TEST_F(Layers, ClosingKeepsHistoryAndWritesOnePicturePerClose) {
+    host.settings.annotationHistories = true;
+    host.settings.days = 30;
+    const std::wstring folder = HistoryFolder();
+    ASSERT_FALSE(folder.empty());
+
+    // Closing a layer with nothing drawn keeps nothing.
+    ASSERT_NE(Freeze(), nullptr);
+    ASSERT_TRUE(host.layers->StopDrawOnWindow());
+    EXPECT_EQ(host.history.GetCount(), 0);
+
+    std::vector<std::wstring> written;
+    for (int round = 0; round < 2; ++round) {
+        CCapturedScreen* s = Freeze();
+        ASSERT_NE(s, nullptr);
+        host.Drag(POINT{100, 150 + 100 * round}, POINT{500, 150 + 100 * round}, 6);
+        const auto t0 = std::chrono::steady_clock::now();
+        // Closed right away (the second within the same second as the first, usually).
+        ::SendMessageW(s->GetHwnd(), WM_CLOSE, 0, 0);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        written.push_back(s->HistoryFileWritten());
+        std::printf("close to history file written: %.1f ms (%ls)\n", ms, written.back().c_str());
+        ASSERT_TRUE(host.layers->StopDrawOnWindow());
+    }
+    EXPECT_EQ(host.history.GetCount(), 2);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NE(written[0], written[1]);
+    for (const std::wstring& path : written) {
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.rfind(folder + L"\\", 0), 0u);
+        const std::wstring name = path.substr(folder.size() + 1);
+        EXPECT_TRUE(IsHistoryFileName(name)) << name.c_str();
+        EXPECT_NE(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    // The history entry holds the ink over the picture; its thumbnail is at most 150 wide.
+    CHistoryEntry* newest = host.history.Get(0);
+    ASSERT_NE(newest, nullptr);
+    EXPECT_LE(newest->thumbnail.GetWidth(), 150);
+    EXPECT_EQ(newest->value, 0xFFFFFF);
+    EXPECT_EQ(host.history.Get(2), nullptr);
+
+    // The written picture decodes and shows the ink.
+    IStream* stream = nullptr;
+    ASSERT_TRUE(SUCCEEDED(::SHCreateStreamOnFileEx(written[1].c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE,
+                                                   nullptr, &stream)));
+    CLxBitmap decoded;
+    CLxGdiplusUtil util;
+    EXPECT_TRUE(util.Load(stream, decoded));
+    stream->Release();
+    EXPECT_GT(decoded.GetWidth(), 500);
+    for (const std::wstring& path : written) ::DeleteFileW(path.c_str());
+}
+
+TEST(HistoryFile, PruningDeletesOnlyOldHistoryPictures) {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    void* token = CLxGdiplusUtil::CGdiplus::InitGdiPlus();
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"ScriboraHistoryTest";
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    SYSTEMTIME st;
+    ::GetSystemTime(&st);
+    FILETIME now;
+    ::SystemTimeToFileTime(&st, &now);
+    auto make = [&](const wchar_t* name, int daysOld) {
+        const std::wstring path = folder + L"\\" + name;
+        HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ULARGE_INTEGER t;
+        t.LowPart = now.dwLowDateTime;
+        t.HighPart = now.dwHighDateTime;
+        t.QuadPart -= static_cast<ULONGLONG>(daysOld) * 864000000000ull;
+        FILETIME ft{t.LowPart, t.HighPart};
+        ::SetFileTime(f, &ft, &ft, &ft);
+        ::CloseHandle(f);
+        return path;
+    };
+    // Listed in any order: a young picture does not end the pruning.
+    const std::wstring young = make(L"20990101000000.jpg", 2);
+    const std::wstring old1 = make(L"20000101000000.jpg", 40);
+    const std::wstring own = make(L"holiday.jpg", 400);
+    const std::wstring old2 = make(L"20000102000000-2.jpg", 35);
+
+    CLxBitmap picture;
+    ASSERT_TRUE(picture.Create(64, 48, 32));
+    picture.FillSolidRect(RECT{0, 0, 64, 48}, RGB(10, 200, 30), 255);
+    const std::wstring first = WriteHistoryFile(picture, 30, folder);
+    const std::wstring second = WriteHistoryFile(picture, 30, folder);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty()) << "a second picture in the same second is kept";
+    EXPECT_NE(first, second);
+    EXPECT_EQ(::GetFileAttributesW(old1.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW(old2.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW(young.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW(own.c_str()), INVALID_FILE_ATTRIBUTES) << "not a history picture";
+    for (const std::wstring& p : {young, own, first, second}) ::DeleteFileW(p.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+    CLxGdiplusUtil::CGdiplus::ExitGdiPlus(token);
+}
+
+TEST(ToolCursors, SizedEraserCursorIsClampedAndReused) {
+    CToolCursors cursors;
+    cursors.Load(nullptr);
+    const bci::EraserToolInfo ten(10);
+    HCURSOR a = cursors.Choose(&ten, TRUE);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(cursors.SizedEraserSize(), 10);
+    EXPECT_EQ(cursors.Choose(&ten, TRUE), a) << "reused for the same size";
+    ICONINFO ii{};
+    ASSERT_TRUE(::GetIconInfo(a, &ii));
+    EXPECT_EQ(ii.xHotspot, 10u);
+    EXPECT_EQ(ii.yHotspot, 10u);
+    BITMAP bm{};
+    ::GetObjectW(ii.hbmMask, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 20);
+    if (ii.hbmMask) ::DeleteObject(ii.hbmMask);
+    if (ii.hbmColor) ::DeleteObject(ii.hbmColor);
+    const bci::EraserToolInfo huge(60000);
+    ASSERT_NE(cursors.Choose(&huge, TRUE), nullptr);
+    EXPECT_EQ(cursors.SizedEraserSize(), 128);
+    EXPECT_NE(cursors.Choose(&ten, FALSE), nullptr);
+    EXPECT_EQ(cursors.Choose(nullptr, TRUE), nullptr);
+}
