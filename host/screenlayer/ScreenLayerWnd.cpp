@@ -29,6 +29,9 @@ BOOL CScreenLayerWnd::Create(HWND mainWindow, IScriboraSkin* skin, bmi::BiAction
     if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kLayerHostClass, L"ScreenLayer", WS_POPUP | WS_THICKFRAME,
                   RECT{200, 0, 300, 50}, mainWindow, nullptr))
         return FALSE;
+    // The window may be created again after a hide: routing starts afresh.
+    m_captureIndex = m_hoverIndex = LAYER_INDEX_NONE;
+    m_captureActive = FALSE;
     BOOL result = TRUE;
     m_capture = capture;
     if (m_capture) {

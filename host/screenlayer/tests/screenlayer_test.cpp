@@ -514,3 +514,39 @@ TEST(ToolCursors, SizedEraserCursorIsClampedAndReused) {
     EXPECT_NE(cursors.Choose(&ten, FALSE), nullptr);
     EXPECT_EQ(cursors.Choose(nullptr, TRUE), nullptr);
 }
+
+TEST_F(Layers, CommandsAndNoticesReachTheCapturedScreen) {
+    int answer = 7;
+    EXPECT_FALSE(host.layers->Execute(bci::HOST_CMD_UNDO, 0, &answer)) << "no captured screen";
+    EXPECT_EQ(answer, 7);
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    answer = 7;
+    EXPECT_TRUE(host.layers->Execute(bci::HOST_CMD_PRINT, 0, &answer));
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(host.prints, 0) << "a query does nothing";
+    answer = 7;
+    EXPECT_FALSE(host.layers->Execute(bci::HOST_CMD_PAGE, 0, &answer));
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(host.layers->Execute(bci::HOST_CMD_PRINT, 0, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return host.prints == 1; }));
+
+    // A line change while the pen is down ends the stroke at once: its picture and snapshot come.
+    const bci::NormalPenToolInfo slow(5000, 1);
+    ASSERT_TRUE(host.SetToolInfo(&slow));
+    const int before = host.finals;
+    host.Mouse(bmi::BIM_LBUTTONDOWN, 100, 200);
+    for (int i = 1; i <= 8; ++i) host.Mouse(bmi::BIM_MOVE, 100 + 40 * i, 200);
+    Pump(50);
+    const bci::LineInfo blue(4, 0xFF0000FF, 0);
+    ASSERT_TRUE(host.SetLineInfo(&blue));
+    ASSERT_TRUE(PumpUntil([&] { return host.finals > before; }, 2000)) << "the live stroke was ended";
+    EXPECT_EQ(AnnotationAlpha(s, 300, 200), 255u);
+    host.Mouse(bmi::BIM_LBUTTONUP, 420, 200);
+    Pump(50);
+
+    // A display change closes the captured screen (its drawing goes to the history).
+    host.layers->NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
+    EXPECT_FALSE(host.layers->HasCapturedScreen());
+    EXPECT_EQ(host.history.GetCount(), 1);
+}
