@@ -32,8 +32,6 @@ CMainWnd* g_mainWnd = nullptr;
 constexpr UINT kTimerDeviceReopen = 100;
 constexpr UINT kTimerTouchSeen = 200;
 
-// The cursor resources in the order of the tool-cursor slots.
-constexpr int kCursorIds[CMainWnd::kToolCursorCount] = {137, 135, 149, 148, 151, 150, 147, 134, 133, 138, 136};
 
 // The debug log beside the program, when SCRIBORA_DEBUG_LOG is set in the environment: start-up
 // lines and diagnostics land there as well as on the debugger output.
@@ -61,7 +59,10 @@ void DebugLog(const std::wstring& text) {
 
 CVornBoardDialog::HostWindows DialogHostWindows() {
     CVornBoardDialog::HostWindows w;
-    if (g_mainWnd) w.main = g_mainWnd->GetSafeHwnd();
+    if (g_mainWnd) {
+        w.main = g_mainWnd->GetSafeHwnd();
+        w.screenLayer = g_mainWnd->ScreenLayerWindow();
+    }
     return w;
 }
 }  // namespace
@@ -97,10 +98,7 @@ int CMainWnd::OnCreate(CREATESTRUCTW*) {
     // The touch-sensor binding opens the device here and retries every second; it is not part of
     // this build, so the host works without the device.
     HINSTANCE module = ::GetModuleHandleW(nullptr);
-    for (int i = 0; i < kToolCursorCount; ++i) {
-        m_cursors[i] = static_cast<HCURSOR>(
-            ::LoadImageW(module, MAKEINTRESOURCEW(kCursorIds[i]), IMAGE_CURSOR, 0, 0, LR_DEFAULTCOLOR));
-    }
+    m_toolCursors.Load(module);
     m_biAction = BiInitialize();
     if (!m_biAction) DebugLog(L"input capture is owned by another process of this session");
     return 0;
@@ -460,10 +458,11 @@ BOOL CMainWnd::RunSystemCommand(std::wstring& command, const std::wstring& argum
     }
     if (EqualsIgnoreCase(command, L"Sys.Cmd.ThickPen") || EqualsIgnoreCase(command, L"Sys.Cmd.ThinPen") ||
         EqualsIgnoreCase(command, L"Sys.Cmd.ToggleColor")) {
-        // These ask the tool bar for its next width or colour; the tool bar exists only while
-        // drawing, which needs the screen layer.
-        *result = 0;
-        return TRUE;
+        if (!drawing) {
+            *result = 0;
+            return TRUE;
+        }
+        return RunToolBarWord(command, argument, result);
     }
     return FALSE;
 }
@@ -516,39 +515,6 @@ BOOL CMainWnd::RunProfileItems(BOOL startup) {
     return TRUE;
 }
 
-// ---- board ----
-
-BOOL CMainWnd::IsBoardShown() {
-    // Both layer windows exist; the screen-layer windows are not part of this build.
-    return FALSE;
-}
-
-BOOL CMainWnd::ShowBoard(BOOL notify) {
-    if (IsBoardShown()) return TRUE;
-    // Creating the screen-layer window (the layer host with the tool bar) comes first; it is not
-    // part of this build, so the board stays hidden and no hot keys are registered.
-    (void)notify;
-    return FALSE;
-}
-
-BOOL CMainWnd::HideBoard(BOOL) {
-    if (m_biAction) {
-        for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) m_biAction(BI_KEY_REMOVE_HOTKEY, static_cast<UINT>(it->key));
-        m_biAction(BI_KEY_HOOK_STOP);
-    }
-    m_hotKeys.clear();
-    return TRUE;
-}
-
-BOOL CMainWnd::IsDrawOnWindow() { return FALSE; }
-BOOL CMainWnd::IsShaderOn() { return FALSE; }
-BOOL CMainWnd::IsDrawingActive() { return IsDrawOnWindow() || IsShaderOn(); }
-
-void CMainWnd::NotifyLayers(int code, LPARAM data) {
-    if (code != HostMsg::kLayerNotifyShow) RequestUpdateData();
-    (void)data;  // the layer windows receive it once they exist
-}
-
 void CMainWnd::RequestUpdateData() {
     if (m_updateRequested) return;
     m_updateRequested = true;
@@ -561,7 +527,6 @@ void CMainWnd::OnUpdateData() {
     NotifyLayers(HostMsg::kLayerNotifyShow, 0);
 }
 
-void CMainWnd::KeepLayersOnTop() { OnUpdateData(); }
 
 BOOL CMainWnd::IsContentsOpen(IBoardContents* contents) {
     return std::find(m_contents.begin(), m_contents.end(), contents) != m_contents.end();
@@ -580,8 +545,6 @@ void CMainWnd::OnSelect() {
     SetToolInfo(&tool);
 }
 
-void CMainWnd::StopShaderOnToolBarMonitor() {}
-
 // ---- the host service interface ----
 // The records and the command dispatcher are the host service's; the main window forwards.
 
@@ -591,28 +554,11 @@ BOOL CMainWnd::IsEnabled(int what) {
     return FALSE;
 }
 
-namespace {
-BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-    MONITORINFO mi{};
-    mi.cbSize = sizeof(mi);
-    if (::GetMonitorInfoW(monitor, &mi)) {
-        reinterpret_cast<std::vector<ScriboraHost::MonitorEntry>*>(data)->push_back(
-            {mi.rcMonitor, mi.rcWork, (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
-    }
-    return TRUE;
-}
-std::vector<ScriboraHost::MonitorEntry> Monitors() {
-    std::vector<ScriboraHost::MonitorEntry> list;
-    ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&list));
-    return list;
-}
-}  // namespace
-
 BOOL CMainWnd::GetMonitorRect(int* index, RECT* rect, BOOL workArea) {
-    return ScriboraHost::QueryMonitorRect(Monitors(), index, rect, workArea);
+    return ScriboraHost::QueryMonitorRect(ScriboraHost::EnumerateMonitors(), index, rect, workArea);
 }
 int CMainWnd::GetMonitorIndexFromPoint(int x, int y) {
-    return ScriboraHost::QueryMonitorIndexFromPoint(Monitors(), x, y);
+    return ScriboraHost::QueryMonitorIndexFromPoint(ScriboraHost::EnumerateMonitors(), x, y);
 }
 const LineInfo* CMainWnd::GetLineInfo() { return m_service.GetLineInfo(); }
 BOOL CMainWnd::SetLineInfo(const LineInfo* line) { return m_service.SetLineInfo(line); }
@@ -626,47 +572,9 @@ void CMainWnd::GetLastPenInfo(const ToolInfo** tool, const LineInfo** line) { m_
 BOOL CMainWnd::EnableMainWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
 BOOL CMainWnd::Execute(int command, int arg, int* result) { return m_service.Execute(command, arg, result); }
 
-HCURSOR CMainWnd::SizedEraserCursor(int size) {
-    size = ScriboraHost::ClampEraserCursorSize(size);
-    if (m_sizedEraser && m_sizedEraserSize == size) return m_sizedEraser;
-    // A dotted circle as wide as the eraser, its hot spot in the middle.
-    const int d = size * 2;
-    std::vector<BYTE> andMask(static_cast<size_t>(((d + 15) / 16) * 2 * d), 0xFF);
-    std::vector<BYTE> xorMask(andMask.size(), 0x00);
-    const int stride = ((d + 15) / 16) * 2;
-    const double r = size - 0.5;
-    for (int step = 0; step < 8 * d; ++step) {
-        if ((step / 2) % 2) continue;  // dotted
-        const double a = step * 3.14159265358979 * 2 / (8 * d);
-        const int x = static_cast<int>(size - 0.5 + r * std::cos(a) + 0.5);
-        const int y = static_cast<int>(size - 0.5 + r * std::sin(a) + 0.5);
-        if (x < 0 || y < 0 || x >= d || y >= d) continue;
-        const size_t i = static_cast<size_t>(y * stride + x / 8);
-        const BYTE bit = static_cast<BYTE>(0x80 >> (x % 8));
-        andMask[i] &= static_cast<BYTE>(~bit);  // XOR with the screen: visible on any colour
-        xorMask[i] |= bit;
-    }
-    HCURSOR cursor = ::CreateCursor(::GetModuleHandleW(nullptr), size, size, d, d, andMask.data(), xorMask.data());
-    if (!cursor) return m_cursors[6];
-    if (m_sizedEraser) ::DestroyCursor(m_sizedEraser);
-    m_sizedEraser = cursor;
-    m_sizedEraserSize = size;
-    return m_sizedEraser;
-}
-
 BOOL CMainWnd::SetToolCursor(const ToolInfo* tool, BOOL sized) {
     if (!m_hWnd || !tool) return FALSE;
-    const int id = ScriboraHost::ToolCursorResource(tool->type, sized != FALSE);
-    HCURSOR cursor = nullptr;
-    if (id == ScriboraHost::kSizedEraserCursor) {
-        const auto* eraser = reinterpret_cast<const EraserToolInfo*>(tool);
-        cursor = SizedEraserCursor(eraser->eraserSize > 0 ? eraser->eraserSize : 1);
-    } else {
-        for (int i = 0; i < kToolCursorCount; ++i) {
-            if (kCursorIds[i] == id) cursor = m_cursors[i];
-        }
-    }
-    ::SetCursor(cursor);
+    ::SetCursor(m_toolCursors.Choose(tool, sized));
     return TRUE;
 }
 
@@ -674,13 +582,8 @@ void CMainWnd::ServiceSite::DebugLine(const std::string& text) {
     DebugLog(std::wstring(text.begin(), text.end()));  // ASCII texts of the service
 }
 void CMainWnd::ServiceSite::ToggleDrawOnWindow() { m_w.PostMessage(WM_COMMAND, ID_DRAW_ON_WINDOW, 0); }
-bool CMainWnd::ServiceSite::LayerExecute(int, int, int*) { return false; }  // no screen-layer window yet
 void CMainWnd::ServiceSite::PostQuit() { m_w.PostMessage(WM_CLOSE); }
 void CMainWnd::ServiceSite::PostToggleBoard() { m_w.PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0); }
-void CMainWnd::ServiceSite::OpenPage(const ScriboraHost::PageRequest&) {
-    // Pages open in the captured screen of the screen-layer window, which is not part of this build.
-}
-
 void CMainWnd::SkinWindow(HWND window, BOOL on) {
     if (m_skin) m_skin->SkinWindow(window, on);
 }
@@ -688,9 +591,12 @@ void CMainWnd::SkinWindow(HWND window, BOOL on) {
 // ---- commands and menus ----
 
 bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
-    (void)control;
+    if (m_screenLayer.GetSafeHwnd() && m_screenLayer.OnCmdMsg(id, code, control)) return true;
     if (code != 0 && code != 1) return false;
     switch (id) {
+    case ID_DRAW_ON_WINDOW:
+        OnDrawOnWindow();
+        return true;
     case ID_TO_TRAYICON:
         if (IsBoardShown()) HideBoard(FALSE);
         else ShowBoard(TRUE);
@@ -756,6 +662,10 @@ bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
 
 bool CMainWnd::OnUpdateCmdUI(lxw::CLxCmdUI& ui) {
     switch (ui.GetID()) {
+    case ID_DRAW_ON_WINDOW:
+        ui.Enable(::IsWindowEnabled(m_hWnd) && !IsShaderOn());
+        ui.SetCheck(IsDrawOnWindow() ? 1 : 0);
+        return true;
     case ID_TO_TRAYICON:
         ui.SetCheck(!IsBoardShown() || !::IsWindowEnabled(m_hWnd));
         return true;
@@ -787,7 +697,7 @@ bool CMainWnd::OnUpdateCmdUI(lxw::CLxCmdUI& ui) {
 
 void CMainWnd::UpdatePopupMenu(HMENU menu) {
     // Every item runs its update rule; an item that nothing handles is disabled.
-    static const UINT kHandled[] = {ID_TO_TRAYICON,       ID_SHOW_TRAYMENU,     ID_ACTIVE_LAST_MODAL,
+    static const UINT kHandled[] = {ID_DRAW_ON_WINDOW, ID_TO_TRAYICON,       ID_SHOW_TRAYMENU,     ID_ACTIVE_LAST_MODAL,
                                     ID_DRAW_SELECT,       ID_DRAW_ERASER,       ID_DRAW_NORMAL_PEN_1,
                                     ID_DRAW_MARKER_1,     ID_DRAW_WRITING_BRUSH_1, ID_DRAW_POLYGON_1,
                                     ID_TEST_1,            ID_TEST_2,            ID_APP_EXIT,
@@ -917,12 +827,7 @@ void CMainWnd::OnDestroy() {
     }
     CloseAllContents();
     HideBoard(TRUE);
-    for (HCURSOR& c : m_cursors) {
-        if (c) ::DestroyCursor(c);
-        c = nullptr;
-    }
-    if (m_sizedEraser) ::DestroyCursor(m_sizedEraser);
-    m_sizedEraser = nullptr;
+    // The tool cursors go with the main window's object, after its last message.
     if (m_biAction) {
         BiDeinitialize(m_biAction);
         m_biAction = nullptr;

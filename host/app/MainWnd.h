@@ -14,6 +14,10 @@
 
 #include "HostCommandLine.h"
 #include "HostService.h"
+#include "HostServiceWin.h"
+#include "History.h"
+#include "LayerOwner.h"
+#include "ScreenLayerWnd.h"
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/IBoardMain.h"
 #include "LxBoard/LxInputCapture.h"
@@ -51,6 +55,12 @@ public:
     BOOL HideBoard(BOOL force);
     BOOL IsDrawOnWindow();
     BOOL IsShaderOn();
+    BOOL StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, int value);
+    void StopDrawOnWindow();
+    void StopShader();
+    int GetToolBarMonitor(RECT* monitorRect);
+    void OnDrawOnWindow();
+    HWND ScreenLayerWindow() const noexcept { return m_screenLayer.GetSafeHwnd(); }
     BOOL IsDrawingActive() override;
     void NotifyLayers(int code, LPARAM data);
     void RequestUpdateData() override;
@@ -71,8 +81,6 @@ public:
     const std::wstring& SkinPath() const noexcept { return m_skinPath; }
     HICON SkinIcon() const noexcept { return m_skinIcon; }
     BoardManagerInterface::BiActionProc CaptureEntry() const noexcept { return m_biAction; }
-    HCURSOR ToolCursor(int slot) const noexcept { return slot >= 0 && slot < kToolCursorCount ? m_cursors[slot] : nullptr; }
-    static constexpr int kToolCursorCount = 11;
 
     // ---- the host service interface ----
     BOOL IsEnabled(int what) override;
@@ -126,13 +134,44 @@ private:
         bool LayerExecute(int command, int arg, int* result) override;
         void PostQuit() override;
         void PostToggleBoard() override;
-        int GetHistoryCount() override { return 0; }
+        int GetHistoryCount() override { return m_w.m_history.GetCount(); }
         void OpenPage(const ScriboraHost::PageRequest& page) override;
 
     private:
         CMainWnd& m_w;
     };
-    HCURSOR SizedEraserCursor(int size);
+
+    // What the screen layers need of the main window.
+    class LayerOwner : public ScreenLayer::ILayerOwner {
+    public:
+        explicit LayerOwner(CMainWnd& w) : m_w(w) {}
+        BoardManagerInterface::IBoardManagerMain* GetBoardMain() override { return &m_w; }
+        IScriboraMenuItem* GetToolBarRoot() override { return &m_w.m_profile; }
+        HINSTANCE GetResourceModule() override { return ::GetModuleHandleW(nullptr); }
+        ScreenLayer::LayerSettings GetLayerSettings() override;
+        BOOL StopDrawOnWindow() override {
+            m_w.StopDrawOnWindow();
+            return TRUE;
+        }
+        BOOL StopShader() override {
+            m_w.StopShader();
+            return TRUE;
+        }
+        void RequestUpdateData() override { m_w.RequestUpdateData(); }
+        bool IsDeviceConnected() override { return false; }  // the device binding is not part of this build
+        bool IsDeviceTouching() override { return false; }
+        void SetDeviceTargetMonitor(int) override {}
+        void AddHistory(CLxBitmap* annotation, CLxBitmap* background, int value) override {
+            m_w.m_history.Add(annotation, background, value);
+        }
+        BOOL PrintPage(CLxBitmap*) override { return FALSE; }  // the print dialog is not part of this build
+
+    private:
+        CMainWnd& m_w;
+    };
+    void AddDrawingHotKeys();
+    void RemoveDrawingHotKeys();
+    BOOL RunToolBarWord(const std::wstring& command, const std::wstring& argument, int* result);
 
     BOOL OnCopyData(WPARAM wParam, const COPYDATASTRUCT* data);
     void ProfileChange(const std::wstring& path, bool tray, bool showSplash, std::wstring& iconPath);
@@ -157,14 +196,15 @@ private:
     std::wstring m_skinPath;
     HICON m_skinIcon = nullptr;
     ScriboraHost::HostSettings m_settings;
-    HCURSOR m_cursors[kToolCursorCount] = {};
+    ScriboraHost::CToolCursors m_toolCursors;
     std::vector<BoardContentsInterface::IBoardContents*> m_contents;
     std::wstring m_pagePicture;
     COLORREF m_pageEdgeColour = 0;
-    HCURSOR m_sizedEraser = nullptr;
-    int m_sizedEraserSize = 0;
     ServiceSite m_site{*this};
     ScriboraHost::CHostService m_service{m_site};
+    LayerOwner m_layerOwner{*this};
+    ScreenLayer::CScreenLayerWnd m_screenLayer{m_layerOwner};
+    ScreenLayer::CHostHistory m_history;
 
     std::wstring m_ownCommandLine;
     int m_showCommand = SW_SHOWNORMAL;

@@ -173,6 +173,24 @@ def hung_host(s):
         helper.wait(60)  # the helper ends by itself
 
 
+def hot_keys(s, h):
+    """Hot keys of the profile's "HotKey" section, pressed as real keys, reach their commands through
+    the core library's keyboard capture: Ctrl+F5 is the alias PenOrSelect = Sys.Cmd.ToggleMode,
+    which picks the last pen (opening a captured screen to draw on) and, while drawing, the select
+    tool (closing it); Shift+F5 (Sys.Cmd.EraseAll) is registered only while drawing."""
+    w = s.wait_window(MAIN)
+    check(s.wait_window("ScriboraScreenLayer", timeout=15) is not None, "the board is not shown")
+    before = h.log_text()
+    s.key("ctrl+F5")
+    h.wait_log("enter Drawing", before)
+    s.wait_for(lambda: s.count_windows("LxFullscreenWnd") >= 1, timeout=15, what="captured screen")
+    before = h.log_text()
+    s.key("ctrl+F5")
+    h.wait_log("exit Drawing", before)
+    s.wait_for(lambda: s.count_windows("LxFullscreenWnd") == 0, timeout=15, what="captured screen to close")
+    return w
+
+
 def tray_menu_and_about(s, w):
     # A right click on the tray icon opens the tray menu; "a" picks "&About ...".
     s.post(w, UM_TRAY_NOTIFY, 0, WM_RBUTTONUP)
@@ -238,6 +256,7 @@ def main():
         h = Host(s)
         try:
             w = first_start(s, h)
+            hot_keys(s, h)
             marker = second_starts(s, h, w)
             checked_hand_over(s)
             about = tray_menu_and_about(s, w)
@@ -254,7 +273,7 @@ def main():
                 shutil.rmtree(h.data, ignore_errors=True)
                 h.saved.rename(h.data)
             shutil.rmtree(s.documents / "e2e-boards", ignore_errors=True)
-    print("8 passed, 0 failed")
+    print("9 passed, 0 failed")
     return 0
 
 

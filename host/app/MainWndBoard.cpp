@@ -1,0 +1,229 @@
+// The main window's board: the screen-layer window with the tool bar, the captured screen and the
+// shades, the hot keys that work while the board is shown or while drawing, and what the layers
+// and the host service need of the main window.
+#include <shlwapi.h>
+
+#include <algorithm>
+
+#include "AppMessages.h"
+#include "LxBoard/LxGdiplusUtil.h"
+#include "MainWnd.h"
+#include "resource.h"
+
+using namespace BoardContentsInterface;
+using namespace BoardManagerInterface;
+
+BOOL CMainWnd::IsBoardShown() {
+    // The tool layer of board contents is not part of this build: the board is the screen layer.
+    return m_screenLayer.GetSafeHwnd() != nullptr;
+}
+
+BOOL CMainWnd::ShowBoard(BOOL notify) {
+    if (IsBoardShown()) return TRUE;
+    if (!m_screenLayer.Create(m_hWnd, m_skin, m_biAction)) {
+        HideBoard(TRUE);
+        return FALSE;
+    }
+    if (m_biAction) m_biAction(BI_KEY_HOOK_START, m_hWnd, HostMsg::kCaptureHotKey);
+    LoadHotKeys();
+    if (m_biAction) {
+        for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
+            if (it->flag == 1) m_biAction(BI_KEY_ADD_HOTKEY, static_cast<UINT>(it->key));
+        }
+    }
+    if (notify) NotifyLayers(HostMsg::kLayerNotifyShow, 1);
+    return TRUE;
+}
+
+BOOL CMainWnd::HideBoard(BOOL force) {
+    if (!force && IsBoardShown() && !m_screenLayer.CanClose()) return FALSE;
+    if (m_biAction) {
+        for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
+            m_biAction(BI_KEY_REMOVE_HOTKEY, static_cast<UINT>(it->key));
+        }
+        m_biAction(BI_KEY_HOOK_STOP);
+    }
+    m_hotKeys.clear();
+    if (m_screenLayer.GetSafeHwnd()) {
+        if (m_screenLayer.HasShaderOnToolBarMonitor()) m_screenLayer.StopShader();
+        if (m_screenLayer.HasCapturedScreen()) m_screenLayer.StopDrawOnWindow();
+        m_screenLayer.DestroyWindow();
+    }
+    return TRUE;
+}
+
+BOOL CMainWnd::IsDrawOnWindow() { return m_screenLayer.GetSafeHwnd() && m_screenLayer.HasCapturedScreen(); }
+BOOL CMainWnd::IsShaderOn() { return m_screenLayer.GetSafeHwnd() && m_screenLayer.HasShaderOnToolBarMonitor(); }
+BOOL CMainWnd::IsDrawingActive() { return IsDrawOnWindow() || IsShaderOn(); }
+
+void CMainWnd::AddDrawingHotKeys() {
+    if (!m_biAction) return;
+    for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
+        if (it->flag == 0) m_biAction(BI_KEY_ADD_HOTKEY, static_cast<UINT>(it->key));
+    }
+}
+
+void CMainWnd::RemoveDrawingHotKeys() {
+    if (!m_biAction) return;
+    for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
+        if (it->flag == 0) m_biAction(BI_KEY_REMOVE_HOTKEY, static_cast<UINT>(it->key));
+    }
+}
+
+BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, int value) {
+    if (!ShowBoard(TRUE)) return FALSE;
+    if (IsDrawOnWindow()) return TRUE;
+    if (IsShaderOn()) return FALSE;
+    // A plain capture of the desktop must not capture the tool bar.
+    if (value == -1) m_screenLayer.ShowToolBar(FALSE);
+    HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    if (!m_screenLayer.StartDrawOnWindow(icon, annotation, background, value)) {
+        if (value == -1) m_screenLayer.ShowToolBar(TRUE);
+        return FALSE;
+    }
+    NotifyLayers(HostMsg::kLayerNotifyDrawing, 1);
+    AddDrawingHotKeys();
+    if (value == -1) m_screenLayer.ShowToolBar(TRUE);
+    return TRUE;
+}
+
+void CMainWnd::StopDrawOnWindow() {
+    ShowBoard(TRUE);
+    if (!IsDrawOnWindow()) return;
+    RemoveDrawingHotKeys();
+    m_screenLayer.StopDrawOnWindow();
+    NotifyLayers(HostMsg::kLayerNotifyDrawing, 0);
+}
+
+void CMainWnd::StopShader() {
+    ShowBoard(TRUE);
+    if (!IsShaderOn()) return;
+    m_screenLayer.StopShader();
+    RemoveDrawingHotKeys();
+}
+
+void CMainWnd::StopShaderOnToolBarMonitor() {
+    if (IsShaderOn()) m_screenLayer.StopShader();
+}
+
+int CMainWnd::GetToolBarMonitor(RECT* monitorRect) {
+    if (!m_screenLayer.GetSafeHwnd() || !m_screenLayer.GetToolBar()) return 0;
+    return m_screenLayer.GetToolBar()->GetMonitor(monitorRect);
+}
+
+void CMainWnd::NotifyLayers(int code, LPARAM data) {
+    if (code != HostMsg::kLayerNotifyShow) RequestUpdateData();
+    if (m_screenLayer.GetSafeHwnd()) m_screenLayer.NotifyLayers(code, data);
+}
+
+namespace {
+struct ZOrderSearch {
+    const std::vector<HWND>* windows;
+    HWND first = nullptr;
+};
+BOOL CALLBACK FindFirstInZOrder(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<ZOrderSearch*>(data);
+    if (std::find(search->windows->begin(), search->windows->end(), hwnd) == search->windows->end()) return TRUE;
+    search->first = hwnd;
+    return FALSE;
+}
+}  // namespace
+
+void CMainWnd::KeepLayersOnTop() {
+    OnUpdateData();
+    if (!m_screenLayer.GetSafeHwnd()) return;
+    CBoardChildLayer* toolBar = m_screenLayer.GetToolBar();
+    if (!toolBar || !toolBar->GetHwnd()) return;
+    std::vector<HWND> windows{toolBar->GetHwnd()};
+    if (CBoardChildLayer* captured = m_screenLayer.GetCapturedScreen(); captured && captured->GetHwnd()) {
+        windows.push_back(captured->GetHwnd());
+    }
+    ZOrderSearch search{&windows};
+    ::EnumWindows(&FindFirstInZOrder, reinterpret_cast<LPARAM>(&search));
+    if (search.first && search.first != toolBar->GetHwnd()) toolBar->Show(TRUE, TRUE);
+}
+
+BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& argument, int* result) {
+    CBoardChildLayer* toolBar = m_screenLayer.GetSafeHwnd() ? m_screenLayer.GetToolBar() : nullptr;
+    if (ScriboraHost::EqualsIgnoreCase(command, L"Sys.Cmd.ToggleColor")) {
+        std::wstring upper = argument;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return ::towupper(c); });
+        const COLORREF c = toolBar ? toolBar->GetNextColor(upper.find(L"FORWARD") != std::wstring::npos) : 0;
+        if (const LineInfo* current = GetLineInfo()) {
+            LineInfo copy = *current;
+            copy.color = (copy.color & 0xFF000000u) | (static_cast<DWORD>(GetRValue(c)) << 16) |
+                         (static_cast<DWORD>(GetGValue(c)) << 8) | GetBValue(c);
+            SetLineInfo(&copy);
+        }
+        *result = 1;
+        return TRUE;
+    }
+    const bool thicker = ScriboraHost::EqualsIgnoreCase(command, L"Sys.Cmd.ThickPen");
+    const int w = toolBar ? (toolBar->GetNextWidth(thicker ? TRUE : FALSE) & 0xFFFF) : (thicker ? 0xFFFF : 0);
+    if (thicker ? w != 0xFFFF : w != 0) {
+        if (const ToolInfo* tool = GetToolInfo(); tool && tool->type == 100) {
+            EraserToolInfo eraser(static_cast<WORD>(w));
+            SetToolInfo(&eraser);
+        }
+        Execute(HOST_CMD_SET_LINE_WIDTH, w, nullptr);
+    }
+    *result = 1;
+    return TRUE;
+}
+
+void CMainWnd::OnDrawOnWindow() {
+    if (IsDrawOnWindow()) StopDrawOnWindow();
+    else StartDrawOnWindow(nullptr, nullptr, -1);
+}
+
+// ---- the host service's outside ----
+
+bool CMainWnd::ServiceSite::LayerExecute(int command, int arg, int* result) {
+    return m_w.m_screenLayer.GetSafeHwnd() && m_w.m_screenLayer.Execute(command, arg, result);
+}
+
+void CMainWnd::ServiceSite::OpenPage(const ScriboraHost::PageRequest& page) {
+    switch (page.kind) {
+    case ScriboraHost::PageRequest::kFresh:
+        m_w.StopDrawOnWindow();
+        m_w.StartDrawOnWindow(nullptr, nullptr, -1);
+        break;
+    case ScriboraHost::PageRequest::kPicture: {
+        CLxBitmap picture;
+        bool decoded = false;
+        if (!m_w.m_pagePicture.empty()) {
+            IStream* stream = nullptr;
+            if (SUCCEEDED(::SHCreateStreamOnFileEx(m_w.m_pagePicture.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0,
+                                                   FALSE, nullptr, &stream))) {
+                CLxGdiplusUtil util;
+                decoded = util.Load(stream, picture) != FALSE;
+                stream->Release();
+            }
+            if (!decoded) return;
+        }
+        m_w.StopDrawOnWindow();
+        m_w.StartDrawOnWindow(nullptr, decoded ? &picture : nullptr, static_cast<int>(m_w.m_pageEdgeColour));
+        break;
+    }
+    case ScriboraHost::PageRequest::kHistory:
+        if (ScreenLayer::CHistoryEntry* entry = m_w.m_history.Get(page.historyIndex)) {
+            m_w.StopDrawOnWindow();
+            m_w.StartDrawOnWindow(page.backgroundOnly ? nullptr : &entry->annotation, &entry->background, entry->value);
+        }
+        break;
+    case ScriboraHost::PageRequest::kInvalid:
+        break;
+    }
+}
+
+// ---- what the layers need of the main window ----
+
+ScreenLayer::LayerSettings CMainWnd::LayerOwner::GetLayerSettings() {
+    ScreenLayer::LayerSettings s;
+    s.autoHideCursor = m_w.m_settings.autoHideCursor;
+    s.screenLockAnimation = m_w.m_settings.screenLockAnimation;
+    s.useHidTpt = m_w.m_settings.useHidTpt;
+    s.annotationHistories = m_w.m_settings.annotationHistories;
+    s.days = m_w.m_settings.days;
+    return s;
+}
