@@ -178,6 +178,38 @@ TEST(MenuIcons, ProgramWithoutIconsShowsItsShellIcon) {
     EXPECT_EQ(length, 0);
 }
 
+Pixels ShellPixels(const std::wstring& file) {
+    SHFILEINFOW info = {};
+    if (!::SHGetFileInfoW(file.c_str(), 0, &info, sizeof info, SHGFI_ICON)) return {};
+    Pixels px = ReadIcon(info.hIcon);
+    ::DestroyIcon(info.hIcon);
+    return px;
+}
+
+TEST(MenuIcons, WebAddressShowsTheBrowsersIcon) {
+    // The browser named by the registered open command of web pages, read here on its own.
+    wchar_t command[1024] = {};
+    DWORD size = sizeof command - sizeof(wchar_t);
+    ASSERT_EQ(::RegGetValueW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", nullptr,
+                             RRF_RT_REG_SZ, nullptr, command, &size),
+              ERROR_SUCCESS);
+    const std::wstring browser = lxmenu::ExecutableOfOpenCommand(command);
+    ASSERT_FALSE(browser.empty()) << "no browser registered";
+    ASSERT_TRUE(ShellPixels(L"http://example.org/").colour.empty())
+        << "the shell gives web addresses an icon of their own here";
+    const Pixels expected = ShellPixels(browser);
+    ASSERT_FALSE(expected.colour.empty());
+
+    TempDir dir;
+    PlainItem item(new FakeProfile(dir.path(), {{L"action", L"http://example.org/"}}), nullptr);
+    EXPECT_EQ(ReadIcon(item.GetIcon(CMenuItem::Normal)).colour, expected.colour);
+    CMenuItemExec exec(new FakeProfile(dir.path(), {{L"action", L"http://example.org/"},
+                                                    {L"action_type", L"run/run"}}),
+                       nullptr);
+    EXPECT_TRUE(exec.IsEnabled());
+    EXPECT_FALSE(exec.Action()) << "a web address is no program";
+}
+
 std::wstring Description(CMenuItem& item) {
     int length = 0;
     if (!item.GetDescription(nullptr, &length)) return L"(failed)";
