@@ -23,6 +23,7 @@
 #include "History.h"
 #include "HostServiceWin.h"
 #include "ScreenLayerWnd.h"
+#include "ScriboraHost/IScriboraSkin.h"
 
 using namespace ScreenLayer;
 using namespace ScriboraHost;
@@ -547,6 +548,103 @@ TEST_F(Layers, CommandsAndNoticesReachTheCapturedScreen) {
 
     // A display change closes the captured screen (its drawing goes to the history).
     host.layers->NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
+    EXPECT_FALSE(host.layers->HasCapturedScreen());
+    EXPECT_EQ(host.history.GetCount(), 1);
+}
+
+namespace {
+
+// A skin's tool bar as the layer host sees it: a rectangle that records the events it gets.
+class FakeToolBar : public bmi::CBoardChildLayer {
+public:
+    RECT rect{900, 0, 1000, 60};
+    int monitor = 0;
+    int monitorAfterPassed = -1;  // the skin's tool bar follows a click on another monitor
+    std::vector<std::pair<int, POINT>> events;
+    int GetMonitor(RECT*) override { return monitor; }
+    BOOL HitTest(POINT p) override { return ::PtInRect(&rect, p); }
+    BOOL Show(BOOL, BOOL) override { return TRUE; }
+    int OnMouseEvent(int kind, POINT p) override {
+        events.emplace_back(kind, p);
+        if ((kind & 0x80) && monitorAfterPassed >= 0) monitor = monitorAfterPassed;
+        return 0;
+    }
+    HWND GetHwnd() override { return nullptr; }
+    COLORREF GetNextColor(BOOL) override { return 0; }
+    int GetNextWidth(BOOL thicker) override { return thicker ? 0xFFFF : 0; }
+    std::vector<int> Kinds() const {
+        std::vector<int> k;
+        for (const auto& e : events) k.push_back(e.first);
+        return k;
+    }
+};
+
+class FakeSkin : public IScriboraSkin {
+public:
+    FakeToolBar* bar = nullptr;
+    void Release() override {}
+    ISkinSplash* CreateSplash(HWND, const RECT*) override { return nullptr; }
+    bmi::CBoardChildLayer* CreateToolBar(IScriboraMenuItem*, bmi::IBoardManagerMain*, HWND) override {
+        bar = new FakeToolBar;
+        return bar;
+    }
+    void SkinWindow(HWND, BOOL) override {}
+    void ShowTrayIcon() override {}
+};
+
+}  // namespace
+
+TEST_F(Layers, RoutingHoldsTheCaptureAndTellsTheToolBarOfClicksElsewhere) {
+    // The layer host again, now with a skin's tool bar.
+    host.layers.reset();
+    FakeSkin skin;
+    host.layers = std::make_unique<CScreenLayerWnd>(host);
+    ASSERT_TRUE(host.layers->Create(mainWindow, &skin, nullptr));
+    ASSERT_NE(skin.bar, nullptr);
+    FakeToolBar& bar = *skin.bar;
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+
+    // Down on the tool bar, drag onto the captured screen, up there: all of it is the tool
+    // bar's, then it hears that the pointer left; the captured screen draws nothing.
+    int start = LAYER_INDEX_NONE;
+    host.layers->RouteMouseEvent(bmi::BIM_LBUTTONDOWN, POINT{950, 30}, start);
+    host.layers->RouteMouseEvent(bmi::BIM_MOVE, POINT{700, 200}, start);
+    host.layers->RouteMouseEvent(bmi::BIM_MOVE, POINT{500, 200}, start);
+    host.layers->RouteMouseEvent(bmi::BIM_LBUTTONUP, POINT{500, 200}, start);
+    EXPECT_EQ(start, LAYER_INDEX_TOOLBAR);
+    const std::vector<int> want = {2, 1, 1, 3, 0x81};
+    EXPECT_EQ(bar.Kinds(), want);
+    Pump(100);
+    EXPECT_EQ(s->SnapshotCount(), 1);
+    EXPECT_EQ(AnnotationAlpha(s, 500, 200), 0u);
+
+    // A move from the captured screen onto the tool bar with no button held.
+    bar.events.clear();
+    host.layers->RouteMouseEvent(bmi::BIM_MOVE, POINT{500, 300}, start);
+    host.layers->RouteMouseEvent(bmi::BIM_MOVE, POINT{960, 20}, start);
+    EXPECT_EQ(bar.Kinds(), (std::vector<int>{0x81, 1})) << "left by the earlier hover, then entered";
+
+    // A click on the captured screen: the tool bar hears of it as a passed click.
+    bar.events.clear();
+    host.Drag(POINT{100, 150}, POINT{400, 150}, 4);
+    ASSERT_FALSE(bar.events.empty());
+    EXPECT_EQ(bar.events.front().first, 0x82);
+    EXPECT_EQ(AnnotationAlpha(s, 250, 150), 255u);
+
+    // A click on the desktop outside every layer (passed by the hook): the tool bar and the
+    // layer that held the capture hear it, then the end of the batch.
+    bar.events.clear();
+    start = LAYER_INDEX_TOOLBAR;
+    host.layers->RouteMouseEvent(bmi::BIM_PASSED | bmi::BIM_LBUTTONDOWN, POINT{5, 1000}, start);
+    EXPECT_EQ(start, LAYER_INDEX_NONE);
+    EXPECT_EQ(bar.Kinds(), (std::vector<int>{0x82, 0}));
+
+    // The tool bar moves to another monitor while it handles a passed event: drawing closes.
+    bar.monitorAfterPassed = 1;
+    host.layers->RouteMouseEvent(bmi::BIM_PASSED | bmi::BIM_MOVE, POINT{5, 1000}, start);
     EXPECT_FALSE(host.layers->HasCapturedScreen());
     EXPECT_EQ(host.history.GetCount(), 1);
 }
