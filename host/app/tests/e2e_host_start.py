@@ -191,6 +191,17 @@ def hot_keys(s, h):
     return w
 
 
+def tray_shows_the_board(s, w):
+    """"To TrayIcon" hides the board; a left click on the tray icon brings it back."""
+    WM_COMMAND, WM_LBUTTONUP, ID_TO_TRAYICON = 0x111, 0x202, 32772
+    s.post(w, WM_COMMAND, ID_TO_TRAYICON, 0)
+    check(s.wait_gone("ScriboraScreenLayer", timeout=10), "the board did not hide")
+    check(s.count_windows("ScriboraDefaultToolBar") == 0, "the tool bar stayed")
+    s.post(w, UM_TRAY_NOTIFY, 0, WM_LBUTTONUP)
+    s.wait_window("ScriboraScreenLayer", timeout=10)
+    s.wait_window("ScriboraDefaultToolBar", timeout=10)
+
+
 def tray_menu_and_about(s, w):
     # A right click on the tray icon opens the tray menu; "a" picks "&About ...".
     s.post(w, UM_TRAY_NOTIFY, 0, WM_RBUTTONUP)
@@ -257,6 +268,7 @@ def main():
         try:
             w = first_start(s, h)
             hot_keys(s, h)
+            tray_shows_the_board(s, w)
             marker = second_starts(s, h, w)
             checked_hand_over(s)
             about = tray_menu_and_about(s, w)
@@ -273,7 +285,7 @@ def main():
                 shutil.rmtree(h.data, ignore_errors=True)
                 h.saved.rename(h.data)
             shutil.rmtree(s.documents / "e2e-boards", ignore_errors=True)
-    print("9 passed, 0 failed")
+    print("10 passed, 0 failed")
     return 0
 
 
