@@ -179,26 +179,11 @@ int CWritingBrushDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* sour
         return static_cast<int>(m_reached);
     }
     RECT rendered = EmptyUnionRect;
-    unsigned result = upTo;
-    while (m_next < m_output.size()) {
-        const tagBrushPt& p = m_output[m_next];
-        if (static_cast<unsigned>(p.time) > upTo) {
-            result = static_cast<unsigned>(p.time);
-            break;
-        }
-        rendered = UnionNonEmpty(rendered, RenderPoint(m_next));
-        m_reached = static_cast<unsigned>(p.time);
-        ++m_next;
-    }
+    const unsigned result = RenderPending(m_output, m_next, m_reached, upTo, rendered,
+                                          [this](size_t i) { return RenderPoint(i); });
     if (rect != nullptr) {
         if (proc != nullptr) {
-            RECT out = *rect;
-            if (!IsEmptyRect(rendered)) {
-                out.left = std::max(out.left, rendered.left);
-                out.top = std::max(out.top, rendered.top);
-                out.right = std::min(out.right, rendered.right);
-                out.bottom = std::min(out.bottom, rendered.bottom);
-            }
+            RECT out = ClipToRendered(*rect, rendered);
             const tagARGB32_UNION* table = m_table;
             EmitRows(m_buffer.Get(), &out, source, proc, user, m_row,
                      [table](BYTE c, const tagARGB32_UNION* d) {

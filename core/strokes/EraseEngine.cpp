@@ -106,13 +106,7 @@ int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, Sca
     }
     if (rect != nullptr) {
         if (proc != nullptr && buffer != nullptr && source != nullptr) {
-            RECT out = *rect;
-            if (!IsEmptyRect(rendered)) {
-                out.left = std::max(out.left, rendered.left);
-                out.top = std::max(out.top, rendered.top);
-                out.right = std::min(out.right, rendered.right);
-                out.bottom = std::min(out.bottom, rendered.bottom);
-            }
+            RECT out = ClipToRendered(*rect, rendered);
             EmitRows(buffer, &out, source, proc, user, m_row,
                      [](BYTE c, const tagARGB32_UNION* d) {
                          unsigned c2 = c * 256u / 252u;

@@ -87,27 +87,11 @@ int CFreeDrawDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, 
         return static_cast<int>(m_reached);
     }
     RECT rendered = EmptyUnionRect;
-    unsigned result = upTo;
-    while (m_next < m_output.size()) {
-        const tagDrawPt& p = m_output[m_next];
-        if (static_cast<unsigned>(p.time) > upTo) {
-            result = static_cast<unsigned>(p.time);
-            break;
-        }
-        const RECT r = RenderPoint(p);
-        rendered = UnionNonEmpty(rendered, r);
-        m_reached = static_cast<unsigned>(p.time);
-        ++m_next;
-    }
+    const unsigned result = RenderPending(m_output, m_next, m_reached, upTo, rendered,
+                                          [this](size_t i) { return RenderPoint(m_output[i]); });
     if (rect != nullptr) {
         if (proc != nullptr) {
-            RECT out = *rect;
-            if (!IsEmptyRect(rendered)) {
-                out.left = std::max(out.left, rendered.left);
-                out.top = std::max(out.top, rendered.top);
-                out.right = std::min(out.right, rendered.right);
-                out.bottom = std::min(out.bottom, rendered.bottom);
-            }
+            RECT out = ClipToRendered(*rect, rendered);
             Emit(out, source, proc, user);
         }
         *rect = rendered;

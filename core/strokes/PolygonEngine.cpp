@@ -174,26 +174,11 @@ int CRegularPolygonDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* so
         return static_cast<int>(m_reached);
     }
     RECT rendered = EmptyUnionRect;
-    unsigned result = upTo;
-    while (m_next < m_input.size()) {
-        const tagDrawPt& p = m_input[m_next];
-        if (static_cast<unsigned>(p.time) > upTo) {
-            result = static_cast<unsigned>(p.time);
-            break;
-        }
-        rendered = UnionNonEmpty(rendered, RenderPoint(p));
-        m_reached = static_cast<unsigned>(p.time);
-        ++m_next;
-    }
+    const unsigned result = RenderPending(m_input, m_next, m_reached, upTo, rendered,
+                                          [this](size_t i) { return RenderPoint(m_input[i]); });
     if (rect != nullptr) {
         if (proc != nullptr) {
-            RECT out = *rect;
-            if (!IsEmptyRect(rendered)) {
-                out.left = std::max(out.left, rendered.left);
-                out.top = std::max(out.top, rendered.top);
-                out.right = std::min(out.right, rendered.right);
-                out.bottom = std::min(out.bottom, rendered.bottom);
-            }
+            RECT out = ClipToRendered(*rect, rendered);
             const tagARGB32_UNION* outline = m_outline;
             const tagARGB32_UNION* fill = m_fill;
             EmitRows(m_buffer.Get(), &out, source, proc, user, m_row,

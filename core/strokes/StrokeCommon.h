@@ -36,6 +36,37 @@ inline RECT UnionNonEmpty(const RECT& a, const RECT& b)
     }
     return Rectangle::UnionRect(&a, &b);
 }
+// A drawable's catch-up step: renders the points from `next` whose time is at most upTo (render
+// gets the point's index and returns the rectangle it touched), advancing next and reached.
+// Returns the time the caller may ask for next: the first point still waiting, or upTo.
+template <class Point, class RenderFn>
+unsigned RenderPending(const std::vector<Point>& points, size_t& next, unsigned& reached, unsigned upTo,
+                       RECT& rendered, RenderFn&& render)
+{
+    while (next < points.size()) {
+        const unsigned time = static_cast<unsigned>(points[next].time);
+        if (time > upTo) {
+            return time;
+        }
+        rendered = UnionNonEmpty(rendered, render(next));
+        reached = time;
+        ++next;
+    }
+    return upTo;
+}
+
+// The caller's rectangle narrowed to what the last catch-up rendered (all of it when nothing was).
+inline RECT ClipToRendered(RECT out, const RECT& rendered)
+{
+    if (!IsEmptyRect(rendered)) {
+        out.left = out.left > rendered.left ? out.left : rendered.left;
+        out.top = out.top > rendered.top ? out.top : rendered.top;
+        out.right = out.right < rendered.right ? out.right : rendered.right;
+        out.bottom = out.bottom < rendered.bottom ? out.bottom : rendered.bottom;
+    }
+    return out;
+}
+
 inline RECT InflatedPoint(int x0, int y0, int x1, int y1, int by)
 {
     RECT r;
