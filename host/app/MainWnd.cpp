@@ -4,7 +4,6 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cwchar>
 
