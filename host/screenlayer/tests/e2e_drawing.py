@@ -1,0 +1,92 @@
+"""Drawing on the frozen desktop with the real host and real X input: a window shows a known
+picture, the host's Draw on Window command freezes the screen, a mouse drag leaves ink along its
+path over the frozen picture, the window behind changing does not show through, and the command
+again closes the captured screen."""
+
+import re
+import sys
+import time
+from pathlib import Path
+
+from scribora_e2e import Session
+
+MAIN = "Quorvik Interactive Board 1.0"
+LAYER = "LxFullscreenWnd"
+WM_COMMAND, WM_LBUTTONDOWN = 0x0111, 0x0201
+ID_DRAW_ON_WINDOW = 32771
+RED, GREEN = (255, 0, 0), (0, 255, 0)
+
+
+def dark(p):
+    return max(p) < 90
+
+
+def main():
+    with Session() as s:
+        # "Annotation Histories" on in the user's settings, put back as found at the end.
+        cfg = s.documents / "Scribora" / "ScriboraCfg.ini"
+        saved = cfg.read_bytes() if cfg.exists() else None
+        installed = (Path(__file__).resolve().parents[2] / "app" / "install" / "ScriboraCfg.ini").read_text()
+        cfg.parent.mkdir(parents=True, exist_ok=True)
+        cfg.write_text(installed.replace("Annotation Histories = False", "Annotation Histories = True"))
+        history = s.documents / "Scribora" / "History"
+        before = set(history.glob("*.jpg")) if history.exists() else set()
+        try:
+            run(s, history, before)
+        finally:
+            if saved is None:
+                cfg.unlink(missing_ok=True)
+            else:
+                cfg.write_bytes(saved)
+            for f in (set(history.glob("*.jpg")) if history.exists() else set()) - before:
+                f.unlink()
+    print("1 passed, 0 failed")
+    return 0
+
+
+def run(s, history, before):
+    if True:
+        s.start("clicktarget.exe")
+        t = s.wait_window("ScriboraClickTarget")
+        cx, cy = t.center
+        s.wait_for(lambda: s.pixel(s.screenshot("draw-picture.png"), cx, cy) == RED, what="the known picture")
+
+        s.start("Scribora.exe")
+        main_wnd = s.wait_window(MAIN, timeout=30)
+        t0 = time.monotonic()
+        s.post(main_wnd, WM_COMMAND, ID_DRAW_ON_WINDOW)
+        layer = s.wait_window(LAYER, timeout=20)
+        s.wait_for(lambda: s.find_window(LAYER).visible, what="captured screen shown")
+        print(f"draw command to frozen screen shown: {(time.monotonic() - t0) * 1000:.0f} ms (with polling)")
+        time.sleep(0.7)  # the layer takes the front after its start timer
+
+        # The window behind changes colour; the frozen picture stays.
+        s.post(t, WM_LBUTTONDOWN, 0, (10 << 16) | 10)
+        time.sleep(0.5)
+        shot = s.screenshot("draw-frozen.png")
+        assert s.pixel(shot, cx, cy) == RED, f"the change behind shows through: {s.pixel(shot, cx, cy)}"
+
+        # A drag across the picture: ink along the path, the picture beside it.
+        left, right = max(t.left + 5, cx - 60), min(t.right - 5, cx + 60)
+        s.drag([(x, cy) for x in range(left, right + 1, 10)])
+        shot = s.wait_for(lambda: (p := s.screenshot("draw-ink.png")) and dark(s.pixel(p, cx, cy)) and p,
+                          what="ink along the drag")
+        for x in range(left + 10, right - 9, 20):
+            assert dark(s.pixel(shot, x, cy)), f"no ink at {x}: {s.pixel(shot, x, cy)}"
+        assert s.pixel(shot, cx, min(t.bottom - 3, cy + 25)) == RED, "ink off the path"
+
+        # The command again closes the captured screen; the annotated screen is written once.
+        t0 = time.monotonic()
+        s.post(main_wnd, WM_COMMAND, ID_DRAW_ON_WINDOW)
+        new = s.wait_for(lambda: (n := set(history.glob("*.jpg")) - before) and n, timeout=20,
+                         what="a history picture")
+        print(f"close to history file seen: {(time.monotonic() - t0) * 1000:.0f} ms (with polling)")
+        assert s.wait_gone(LAYER, timeout=20), "the captured screen did not close"
+        assert layer is not None
+        assert len(new) == 1, new
+        name = next(iter(new)).name
+        assert re.fullmatch(r"\d{14}\.jpg", name), name
+
+
+if __name__ == "__main__":
+    sys.exit(main())
