@@ -207,8 +207,13 @@ void CMainWnd::ServiceSite::OpenPage(const ScriboraHost::PageRequest& page) {
     }
     case ScriboraHost::PageRequest::kHistory:
         if (ScreenLayer::CHistoryEntry* entry = m_w.m_history.Get(page.historyIndex)) {
+            // Copies first: closing the open page adds to the history and may drop this entry.
+            CLxBitmap annotation, background;
+            const bool withAnnotation = !page.backgroundOnly && entry->annotation.Clone(annotation);
+            if (!entry->background.Clone(background)) break;
+            const int value = entry->value;
             m_w.StopDrawOnWindow();
-            m_w.StartDrawOnWindow(page.backgroundOnly ? nullptr : &entry->annotation, &entry->background, entry->value);
+            m_w.StartDrawOnWindow(withAnnotation ? &annotation : nullptr, &background, value);
         }
         break;
     case ScriboraHost::PageRequest::kInvalid:
