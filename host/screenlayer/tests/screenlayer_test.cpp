@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <LxBoard/LxGdiplusUtil.h>
 #include <LxBoard/LxInputCapture.h>
@@ -647,4 +648,27 @@ TEST_F(Layers, RoutingHoldsTheCaptureAndTellsTheToolBarOfClicksElsewhere) {
     host.layers->RouteMouseEvent(bmi::BIM_PASSED | bmi::BIM_MOVE, POINT{5, 1000}, start);
     EXPECT_FALSE(host.layers->HasCapturedScreen());
     EXPECT_EQ(host.history.GetCount(), 1);
+}
+
+TEST_F(Layers, StylusStrokeFromAnotherThreadDraws) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    Pump(600);  // past the layer's start timer, which brings it to the front
+    const int before = host.finals;
+    // The real-time stylus calls on its own thread: pen down, moves and up from there, while
+    // the window's thread keeps its timers and cursor.
+    std::thread stylus([s] {
+        s->OnStylusDown(7, 100, 380);
+        for (int i = 1; i <= 10; ++i) s->OnStylusMove(7, 100 + 40 * i, 380);
+        s->OnStylusMove(9, 300, 100);  // another contact is ignored
+        s->OnStylusUp(7, 500, 380);
+    });
+    // The stylus thread never waits on the window's thread (its hand-overs are posted).
+    stylus.join();
+    ASSERT_TRUE(PumpUntil([&] { return host.finals > before; }, 3000));
+    EXPECT_EQ(AnnotationAlpha(s, 300, 380), 255u);
+    EXPECT_EQ(AnnotationAlpha(s, 300, 100), 0u);
+    EXPECT_EQ(s->SnapshotCount(), 2);
 }
