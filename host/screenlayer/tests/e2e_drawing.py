@@ -1,7 +1,7 @@
 """Drawing on the frozen desktop with the real host and real X input: a window shows a known
-picture, the host's Draw on Window command freezes the screen, a mouse drag leaves ink along its
-path over the frozen picture, the window behind changing does not show through, and the command
-again closes the captured screen."""
+picture, the installed hot key Ctrl+F5 freezes the screen, a mouse drag leaves ink along its
+path over the frozen picture, the window behind changing does not show through, and the hot key again closes
+the captured screen and writes the history picture."""
 
 import re
 import sys
@@ -12,8 +12,7 @@ from scribora_e2e import Session
 
 MAIN = "Quorvik Interactive Board 1.0"
 LAYER = "LxFullscreenWnd"
-WM_COMMAND, WM_LBUTTONDOWN = 0x0111, 0x0201
-ID_DRAW_ON_WINDOW = 32771
+WM_LBUTTONDOWN = 0x0201
 RED, GREEN = (255, 0, 0), (0, 255, 0)
 
 
@@ -52,9 +51,11 @@ def run(s, history, before):
         s.wait_for(lambda: s.pixel(s.screenshot("draw-picture.png"), cx, cy) == RED, what="the known picture")
 
         s.start("Scribora.exe")
-        main_wnd = s.wait_window(MAIN, timeout=30)
+        assert s.wait_window(MAIN, timeout=30), "the host did not start"
+        # The installed profile's Ctrl+F5 ("PenOrSelect": the last pen, which starts drawing).
+        time.sleep(1.0)
         t0 = time.monotonic()
-        s.post(main_wnd, WM_COMMAND, ID_DRAW_ON_WINDOW)
+        s.key("ctrl+F5")
         layer = s.wait_window(LAYER, timeout=20)
         s.wait_for(lambda: s.find_window(LAYER).visible, what="captured screen shown")
         print(f"draw command to frozen screen shown: {(time.monotonic() - t0) * 1000:.0f} ms (with polling)")
@@ -75,9 +76,10 @@ def run(s, history, before):
             assert dark(s.pixel(shot, x, cy)), f"no ink at {x}: {s.pixel(shot, x, cy)}"
         assert s.pixel(shot, cx, min(t.bottom - 3, cy + 25)) == RED, "ink off the path"
 
-        # The command again closes the captured screen; the annotated screen is written once.
+        # Ctrl+F5 again (the select tool) closes the captured screen; the annotated screen is
+        # written once.
         t0 = time.monotonic()
-        s.post(main_wnd, WM_COMMAND, ID_DRAW_ON_WINDOW)
+        s.key("ctrl+F5")
         new = s.wait_for(lambda: (n := set(history.glob("*.jpg")) - before) and n, timeout=20,
                          what="a history picture")
         print(f"close to history file seen: {(time.monotonic() - t0) * 1000:.0f} ms (with polling)")
