@@ -1,7 +1,7 @@
 """Drawing on the frozen desktop with the real host and real X input: a window shows a known
-picture, the installed hot key Ctrl+F5 freezes the screen, a mouse drag leaves ink along its
-path over the frozen picture, the window behind changing does not show through, and the hot key again closes
-the captured screen and writes the history picture."""
+picture, the installed hot key Ctrl+F5 freezes the screen, a mouse drag leaves ink along its path
+over the frozen picture, the window behind changing does not show through, Shift+F5 erases all,
+and Ctrl+F5 again closes the captured screen and writes the history picture."""
 
 import re
 import sys
@@ -75,6 +75,10 @@ def run(s, history, before):
         for x in range(left + 10, right - 9, 20):
             assert dark(s.pixel(shot, x, cy)), f"no ink at {x}: {s.pixel(shot, x, cy)}"
         assert s.pixel(shot, cx, min(t.bottom - 3, cy + 25)) == RED, "ink off the path"
+
+        # Shift+F5 erases all: the frozen picture alone again.
+        s.key("shift+F5")
+        s.wait_for(lambda: s.pixel(s.screenshot("draw-erased.png"), cx, cy) == RED, what="erase all")
 
         # Ctrl+F5 again (the select tool) closes the captured screen; the annotated screen is
         # written once.
