@@ -140,8 +140,9 @@ BOOL CCapturedScreen::Create(CScreenLayerWnd* host, HICON icon, bmi::CBoardChild
     if (!m_annotation.Create(w, h, 32) || !m_merged.Create(w, h, 32)) return FALSE;
     if (annotation && annotation->IsCreated()) {
         const RECT place = FitCentred(w, h, annotation->GetWidth(), annotation->GetHeight());
+        // The annotation keeps its alpha: it is composed over the frozen picture.
         m_annotation.FillAlphaBitmap(place, *annotation, RECT{0, 0, annotation->GetWidth(), annotation->GetHeight()},
-                                     255, FALSE);
+                                     255, TRUE);
     }
     m_composer->ComposeAnnotation(m_composer->Whole());
     RefreshRecords();

@@ -19,7 +19,7 @@ void CHostHistory::Add(CLxBitmap* annotation, CLxBitmap* background, int value) 
     if (annotation && annotation->IsCreated() &&
         entry->annotation.Create(annotation->GetWidth(), annotation->GetHeight(), 32)) {
         RECT all{0, 0, annotation->GetWidth(), annotation->GetHeight()};
-        entry->annotation.FillAlphaBitmap(all, *annotation, POINT{0, 0}, 255, FALSE);
+        entry->annotation.FillAlphaBitmap(all, *annotation, POINT{0, 0}, 255, TRUE);  // keeps the alpha
     }
     if (background && background->IsCreated() &&
         entry->background.Create(background->GetWidth(), background->GetHeight(), background->GetBitCount())) {

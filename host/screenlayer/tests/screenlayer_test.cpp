@@ -672,3 +672,35 @@ TEST_F(Layers, StylusStrokeFromAnotherThreadDraws) {
     EXPECT_EQ(AnnotationAlpha(s, 300, 100), 0u);
     EXPECT_EQ(s->SnapshotCount(), 2);
 }
+
+TEST_F(Layers, HistoryEntryReopensWithAndWithoutItsInk) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    host.Drag(POINT{100, 200}, POINT{500, 200}, 6);
+    ASSERT_TRUE(host.layers->StopDrawOnWindow());
+    ASSERT_EQ(host.history.GetCount(), 1);
+    picture.Recolour(kChanged);  // the desktop now differs from the kept page
+    Pump(50);
+
+    for (const bool withInk : {true, false}) {
+        CLxBitmap annotation, background;
+        CHistoryEntry* entry = host.history.Get(0);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->annotation.Clone(annotation));
+        ASSERT_TRUE(entry->background.Clone(background));
+        ASSERT_TRUE(host.layers->StartDrawOnWindow(nullptr, withInk ? &annotation : nullptr, &background, entry->value));
+        CCapturedScreen* page = host.Screen();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(MergedPixel(page, 300, 320), Word(kPicture)) << "the kept picture, not the desktop";
+        if (withInk) {
+            EXPECT_GT(Red(MergedPixel(page, 300, 200)), 200);
+            EXPECT_EQ(AnnotationAlpha(page, 300, 200), 255u) << "the ink can be erased and undone again";
+        }
+        else
+            EXPECT_EQ(MergedPixel(page, 300, 200), Word(kPicture));
+        ASSERT_TRUE(host.layers->StopDrawOnWindow());
+        EXPECT_EQ(host.history.GetCount(), 1) << "nothing drawn: no new entry";
+    }
+}
