@@ -47,6 +47,15 @@ wine_session_start() {
   mkdir -p "$prefix"
   wineboot -i >/dev/null 2>&1
   wineserver -w
+  # Wine links the user's Documents, Desktop and the like to $HOME; a test prefix keeps its own
+  # folders so that runs never share (or leave behind) a user's Scribora folder.
+  local link
+  for link in "$prefix"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link"
+      mkdir -p "$link"
+    fi
+  done
 
   local fonts="$prefix/drive_c/windows/Fonts"
   mkdir -p "$fonts"
