@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <cwchar>
 
-#include "AppMessages.h"
+#include "ScriboraHost/HostMessages.h"
 #include "HostPaths.h"
 #include "HostVersion.h"
 #include "LxBoard/LangManager.h"
@@ -181,9 +181,9 @@ BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
     m_updateRequested = false;
     if (hotKeyStart && ScriboraHost::IsDrawingToolCommand(hotKeyCommand)) {
         // A drawing tool chosen by a hot key wants the tool bar in front.
-        NotifyLayers(HostMsg::kLayerNotifyHotKeyShow, 0);
+        NotifyLayers(LAYER_NOTIFY_HOTKEY_SHOW, 0);
     } else {
-        NotifyLayers(HostMsg::kLayerNotifyShow, changed ? 1 : 0);
+        NotifyLayers(LAYER_NOTIFY_SHOW, changed ? 1 : 0);
     }
 
     wchar_t line[128];
@@ -322,7 +322,7 @@ void CMainWnd::ReplaceTrayIcon() {
     nid.hWnd = m_hWnd;
     nid.uID = 0;
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = HostMsg::kTrayNotify;
+    nid.uCallbackMessage = UM_TRAY_NOTIFY;
     nid.hIcon = m_skinIcon ? m_skinIcon : ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     std::wstring tip = ScriboraHost::TrayTip(ScriboraHost::LoadResourceString(IDS_APP_TITLE),
                                              m_profile.GetString(L"", L"description", 0));
@@ -523,7 +523,7 @@ void CMainWnd::RequestUpdateData() {
 void CMainWnd::OnUpdateData() {
     if (!m_updateRequested) return;
     m_updateRequested = false;
-    NotifyLayers(HostMsg::kLayerNotifyShow, 0);
+    NotifyLayers(LAYER_NOTIFY_SHOW, 0);
 }
 
 
@@ -727,10 +727,10 @@ LRESULT CMainWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return r;
     }
     case WM_DISPLAYCHANGE:
-        NotifyLayers(HostMsg::kLayerNotifyDisplayChanged, 0);
+        NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
         return 0;
     case WM_SETTINGCHANGE:
-        if (wParam == SPI_SETWORKAREA) NotifyLayers(HostMsg::kLayerNotifyDisplayChanged, 0);
+        if (wParam == SPI_SETWORKAREA) NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
         break;
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
@@ -738,15 +738,15 @@ LRESULT CMainWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    if (msg == HostMsg::kTrayNotify) return OnTrayNotify(lParam);
-    if (msg == HostMsg::kCaptureHotKey) return OnHookHotKey(wParam);
-    if (msg == HostMsg::kContentsDestroyed) {
+    if (msg == UM_TRAY_NOTIFY) return OnTrayNotify(lParam);
+    if (msg == UM_CAPTURE_HOTKEY) return OnHookHotKey(wParam);
+    if (msg == UM_CONTENTS_DESTROYED) {
         auto* contents = reinterpret_cast<IBoardContents*>(wParam);
         m_contents.erase(std::remove(m_contents.begin(), m_contents.end(), contents), m_contents.end());
-        PostMessage(HostMsg::kContentsRemoved, wParam, lParam);
+        PostMessage(UM_CONTENTS_REMOVED, wParam, lParam);
         return 1;
     }
-    if (msg == HostMsg::kContentsRemoved) {
+    if (msg == UM_CONTENTS_REMOVED) {
         if (lParam) ::FreeLibrary(reinterpret_cast<HMODULE>(lParam));
         RequestUpdateData();
         return 0;

@@ -3,7 +3,7 @@
 // profile with its tool-bar tree, hot keys, skin, tray icon, layer windows, open board contents)
 // and the receiver of the host's private messages, tray notifications, commands and command lines.
 
-#include "AppMessages.h"  // first: see there
+#include "ScriboraHost/HostMessages.h"  // first: see there
 
 #include <windows.h>
 #include <shellapi.h>

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "AppMessages.h"
+#include "ScriboraHost/HostMessages.h"
 #include "LxBoard/LxGdiplusUtil.h"
 #include "MainWnd.h"
 #include "resource.h"
@@ -24,14 +24,14 @@ BOOL CMainWnd::ShowBoard(BOOL notify) {
         HideBoard(TRUE);
         return FALSE;
     }
-    if (m_biAction) m_biAction(BI_KEY_HOOK_START, m_hWnd, HostMsg::kCaptureHotKey);
+    if (m_biAction) m_biAction(BI_KEY_HOOK_START, m_hWnd, UM_CAPTURE_HOTKEY);
     LoadHotKeys();
     if (m_biAction) {
         for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
             if (it->flag == 1) m_biAction(BI_KEY_ADD_HOTKEY, static_cast<UINT>(it->key));
         }
     }
-    if (notify) NotifyLayers(HostMsg::kLayerNotifyShow, 1);
+    if (notify) NotifyLayers(LAYER_NOTIFY_SHOW, 1);
     return TRUE;
 }
 
@@ -81,7 +81,7 @@ BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, i
         if (value == -1) m_screenLayer.ShowToolBar(TRUE);
         return FALSE;
     }
-    NotifyLayers(HostMsg::kLayerNotifyDrawing, 1);
+    NotifyLayers(LAYER_NOTIFY_DRAWING, 1);
     AddDrawingHotKeys();
     if (value == -1) m_screenLayer.ShowToolBar(TRUE);
     return TRUE;
@@ -92,7 +92,7 @@ void CMainWnd::StopDrawOnWindow() {
     if (!IsDrawOnWindow()) return;
     RemoveDrawingHotKeys();
     m_screenLayer.StopDrawOnWindow();
-    NotifyLayers(HostMsg::kLayerNotifyDrawing, 0);
+    NotifyLayers(LAYER_NOTIFY_DRAWING, 0);
 }
 
 void CMainWnd::StopShader() {
@@ -112,7 +112,7 @@ int CMainWnd::GetToolBarMonitor(RECT* monitorRect) {
 }
 
 void CMainWnd::NotifyLayers(int code, LPARAM data) {
-    if (code != HostMsg::kLayerNotifyShow) RequestUpdateData();
+    if (code != LAYER_NOTIFY_SHOW) RequestUpdateData();
     if (m_screenLayer.GetSafeHwnd()) m_screenLayer.NotifyLayers(code, data);
 }
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "AppMessages.h"
+#include "ScriboraHost/HostMessages.h"
 #include "HostPaths.h"
 #include "HostVersion.h"
 #include "LxBoard/LxBoardApp.h"
@@ -133,7 +133,7 @@ BOOL CVornBoardApp::PreTranslateMessage(MSG* msg) {
         if (main) main->Execute(BoardContentsInterface::HOST_CMD_QUIT, 0, nullptr);
         return TRUE;
     }
-    if (msg->message == HostMsg::kCaptureMouse && main) {
+    if (msg->message == UM_CAPTURE_MOUSE && main) {
         const int kind = static_cast<int>(msg->wParam & 0x7F);
         if (kind > 1) {
             main->SplashNotifyInput(kind, static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam)));

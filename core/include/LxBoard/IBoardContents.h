@@ -8,12 +8,13 @@ namespace BoardContentsInterface {
 
 class IBoardMain;  // the host's service interface
 
-#if defined(_WIN32)
 // Sent by a contents from its last window message to its host window:
 // wParam = the contents' IBoardContents*, lParam = its module handle (0 for the host's own).
 #ifndef UM_CONTENTS_DESTROYED
-#define UM_CONTENTS_DESTROYED (WM_USER + 200)
+#define UM_CONTENTS_DESTROYED 0x4C8  // WM_USER + 200
 #endif
+
+#if defined(_WIN32)
 
 class LXBOARD_API IBoardContents {
 protected:

@@ -2,11 +2,11 @@
 // The host's private window messages and the codes of its layer notifications. The numbers are
 // fixed: the skin's tool bar and the plug-ins, built apart from the host, use them too.
 
+#include <LxBoard/IBoardContents.h>  // UM_CONTENTS_DESTROYED: contents -> its host window (sent)
 #include <LxBoard/LxTypes.h>
 
 // Board contents and their host windows.
-constexpr UINT UM_CONTENTS_DESTROYED = 0x4C8;  // contents -> its host window (sent)
-constexpr UINT UM_CONTENTS_REMOVED = 0x4FE;    // host window -> main window (posted)
+constexpr UINT UM_CONTENTS_REMOVED = 0x4FE;  // host window -> main window (posted)
 
 // Tray icon and the core library's hooks.
 constexpr UINT UM_TRAY_NOTIFY = 0x4FB;
