@@ -3,7 +3,9 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "CodePage_p.h"
 #include "LangEnvironment_p.h"
+#include "LxBoard/ProfileDocument.h"
 
 namespace lxlang {
 
@@ -11,24 +13,7 @@ namespace {
 
 std::string Utf8(const std::wstring& text) {
     std::string out;
-    for (wchar_t w : text) {
-        auto c = static_cast<char32_t>(w);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    lxprofile::EncodeText(text, lxprofile::kCodePageUtf8, out);
     return out;
 }
 
