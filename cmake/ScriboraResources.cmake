@@ -4,7 +4,7 @@
 #   scribora_generated_resources(<target> SPEC <file.json>)
 #       Runs the generator into <binary dir>/<target>_resources/, compiles the generated
 #       <stem>.rc into the target and puts that folder on its include path, so sources and
-#       hand-written .rc files can #include "<stem>.h" for the ids (<stem>: the spec's name
+#       hand-written .rc files can #include "<stem>.h" for the ids (<stem>: the description file's name
 #       without .json). Windows presets only; elsewhere it does nothing.
 
 find_program(SCRIBORA_PYTHON3 python3)

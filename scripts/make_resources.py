@@ -4,7 +4,7 @@
     make_resources.py SPEC.json OUTDIR [--depfile FILE]
 
 writes into OUTDIR one file per resource, <stem>.rc naming them by id, and <stem>.h with the ids
-(<stem> is the spec file's name without .json). Standard library only.
+(<stem> is the description file's name without .json). Standard library only.
 
 A spec:
     {
@@ -18,7 +18,7 @@ A spec:
         {"kind": "wave",   "symbol": "IDW_CLICK", "id": 105, "sound": "stock:click"}
       ]
     }
-A drawing path is relative to the spec; "stock:NAME" is platform/resources/drawings/NAME.json.
+A drawing path is relative to the description file; "stock:NAME" is platform/resources/drawings/NAME.json.
 A drawing: {"background": "#RRGGBB[AA]", "shapes": [...]} in unit coordinates (0..1 across the
 image, y downwards); shapes, painted in order:
     {"rect":    [x0, y0, x1, y1], "fill": colour, "stroke": colour, "width": w}
@@ -266,7 +266,7 @@ def _load_json(path):
 
 
 def _resolve(ref, spec_dir, inputs):
-    """A drawing or sound: inline, a path relative to the spec, or stock:NAME."""
+    """A drawing or sound: inline, a path relative to the description file, or stock:NAME."""
     if isinstance(ref, dict):
         return ref
     if not isinstance(ref, str):
@@ -299,7 +299,7 @@ def build(spec_path, out_dir):
     drawings = {}
     resources = spec.get("resources")
     if not isinstance(resources, list) or not resources:
-        raise SpecError("the spec lists no resources")
+        raise SpecError("the description lists no resources")
 
     os.makedirs(out_dir, exist_ok=True)
     symbols, ids, rc_lines, header_lines = set(), set(), [], []
