@@ -41,6 +41,9 @@ wine_session_start() {
 
   if [ -n "$keep_prefix" ] && [ -f "$prefix/.scribora-ready" ]; then
     wineserver -p
+    # Start the desktop's own processes now, away from the caller's output: a program that starts
+    # them would hand them its output pipe and keep whoever reads it waiting.
+    wine cmd /c exit >/dev/null 2>&1 || true
     return 0
   fi
   rm -rf "$prefix"
