@@ -47,18 +47,18 @@ void SmartMemory::ReleaseData() {
     }
 }
 
-// ---- DrawingObject --------------------------------------------------------------------------
-
-DrawingObject::DrawingObject(const DrawingObject& other) : SmartMemory() {
-    m_pData = Data::Refer(other.m_pData);
+void SmartMemory::ShareFrom(const SmartMemory& other) {
+    Data* keep = Data::Refer(other.m_pData);
+    ReleaseData();
+    m_pData = keep;
 }
 
+// ---- DrawingObject --------------------------------------------------------------------------
+
+DrawingObject::DrawingObject(const DrawingObject& other) : SmartMemory() { ShareFrom(other); }
+
 DrawingObject& DrawingObject::operator=(const DrawingObject& other) {
-    if (this != &other) {
-        SmartMemory::Data* keep = Data::Refer(other.m_pData);
-        ReleaseData();
-        m_pData = keep;
-    }
+    if (this != &other) ShareFrom(other);
     return *this;
 }
 
@@ -173,16 +173,10 @@ DrawingObjectArray::Data* DrawingObjectArray::Data::PurchaseMoreSpace(Data* d, i
 
 DrawingObjectArray::DrawingObjectArray() = default;
 
-DrawingObjectArray::DrawingObjectArray(const DrawingObjectArray& other) : SmartMemory() {
-    m_pData = Data::Refer(other.m_pData);
-}
+DrawingObjectArray::DrawingObjectArray(const DrawingObjectArray& other) : SmartMemory() { ShareFrom(other); }
 
 DrawingObjectArray& DrawingObjectArray::operator=(const DrawingObjectArray& other) {
-    if (this != &other) {
-        SmartMemory::Data* keep = Data::Refer(other.m_pData);
-        ReleaseData();
-        m_pData = keep;
-    }
+    if (this != &other) ShareFrom(other);
     return *this;
 }
 

@@ -46,6 +46,17 @@ int CountKey(const CProfileSection& s, const wchar_t* key) {
     return count;
 }
 
+// The entry a getter reads: a null index the key's first value, a negative one asks for a count
+// (written back through index) and reads the first value, else the index-th value.
+int EntryForIndex(const CProfileSection& s, const wchar_t* key, int* index, int countForQuery) {
+    if (index == nullptr) return s.FindKeyNoCase(key);
+    if (*index < 0) {
+        *index = countForQuery;
+        return s.FindKeyNoCase(key);
+    }
+    return FindByValueIndex(s, key, *index);
+}
+
 }  // namespace
 
 CLxProfile::CLxProfile() noexcept = default;
@@ -102,15 +113,7 @@ BOOL CLxProfile::GetData(const wchar_t* section, const wchar_t* key, wchar_t* bu
     try {
         CProfileSection* s = m_document->FindSectionNoCase(section);
         if (s == nullptr) return FALSE;
-        int entry;
-        if (index == nullptr) {
-            entry = s->FindKeyNoCase(key);
-        } else if (*index < 0) {
-            *index = CountKey(*s, key);
-            entry = s->FindKeyNoCase(key);
-        } else {
-            entry = FindByValueIndex(*s, key, *index);
-        }
+        const int entry = EntryForIndex(*s, key, index, CountKey(*s, key));
         if (entry < 0) return FALSE;
         return CopyOut(s->GetValue(entry), buffer, length, true);
     } catch (...) {
@@ -152,15 +155,7 @@ BOOL CLxProfile::GetNotes(const wchar_t* section, const wchar_t* key, wchar_t* b
         if (s == nullptr) return FALSE;
         if (key == nullptr) return CopyOut(s->GetNotes(), buffer, length, false);
         if (IsTrailingNotesKey(key)) return CopyOut(s->GetTrailingNotes(), buffer, length, false);
-        int entry;
-        if (index == nullptr) {
-            entry = s->FindKeyNoCase(key);
-        } else if (*index < 0) {
-            *index = s->GetCount();
-            entry = s->FindKeyNoCase(key);
-        } else {
-            entry = FindByValueIndex(*s, key, *index);
-        }
+        const int entry = EntryForIndex(*s, key, index, s->GetCount());
         if (entry < 0) return FALSE;
         return CopyOut(s->GetEntryNotes(entry), buffer, length, false);
     } catch (...) {

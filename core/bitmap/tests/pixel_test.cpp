@@ -2,6 +2,7 @@
 #include <LxBoard/LxBitmap.h>
 
 #include "EncoderQuality.h"
+#include "PixelTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,8 @@ using BoardContentsInterface::CBmpMerger;
 
 namespace {
 
-struct Px {
-    int b, g, r, a;
-    bool operator==(const Px& o) const { return b == o.b && g == o.g && r == o.r && a == o.a; }
-};
-std::ostream& operator<<(std::ostream& os, const Px& p) {
-    return os << "(" << p.b << "," << p.g << "," << p.r << "," << p.a << ")";
-}
+using namespace pixel_test;
 
-Px Get(const CLxBitmap& bmp, int x, int y) {
-    const BYTE* p = bmp.GetRow(y) + 4 * x;
-    return Px{p[0], p[1], p[2], p[3]};
-}
-void Put(CLxBitmap& bmp, int x, int y, Px v) {
-    BYTE* p = bmp.GetRow(y) + 4 * x;
-    p[0] = static_cast<BYTE>(v.b);
-    p[1] = static_cast<BYTE>(v.g);
-    p[2] = static_cast<BYTE>(v.r);
-    p[3] = static_cast<BYTE>(v.a);
-}
-void FillAll(CLxBitmap& bmp, Px v) {
-    for (int y = 0; y < bmp.GetHeight(); ++y)
-        for (int x = 0; x < bmp.GetWidth(); ++x) Put(bmp, x, y, v);
-}
 tagARGB32_UNION Pix(Px v) {
     tagARGB32_UNION u;
     u.b = static_cast<BYTE>(v.b);
@@ -46,12 +26,6 @@ tagARGB32_UNION Pix(Px v) {
     return u;
 }
 
-struct Bitmap : CLxBitmap {
-    Bitmap(int w, int h, int bits = 32) { EXPECT_TRUE(Create(w, h, bits)); }
-    ~Bitmap() { Destroy(); }
-};
-
-const Px kWhite{255, 255, 255, 255};
 const Px kClear{0, 0, 0, 0};
 
 }  // namespace

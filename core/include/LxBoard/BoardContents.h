@@ -172,6 +172,9 @@ public:
 
 protected:
     SmartMemory() : m_pData(nullptr) {}
+    // The copy rules of every handle: share the other's payload (taken before this one's is
+    // released, so a handle may be assigned from an element of its own payload).
+    void ShareFrom(const SmartMemory& other);
     Data* m_pData;
 };
 

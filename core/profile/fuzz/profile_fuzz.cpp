@@ -7,34 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../tests/ProfileContent.h"
 #include "LxBoard/LxProfile.h"
 
 namespace {
 
-std::vector<std::wstring> Content(const CProfileDocument& doc) {
-    std::vector<std::wstring> out;
-    auto comments = [&out](const std::wstring& notes) {
-        std::size_t pos = 0;
-        while (pos < notes.size()) {
-            std::size_t end = notes.find(L"\r\n", pos);
-            if (end == std::wstring::npos) end = notes.size();
-            if (end > pos) out.push_back(L"#" + notes.substr(pos, end - pos));
-            pos = end + 2;
-        }
-    };
-    const CProfileSection* s = &doc;
-    do {
-        out.push_back(L"[" + s->GetName() + L"]");
-        comments(s->GetNotes());
-        for (int i = 0; i < s->GetCount(); ++i) {
-            comments(s->GetEntryNotes(i));
-            out.push_back(s->GetKey(i) + L"\x1F" + s->GetValue(i));
-        }
-        comments(s->GetTrailingNotes());
-        s = s->GetNextSection();
-    } while (s != &doc);
-    return out;
-}
+using profile_test::Content;
 
 void Check(bool condition) {
     if (!condition) std::abort();

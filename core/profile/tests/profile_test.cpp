@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ProfileContent.h"
 #include "LxBoard/LxProfile.h"
 #include "TempFolder.h"
 
 namespace {
+
+using profile_test::Content;
 
 std::unique_ptr<CProfileDocument> Parse(const std::string& bytes, UINT codePage = 1252) {
     auto doc = std::make_unique<CProfileDocument>();
@@ -48,33 +51,6 @@ std::wstring Notes(CLxProfile& p, const wchar_t* section, const wchar_t* key) {
     std::vector<wchar_t> buffer(static_cast<std::size_t>(length));
     EXPECT_TRUE(p.GetNotes(section, key, buffer.data(), &length, nullptr));
     return buffer.data();
-}
-
-// Sections, entries and comment lines in file order; blank lines and which entry a comment
-// is attached to do not count.
-std::vector<std::wstring> Content(const CProfileDocument& doc) {
-    std::vector<std::wstring> out;
-    auto comments = [&out](const std::wstring& notes) {
-        std::size_t pos = 0;
-        while (pos < notes.size()) {
-            std::size_t end = notes.find(L"\r\n", pos);
-            if (end == std::wstring::npos) end = notes.size();
-            if (end > pos) out.push_back(L"#" + notes.substr(pos, end - pos));
-            pos = end + 2;
-        }
-    };
-    const CProfileSection* s = &doc;
-    do {
-        out.push_back(L"[" + s->GetName() + L"]");
-        comments(s->GetNotes());
-        for (int i = 0; i < s->GetCount(); ++i) {
-            comments(s->GetEntryNotes(i));
-            out.push_back(s->GetKey(i) + L"\x1F" + s->GetValue(i));
-        }
-        comments(s->GetTrailingNotes());
-        s = s->GetNextSection();
-    } while (s != &doc);
-    return out;
 }
 
 const std::string kExample =
