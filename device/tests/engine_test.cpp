@@ -231,13 +231,17 @@ TEST_F(EngineTest, ReportsPassTheClientsOwnMask) {
     ASSERT_EQ(Kv7SendCommand(h, "calibrate", 0, 2000), 1);
     EXPECT_TRUE(Eventually([&] { return events.Count(REPORT_TPT) == 1; }));
     EXPECT_EQ(events.Count(REPORT_MSG), 0u);
-    std::lock_guard<std::mutex> lock(events.mutex);
-    // The synchronous command's echo is the waited packet.
-    bool waitedEcho = false;
-    for (size_t i = 0; i < events.reportTypes.size(); ++i) {
-        if (events.reportTypes[i] == REPORT_CMD && events.waited[i]) waitedEcho = true;
+    {
+        // Released before the close: the close waits for the reader, which may be delivering a
+        // report that takes this lock.
+        std::lock_guard<std::mutex> lock(events.mutex);
+        // The synchronous command's echo is the waited packet.
+        bool waitedEcho = false;
+        for (size_t i = 0; i < events.reportTypes.size(); ++i) {
+            if (events.reportTypes[i] == REPORT_CMD && events.waited[i]) waitedEcho = true;
+        }
+        EXPECT_TRUE(waitedEcho);
     }
-    EXPECT_TRUE(waitedEcho);
     Kv7Close(h);
 }
 
