@@ -11,8 +11,8 @@ RED, GREEN = (255, 0, 0), (0, 255, 0)
 def main():
     with Session() as s:
         s.start("clicktarget.exe")
-        w = s.wait_window("ScriboraClickTarget")
-        assert w.visible, w
+        # The window exists a moment before creation ends and shows it.
+        w = s.wait_for(lambda: (x := s.wait_window("ScriboraClickTarget")).visible and x, what="target shown")
         cx, cy = w.center
         s.wait_for(lambda: s.pixel(s.screenshot("click-before.png"), cx, cy) == RED, what="red target on screen")
         assert s.window_text(w) == "waiting"
