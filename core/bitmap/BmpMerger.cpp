@@ -29,8 +29,7 @@ void CBmpMerger::SetBgColor(COLORREF color, UINT tolerance) {
 // callbacks cannot write rows of the wrong size.
 void CBmpMerger::Bind(Plane& plane, CLxBitmap* bitmap) {
     plane = Plane{};
-    if (!bitmap || !bitmap->IsCreated() || bitmap->GetBitCount() != 32 || !bitmap->GetBits())
-        return;
+    if (!bitmap || !bitmap->IsCreated() || bitmap->GetBitCount() != 32 || !bitmap->GetBits()) return;
     plane.pitch = bitmap->GetStride() / 4;
     plane.width = bitmap->GetWidth();
     plane.height = bitmap->GetHeight();
@@ -53,8 +52,7 @@ tagARGB32_UNION* Cut(const Plane& p, int& count, int x, int y, int& skip) {
     if (to <= from) return nullptr;
     skip = static_cast<int>(from - x);
     count = static_cast<int>(to - from);
-    return p.bits + static_cast<std::size_t>(p.height - 1 - y) * static_cast<std::size_t>(p.pitch) +
-           from;
+    return p.bits + static_cast<std::size_t>(p.height - 1 - y) * static_cast<std::size_t>(p.pitch) + from;
 }
 
 bool Overlaps(const tagARGB32_UNION* a, const tagARGB32_UNION* b, int count) {
@@ -89,7 +87,8 @@ void CBmpMerger::AlphaSrcSolidDst(tagARGB32_UNION* pixels, int count, int x, int
     int layerCount = count, layerSkip = 0;
     tagARGB32_UNION* s = Cut(m->m_src, layerCount, x + skip, y, layerSkip);
     BYTE* from = reinterpret_cast<BYTE*>(pixels + skip);
-    if (s && layerSkip == 0 && layerCount == count && !Overlaps(s, d, count) && !Overlaps(s, pixels + skip, count)) {
+    if (s && layerSkip == 0 && layerCount == count && !Overlaps(s, d, count) &&
+        !Overlaps(s, pixels + skip, count)) {
         MergeSolidCopy(reinterpret_cast<BYTE*>(d), reinterpret_cast<BYTE*>(s), from, count);
         return;
     }

@@ -9,8 +9,7 @@
 namespace lxbitmap {
 
 // encoder and jpeg point at 16-byte encoder identifiers.
-inline bool JpegQualityParameter(const void* encoder, const void* jpeg, DWORD quality,
-                                 DWORD* value) {
+inline bool JpegQualityParameter(const void* encoder, const void* jpeg, DWORD quality, DWORD* value) {
     if (std::memcmp(encoder, jpeg, 16) != 0) return false;
     *value = quality > 100 ? 100 : quality;
     return true;

@@ -148,20 +148,44 @@ namespace {
 
 // Maps dst onto the source placed at origin and clips both; false when nothing is left. The
 // rectangle is not normalised: an empty or reversed one draws nothing.
-bool MapAlpha(const CLxBitmap& self, const CLxBitmap& src, const RECT& dst, POINT origin,
-              Span& d, long long& sx, long long& sy) {
+bool MapAlpha(const CLxBitmap& self, const CLxBitmap& src, const RECT& dst, POINT origin, Span& d,
+              long long& sx, long long& sy) {
     if (!self.IsCreated() || !src.IsCreated()) return false;
     if (self.GetBitCount() != 32 || src.GetBitCount() != 32) return false;
     d = FromRect(dst);
     Span s{origin.x, origin.y, origin.x + (d.right - d.left), origin.y + (d.bottom - d.top)};
-    if (d.left < 0) { s.left -= d.left; d.left = 0; }
-    if (d.top < 0) { s.top -= d.top; d.top = 0; }
-    if (d.right > self.GetWidth()) { s.right -= d.right - self.GetWidth(); d.right = self.GetWidth(); }
-    if (d.bottom > self.GetHeight()) { s.bottom -= d.bottom - self.GetHeight(); d.bottom = self.GetHeight(); }
-    if (s.left < 0) { d.left -= s.left; s.left = 0; }
-    if (s.top < 0) { d.top -= s.top; s.top = 0; }
-    if (s.right > src.GetWidth()) { d.right -= s.right - src.GetWidth(); s.right = src.GetWidth(); }
-    if (s.bottom > src.GetHeight()) { d.bottom -= s.bottom - src.GetHeight(); s.bottom = src.GetHeight(); }
+    if (d.left < 0) {
+        s.left -= d.left;
+        d.left = 0;
+    }
+    if (d.top < 0) {
+        s.top -= d.top;
+        d.top = 0;
+    }
+    if (d.right > self.GetWidth()) {
+        s.right -= d.right - self.GetWidth();
+        d.right = self.GetWidth();
+    }
+    if (d.bottom > self.GetHeight()) {
+        s.bottom -= d.bottom - self.GetHeight();
+        d.bottom = self.GetHeight();
+    }
+    if (s.left < 0) {
+        d.left -= s.left;
+        s.left = 0;
+    }
+    if (s.top < 0) {
+        d.top -= s.top;
+        s.top = 0;
+    }
+    if (s.right > src.GetWidth()) {
+        d.right -= s.right - src.GetWidth();
+        s.right = src.GetWidth();
+    }
+    if (s.bottom > src.GetHeight()) {
+        d.bottom -= s.bottom - src.GetHeight();
+        s.bottom = src.GetHeight();
+    }
     if (d.Empty() || s.Empty()) return false;
     sx = s.left;
     sy = s.top;

@@ -37,8 +37,8 @@ BOOL CLxBitmap::Create(int width, int height, int bits) {
     h.biCompression = BI_RGB;
     if (bits == 8) {
         for (int i = 0; i < 256; ++i) {
-            m_pInfo->bmiColors[i].rgbBlue = m_pInfo->bmiColors[i].rgbGreen =
-                m_pInfo->bmiColors[i].rgbRed = static_cast<BYTE>(i);
+            m_pInfo->bmiColors[i].rgbBlue = m_pInfo->bmiColors[i].rgbGreen = m_pInfo->bmiColors[i].rgbRed =
+                static_cast<BYTE>(i);
         }
     }
     m_nStride = static_cast<int>(RecordedStride(width, bits));
@@ -50,9 +50,9 @@ BOOL CLxBitmap::Create(int width, int height, int bits) {
     wchar_t name[MAX_PATH + 1] = {};
     const DWORD dirLen = ::GetTempPathW(MAX_PATH, dir);
     if (dirLen > 0 && dirLen < MAX_PATH && ::GetTempFileNameW(dir, L"LxS", 0, name) != 0) {
-        m_hFile = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, CREATE_ALWAYS,
-                                FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        m_hFile =
+            ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (m_hFile == INVALID_HANDLE_VALUE) {
             ::DeleteFileW(name);  // GetTempFileNameW already made it
         } else if (pixelBytes > 0) {
@@ -131,8 +131,8 @@ void CLxBitmap::DrawDC(RECT dst, HDC srcDC, RECT srcRect, COLORREF key, BYTE alp
     } else if (sw >= INT_MIN && sw <= INT_MAX && sh >= INT_MIN && sh <= INT_MAX) {
         ::SetStretchBltMode(temp.GetDC(), HALFTONE);
         ::SetBrushOrgEx(temp.GetDC(), 0, 0, nullptr);
-        ::StretchBlt(temp.GetDC(), x0, y0, static_cast<int>(dw), static_cast<int>(dh), srcDC,
-                     srcRect.left, srcRect.top, static_cast<int>(sw), static_cast<int>(sh), SRCCOPY);
+        ::StretchBlt(temp.GetDC(), x0, y0, static_cast<int>(dw), static_cast<int>(dh), srcDC, srcRect.left,
+                     srcRect.top, static_cast<int>(sw), static_cast<int>(sh), SRCCOPY);
     }
     ::GdiFlush();
 
@@ -179,8 +179,7 @@ void CLxBitmap::FrameDC(RECT dst, HDC srcDC, RECT outer, RECT inner, BOOL drawCe
     }
 }
 
-void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE /*alpha*/,
-                                BOOL /*alphaDst*/) {
+void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE /*alpha*/, BOOL /*alphaDst*/) {
     if (!IsCreated() || !src.IsCreated() || GetBitCount() != 32 || src.GetBitCount() != 32) return;
     Span d = FromRect(dst);
     if (!Normalise(d)) return;
@@ -203,8 +202,8 @@ void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE /*a
     const long long dh = static_cast<long long>(dst.bottom) - dst.top;
     ::SetStretchBltMode(m_hDC, HALFTONE);
     ::SetBrushOrgEx(m_hDC, 0, 0, nullptr);
-    ::StretchBlt(m_hDC, dst.left, dst.top, static_cast<int>(dw), static_cast<int>(dh),
-                 alphaPlane.GetDC(), 0, 0, sw, sh, SRCCOPY);
+    ::StretchBlt(m_hDC, dst.left, dst.top, static_cast<int>(dw), static_cast<int>(dh), alphaPlane.GetDC(), 0,
+                 0, sw, sh, SRCCOPY);
     ::GdiFlush();
 
     Span c = d;
@@ -225,8 +224,8 @@ void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE /*a
         for (int x = 0; x < cw; ++x) sv[x] = dp[4 * x + 2];
     }
     ::StretchBlt(m_hDC, dst.left, dst.top, static_cast<int>(dw), static_cast<int>(dh), src.GetDC(),
-                 srcRect.left, srcRect.top, srcRect.right - srcRect.left,
-                 srcRect.bottom - srcRect.top, SRCCOPY);
+                 srcRect.left, srcRect.top, srcRect.right - srcRect.left, srcRect.bottom - srcRect.top,
+                 SRCCOPY);
     ::GdiFlush();
     for (int y = 0; y < ch; ++y) {
         BYTE* dp = GetRow(static_cast<int>(c.top) + y) + c.left * 4;

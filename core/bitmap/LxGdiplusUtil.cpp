@@ -20,8 +20,8 @@ struct EncoderEntry {
 };
 
 EncoderEntry g_encoders[6] = {
-    {L"image/bmp", {}, false},  {L"image/jpeg", {}, false}, {L"image/gif", {}, false},
-    {L"image/emf", {}, false},  {L"image/tiff", {}, false}, {L"image/png", {}, false},
+    {L"image/bmp", {}, false}, {L"image/jpeg", {}, false}, {L"image/gif", {}, false},
+    {L"image/emf", {}, false}, {L"image/tiff", {}, false}, {L"image/png", {}, false},
 };
 std::once_flag g_encodersRead;
 
@@ -109,8 +109,7 @@ BOOL CLxGdiplusUtil::Save(IStream* stream, const GUID& encoder, CLxBitmap& bitma
     params.Parameter[0].NumberOfValues = 1;
     params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
     params.Parameter[0].Value = &value;
-    const Gdiplus::GpStatus st =
-        gp::GdipSaveImageToStream(image, stream, &encoder, jpeg ? &params : nullptr);
+    const Gdiplus::GpStatus st = gp::GdipSaveImageToStream(image, stream, &encoder, jpeg ? &params : nullptr);
     gp::GdipDisposeImage(image);
     return st == Gdiplus::Ok ? TRUE : FALSE;
 }

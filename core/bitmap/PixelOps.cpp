@@ -12,8 +12,8 @@
 
 namespace lxbitmap {
 
-static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count,
-                            BYTE alpha, bool alphaDst) {
+static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha,
+                            bool alphaDst) {
     const unsigned a = alpha;
     for (int i = 0; i < count; ++i) {
         const BYTE* s = src + 4 * i;
@@ -28,8 +28,7 @@ static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, in
     }
 }
 
-void FillScaled(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha,
-                bool alphaDst) {
+void FillScaled(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha, bool alphaDst) {
     const unsigned a = alpha;
     for (int i = 0; i < count; ++i) {
         const BYTE* s = src + 4 * i;

@@ -19,8 +19,16 @@ struct Span {
 
 // Swap reversed edges; false when width or height is 0.
 inline bool Normalise(Span& r) {
-    if (r.left > r.right) { long long t = r.left; r.left = r.right; r.right = t; }
-    if (r.top > r.bottom) { long long t = r.top; r.top = r.bottom; r.bottom = t; }
+    if (r.left > r.right) {
+        long long t = r.left;
+        r.left = r.right;
+        r.right = t;
+    }
+    if (r.top > r.bottom) {
+        long long t = r.top;
+        r.top = r.bottom;
+        r.bottom = t;
+    }
     return r.right != r.left && r.bottom != r.top;
 }
 
@@ -34,7 +42,7 @@ inline void ClipTo(Span& r, long long width, long long height) {
 }
 
 // Row kernels (count pixels, 32-bit premultiplied), shared by the bitmap and the merger.
-void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);  // DrawAlphaBitmap
+void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);   // DrawAlphaBitmap
 void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);  // FillAlphaBitmap
 void MergeSolid(BYTE* dst, const BYTE* src, int count);                             // SolidDst
 void MergeAlpha(BYTE* dst, const BYTE* src, int count);                             // AlphaDst

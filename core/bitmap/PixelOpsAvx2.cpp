@@ -50,14 +50,10 @@ struct V {
 int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
     return avx2::BlendVector(dst, src, count, alpha, alphaDst);
 }
-int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count) {
-    return avx2::MergeSolidVector(dst, src, count);
-}
+int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count) { return avx2::MergeSolidVector(dst, src, count); }
 int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
     return avx2::MergeSolidCopyVector(dst, copy, src, count);
 }
-int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count) {
-    return avx2::MergeAlphaVector(dst, src, count);
-}
+int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count) { return avx2::MergeAlphaVector(dst, src, count); }
 
 }  // namespace lxbitmap

@@ -18,7 +18,8 @@ std::uintptr_t PackMouseWParam(unsigned kind) noexcept {
 }
 
 std::intptr_t PackScreenPoint(int x, int y) noexcept {
-    std::uint32_t packed = (static_cast<std::uint32_t>(x) & 0xFFFFu) | ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16);
+    std::uint32_t packed =
+        (static_cast<std::uint32_t>(x) & 0xFFFFu) | ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16);
     return static_cast<std::intptr_t>(packed);
 }
 
@@ -31,10 +32,16 @@ namespace {
 // Held bit of the button a kind belongs to (0 for moves).
 unsigned ButtonBit(unsigned kind) noexcept {
     switch (kind) {
-    case kLButtonDown: case kLButtonUp: case kLButtonDblClk: return 1u;
-    case kRButtonDown: case kRButtonUp: case kRButtonDblClk: return 2u;
-    case kMButtonDown: case kMButtonUp: case kMButtonDblClk: return 4u;
-    default: return 0;
+        case kLButtonDown:
+        case kLButtonUp:
+        case kLButtonDblClk: return 1u;
+        case kRButtonDown:
+        case kRButtonUp:
+        case kRButtonDblClk: return 2u;
+        case kMButtonDown:
+        case kMButtonUp:
+        case kMButtonDblClk: return 4u;
+        default: return 0;
     }
 }
 constexpr unsigned kPassedMoveBit = 0x80;
@@ -85,17 +92,22 @@ unsigned HotkeyState::OnKey(unsigned message, unsigned vk) noexcept {
     }
     bool down = kind == kKeyDown;
     switch (vk) {
-    case kVkLControl: case kVkRControl: m_ctrl = down; break;
-    case kVkLMenu: case kVkRMenu: m_alt = down; break;
-    case kVkLShift: case kVkRShift: m_shift = down; break;
-    case kVkLWin: case kVkRWin: m_win = down; break;
-    default: break;
+        case kVkLControl:
+        case kVkRControl: m_ctrl = down; break;
+        case kVkLMenu:
+        case kVkRMenu: m_alt = down; break;
+        case kVkLShift:
+        case kVkRShift: m_shift = down; break;
+        case kVkLWin:
+        case kVkRWin: m_win = down; break;
+        default: break;
     }
     return kind;
 }
 
 unsigned HotkeyState::Modifiers() const noexcept {
-    return (m_ctrl ? kModCtrl : 0u) | (m_shift ? kModShift : 0u) | (m_alt ? kModAlt : 0u) | (m_win ? kModWin : 0u);
+    return (m_ctrl ? kModCtrl : 0u) | (m_shift ? kModShift : 0u) | (m_alt ? kModAlt : 0u) |
+           (m_win ? kModWin : 0u);
 }
 
 void HotkeyState::Set(bool ctrl, bool alt, bool shift, bool win) noexcept {

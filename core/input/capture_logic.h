@@ -143,7 +143,8 @@ bool HotkeyMatches(unsigned entry, unsigned vk, unsigned modifiers) noexcept;
 // Offers the matching entries, last to first, to `post` as packed wParams until one post
 // succeeds. Returns whether one did.
 template <typename PostFn>
-bool DispatchHotkey(const std::vector<unsigned>& table, unsigned kind, unsigned vk, unsigned modifiers, PostFn post) {
+bool DispatchHotkey(const std::vector<unsigned>& table, unsigned kind, unsigned vk, unsigned modifiers,
+                    PostFn post) {
     for (auto it = table.rbegin(); it != table.rend(); ++it) {
         if (!HotkeyMatches(*it, vk, modifiers)) continue;
         if (post(PackHotkeyWParam(kind, *it & 0xFF, modifiers))) return true;

@@ -25,8 +25,8 @@ struct Capture {
     HMODULE module = nullptr;
     HANDLE ownerToken = nullptr;  // held only by the owner process
     bool attached = false;
-    bool initialized = false;     // between BiInitialize and BiDeinitialize
-    std::mutex lock;              // guards the two tables
+    bool initialized = false;  // between BiInitialize and BiDeinitialize
+    std::mutex lock;           // guards the two tables
 
     HHOOK mouseHook = nullptr;
     HWND mouseTarget = nullptr;
@@ -155,58 +155,55 @@ INT_PTR Dispatch(BoardManagerInterface::BiAction action, va_list args) {
     using namespace BoardManagerInterface;
     Capture& c = State();
     switch (action) {
-    case BI_MOUSE_HOOK_START: {
-        c.mouseTarget = va_arg(args, HWND);
-        c.mouseMessage = va_arg(args, UINT);
-        if (!c.mouseHook) c.mouseHook = ::SetWindowsHookExW(WH_MOUSE_LL, &MouseCaptureHookProc, c.module, 0);
-        return c.mouseHook ? TRUE : FALSE;
-    }
-    case BI_MOUSE_HOOK_STOP:
-        StopMouseHook(c);
-        return 1;
-    case BI_MOUSE_SET_CAPTURE_WND:
-        c.captureWindow = va_arg(args, HWND);
-        c.clientOnly = va_arg(args, BOOL);
-        return 1;
-    case BI_MOUSE_ADD_PASSTHROUGH_WND: {
-        HWND hwnd = va_arg(args, HWND);
-        std::lock_guard<std::mutex> guard(c.lock);
-        c.passThrough.push_back(reinterpret_cast<WindowId>(hwnd));
-        return 1;
-    }
-    case BI_MOUSE_REMOVE_PASSTHROUGH_WND: {
-        HWND hwnd = va_arg(args, HWND);
-        std::lock_guard<std::mutex> guard(c.lock);
-        RemoveEvery(c.passThrough, reinterpret_cast<WindowId>(hwnd));
-        return 1;
-    }
-    case BI_KEY_HOOK_START: {
-        c.keyTarget = va_arg(args, HWND);
-        c.keyMessage = va_arg(args, UINT);
-        if (!c.keyHook) {
-            c.keys.Set(::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0, ::GetKeyState(VK_SHIFT) < 0,
-                       ::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0);
-            c.keyHook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &HotkeyHookProc, c.module, 0);
+        case BI_MOUSE_HOOK_START: {
+            c.mouseTarget = va_arg(args, HWND);
+            c.mouseMessage = va_arg(args, UINT);
+            if (!c.mouseHook)
+                c.mouseHook = ::SetWindowsHookExW(WH_MOUSE_LL, &MouseCaptureHookProc, c.module, 0);
+            return c.mouseHook ? TRUE : FALSE;
         }
-        return c.keyHook ? TRUE : FALSE;
-    }
-    case BI_KEY_HOOK_STOP:
-        StopKeyHook(c);
-        return 1;
-    case BI_KEY_ADD_HOTKEY: {
-        UINT entry = va_arg(args, UINT);
-        std::lock_guard<std::mutex> guard(c.lock);
-        c.hotkeys.push_back(entry);
-        return 1;
-    }
-    case BI_KEY_REMOVE_HOTKEY: {
-        UINT entry = va_arg(args, UINT);
-        std::lock_guard<std::mutex> guard(c.lock);
-        RemoveEvery(c.hotkeys, static_cast<unsigned>(entry));
-        return 1;
-    }
-    default:
-        return 0;
+        case BI_MOUSE_HOOK_STOP: StopMouseHook(c); return 1;
+        case BI_MOUSE_SET_CAPTURE_WND:
+            c.captureWindow = va_arg(args, HWND);
+            c.clientOnly = va_arg(args, BOOL);
+            return 1;
+        case BI_MOUSE_ADD_PASSTHROUGH_WND: {
+            HWND hwnd = va_arg(args, HWND);
+            std::lock_guard<std::mutex> guard(c.lock);
+            c.passThrough.push_back(reinterpret_cast<WindowId>(hwnd));
+            return 1;
+        }
+        case BI_MOUSE_REMOVE_PASSTHROUGH_WND: {
+            HWND hwnd = va_arg(args, HWND);
+            std::lock_guard<std::mutex> guard(c.lock);
+            RemoveEvery(c.passThrough, reinterpret_cast<WindowId>(hwnd));
+            return 1;
+        }
+        case BI_KEY_HOOK_START: {
+            c.keyTarget = va_arg(args, HWND);
+            c.keyMessage = va_arg(args, UINT);
+            if (!c.keyHook) {
+                c.keys.Set(::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0,
+                           ::GetKeyState(VK_SHIFT) < 0,
+                           ::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0);
+                c.keyHook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &HotkeyHookProc, c.module, 0);
+            }
+            return c.keyHook ? TRUE : FALSE;
+        }
+        case BI_KEY_HOOK_STOP: StopKeyHook(c); return 1;
+        case BI_KEY_ADD_HOTKEY: {
+            UINT entry = va_arg(args, UINT);
+            std::lock_guard<std::mutex> guard(c.lock);
+            c.hotkeys.push_back(entry);
+            return 1;
+        }
+        case BI_KEY_REMOVE_HOTKEY: {
+            UINT entry = va_arg(args, UINT);
+            std::lock_guard<std::mutex> guard(c.lock);
+            RemoveEvery(c.hotkeys, static_cast<unsigned>(entry));
+            return 1;
+        }
+        default: return 0;
     }
 }
 
@@ -223,8 +220,9 @@ INT_PTR BiActionDispatcher(BoardManagerInterface::BiAction action, ...) {
 struct AutoAttach {
     AutoAttach() {
         HMODULE self = nullptr;
-        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                             reinterpret_cast<LPCWSTR>(&BiActionDispatcher), &self);
+        ::GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&BiActionDispatcher), &self);
         AttachProcess(self);
     }
     ~AutoAttach() { DetachProcess(); }
@@ -285,7 +283,8 @@ BiActionProc BiInitialize() {
 
 BOOL BiDeinitialize(BiActionProc dispatcher) {
     auto& c = lxboard::input::State();
-    if (!lxboard::input::IsCaptureOwner() || !c.initialized || dispatcher != &lxboard::input::BiActionDispatcher) {
+    if (!lxboard::input::IsCaptureOwner() || !c.initialized ||
+        dispatcher != &lxboard::input::BiActionDispatcher) {
         return FALSE;
     }
     lxboard::input::StopMouseHook(c);

@@ -43,8 +43,8 @@ public:
     int ReadProfileInt(const wchar_t* section, const wchar_t* key, int def) override {
         DWORD value = 0, size = sizeof value, type = 0;
         HKEY hkey = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, ProfileKey(m_module, section).c_str(), 0,
-                          KEY_QUERY_VALUE, &hkey) != ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, ProfileKey(m_module, section).c_str(), 0, KEY_QUERY_VALUE,
+                          &hkey) != ERROR_SUCCESS) {
             return def;
         }
         LONG rc = RegQueryValueExW(hkey, key, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
@@ -75,9 +75,7 @@ private:
 
 }  // namespace
 
-ILangEnvironment* CreateDefaultEnvironment(const void* module) {
-    return new WindowsEnvironment(module);
-}
+ILangEnvironment* CreateDefaultEnvironment(const void* module) { return new WindowsEnvironment(module); }
 
 UINT UsableCodePage(int codePage) {
     const UINT cp = static_cast<UINT>(codePage);

@@ -66,13 +66,11 @@ void CLangManager::AddNotify(LangChangeNotify* listener) noexcept {
     if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) return;
     try {
         m_listeners.push_back(listener);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CLangManager::RemoveNotify(LangChangeNotify* listener) noexcept {
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener),
-                      m_listeners.end());
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,16 +246,14 @@ BOOL CLangManager::SetLanguage(int index) noexcept {
                 l->OnLangChange();
             }
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     return TRUE;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Texts
 
-std::wstring CLangManager::Lookup(const CProfileDocument& doc, const wchar_t* section,
-                                  const wchar_t* key) {
+std::wstring CLangManager::Lookup(const CProfileDocument& doc, const wchar_t* section, const wchar_t* key) {
     if (key == nullptr || *key == 0) return std::wstring();
     const CProfileSection* s = doc.FindSectionNoCase(section);
     if (s == nullptr) return std::wstring();

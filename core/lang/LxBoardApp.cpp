@@ -18,18 +18,16 @@ std::once_flag g_startOnce;
 BOOL g_startResult = FALSE;
 volatile LONG g_started = 0;
 
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
 HINSTANCE LxBoardModule() noexcept {
     if (g_module == nullptr) {
         HMODULE self = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&LxBoardModule), &self);
+        GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&LxBoardModule), &self);
         g_module = self;
     }
     return g_module;
@@ -71,8 +69,8 @@ void CreateDirectoryTree(const wchar_t* path) noexcept {
 
 std::wstring FindSettingsFile(const wchar_t* fallbackFolder) noexcept try {
     wchar_t documents[MAX_PATH] = {};
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr,
-                                   SHGFP_TYPE_CURRENT, documents))) {
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                   documents))) {
         std::wstring path = std::wstring(documents) + L"\\Scribora" + L"\\ScriboraCfg.ini";
         if (Exists(path)) return path;
     }

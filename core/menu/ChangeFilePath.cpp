@@ -9,8 +9,7 @@
 
 namespace BoardContentsInterface {
 
-int ChangeFilePath(const wchar_t* base, const wchar_t* relative, wchar_t* out,
-                   int outLength) noexcept {
+int ChangeFilePath(const wchar_t* base, const wchar_t* relative, wchar_t* out, int outLength) noexcept {
     try {
         const std::wstring path = lxmenu::ChangeFilePath(base ? base : L"", relative);
         const int length = static_cast<int>(std::min<std::size_t>(path.size(), INT_MAX - 1));

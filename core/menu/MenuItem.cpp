@@ -74,8 +74,8 @@ HICON MakeGrayIcon(HICON icon) {
     if (!::GetIconInfo(icon, &info)) return nullptr;
     HICON grey = nullptr;
     BITMAP bm = {};
-    if (info.hbmColor && info.hbmMask && ::GetObjectW(info.hbmColor, sizeof bm, &bm) &&
-        bm.bmWidth > 0 && bm.bmHeight > 0 && bm.bmWidth <= 1024 && bm.bmHeight <= 1024) {
+    if (info.hbmColor && info.hbmMask && ::GetObjectW(info.hbmColor, sizeof bm, &bm) && bm.bmWidth > 0 &&
+        bm.bmHeight > 0 && bm.bmWidth <= 1024 && bm.bmHeight <= 1024) {
         HDC screen = ::GetDC(nullptr);
         std::vector<std::uint32_t> colour, mask;
         if (screen && ReadPixels(screen, info.hbmColor, bm.bmWidth, bm.bmHeight, &colour) &&
@@ -91,8 +91,7 @@ HICON MakeGrayIcon(HICON icon) {
             bi.bmiHeader.biBitCount = 32;
             bi.bmiHeader.biCompression = BI_RGB;
             void* bits = nullptr;
-            HBITMAP greyBitmap =
-                ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            HBITMAP greyBitmap = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
             if (greyBitmap && bits) {
                 std::copy(colour.begin(), colour.end(), static_cast<std::uint32_t*>(bits));
                 ICONINFO made = {};
@@ -139,14 +138,14 @@ public:
     // command itself is never run.
     std::wstring BrowserExecutable() override {
         HKEY key = nullptr;
-        if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", 0, KEY_READ,
-                            &key) != ERROR_SUCCESS)
+        if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
             return {};
         wchar_t buffer[1024] = {};
         DWORD type = 0;
         DWORD size = sizeof(buffer) - sizeof(wchar_t);
-        const LONG rc = ::RegQueryValueExW(key, nullptr, nullptr, &type,
-                                           reinterpret_cast<BYTE*>(buffer), &size);
+        const LONG rc =
+            ::RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
         ::RegCloseKey(key);
         if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
         buffer[std::min<DWORD>(size / sizeof(wchar_t), 1023)] = L'\0';
@@ -170,8 +169,7 @@ public:
             if (!job) return;
             JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
             limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-            if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                           sizeof limits)) {
+            if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
                 ::CloseHandle(job);
                 return;
             }
@@ -210,8 +208,7 @@ CMenuItem::CMenuItem(BoardContentsInterface::IProfile* profile, const wchar_t* d
         lxmenu::PathContext paths;
         PathFolders(&paths.profileFolder, &paths.programFolder, &paths.systemFolder);
         m_action = lxmenu::StripQuotes(ReadKey(L"action"));
-        if (!m_action.empty())
-            m_action = lxmenu::ResolveFileName(m_action, paths, PathExists);
+        if (!m_action.empty()) m_action = lxmenu::ResolveFileName(m_action, paths, PathExists);
         WinIconServices services;
         const auto icons =
             lxmenu::LoadItemIcons(ReadKey(L"icon"), m_action, defaultIconFile, paths, services);
@@ -239,8 +236,7 @@ CMenuItem::~CMenuItem() {
 std::wstring CMenuItem::ReadKey(const wchar_t* key) {
     if (!m_pProfile) return {};
     int length = 0;
-    if (!m_pProfile->GetData(key, nullptr, &length, nullptr) || length <= 0 ||
-        length > kMaxValueLength)
+    if (!m_pProfile->GetData(key, nullptr, &length, nullptr) || length <= 0 || length > kMaxValueLength)
         return {};
     std::wstring value(static_cast<std::size_t>(length), L'\0');
     int got = length;
@@ -275,8 +271,7 @@ BOOL CMenuItem::GetDescription(wchar_t* buffer, int* length) {
     }
 }
 
-CMenuItemExec::CMenuItemExec(BoardContentsInterface::IProfile* profile,
-                             const wchar_t* defaultIconFile)
+CMenuItemExec::CMenuItemExec(BoardContentsInterface::IProfile* profile, const wchar_t* defaultIconFile)
     : CMenuItem(profile, defaultIconFile) {}
 
 CMenuItemExec::~CMenuItemExec() {
@@ -323,24 +318,24 @@ BOOL CMenuItemExec::Action() {
             DWORD flags = CREATE_SUSPENDED | (runRun ? 0 : CREATE_BREAKAWAY_FROM_JOB);
             STARTUPINFOW si = {};
             si.cb = sizeof si;
-            started = !commandLine.empty() &&
-                      ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                       FALSE, flags, nullptr, nullptr, &si, &pi);
+            started =
+                !commandLine.empty() && ::CreateProcessW(program.c_str(), commandLine.data(), nullptr,
+                                                         nullptr, FALSE, flags, nullptr, nullptr, &si, &pi);
             error = started ? 0 : ::GetLastError();
             if (!started && !runRun && error == ERROR_ACCESS_DENIED) {
                 // The host's own job forbids breaking away; a nested job still takes the program.
                 flags &= ~static_cast<DWORD>(CREATE_BREAKAWAY_FROM_JOB);
                 commandLine = lxmenu::BuildCommandLine(program, parameters);
-                started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                           FALSE, flags, nullptr, nullptr, &si, &pi);
+                started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                           flags, nullptr, nullptr, &si, &pi);
                 error = started ? 0 : ::GetLastError();
             }
         }
         if (!started) {
             if (!runRun) {
                 wchar_t text[1200];
-                std::swprintf(text, sizeof text / sizeof text[0], L"%.1024ls, Error: %d\r\n",
-                              raw.c_str(), static_cast<int>(error));
+                std::swprintf(text, sizeof text / sizeof text[0], L"%.1024ls, Error: %d\r\n", raw.c_str(),
+                              static_cast<int>(error));
                 ::MessageBoxW(nullptr, text, ProgramTitle().c_str(), MB_OK);
             }
             return FALSE;

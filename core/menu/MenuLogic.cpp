@@ -48,8 +48,7 @@ bool IsFullPath(std::wstring_view path) noexcept {
         wchar_t d = path[0];
         return (d >= L'A' && d <= L'Z') || (d >= L'a' && d <= L'z');
     }
-    return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
-           !IsSeparator(path[2]);
+    return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]);
 }
 
 std::wstring ChangeFilePath(std::wstring_view base, const wchar_t* relative) {
@@ -73,8 +72,7 @@ std::wstring ChangeFilePath(std::wstring_view base, const wchar_t* relative) {
             p += 1;
         } else if (c == L'.' && at(p + 1) == L'.') {
             const std::size_t n = result.size();
-            const bool atDriveRoot =
-                (n >= 1 && result[n - 1] == L':') || (n >= 2 && result[n - 2] == L':');
+            const bool atDriveRoot = (n >= 1 && result[n - 1] == L':') || (n >= 2 && result[n - 2] == L':');
             if (!atDriveRoot) {
                 // The last separator before the final character (a trailing separator belongs to
                 // the last segment).
@@ -144,8 +142,8 @@ namespace {
 
 // The candidate full paths of a profile name, profile folder first.
 template <typename Take>
-bool ForEachCandidate(std::wstring_view name, const PathContext& paths,
-                      const FileExistsFn& exists, Take take) {
+bool ForEachCandidate(std::wstring_view name, const PathContext& paths, const FileExistsFn& exists,
+                      Take take) {
     for (const std::wstring* folder : {&paths.profileFolder, &paths.programFolder}) {
         std::wstring candidate = ExpandActionPath(*folder, name, paths.systemFolder);
         if (IsFullPath(candidate) && exists && exists(candidate)) {
@@ -158,15 +156,14 @@ bool ForEachCandidate(std::wstring_view name, const PathContext& paths,
 
 }  // namespace
 
-std::wstring ResolveFileName(std::wstring_view name, const PathContext& paths,
-                             const FileExistsFn& exists) {
+std::wstring ResolveFileName(std::wstring_view name, const PathContext& paths, const FileExistsFn& exists) {
     std::wstring found(name);
     ForEachCandidate(name, paths, exists, [&](std::wstring c) { found = std::move(c); });
     return found;
 }
 
-bool ResolveProgramPath(std::wstring_view name, const PathContext& paths,
-                        const FileExistsFn& exists, std::wstring* fullPath) {
+bool ResolveProgramPath(std::wstring_view name, const PathContext& paths, const FileExistsFn& exists,
+                        std::wstring* fullPath) {
     std::wstring found;
     const std::wstring stripped = StripQuotes(name);
     if (stripped.empty() || IsWebAddress(stripped)) return false;
@@ -243,17 +240,16 @@ std::wstring ExecutableOfOpenCommand(std::wstring_view command) {
     return std::wstring(command.substr(first + 1, second - first - 1));
 }
 
-std::array<IconServices::Icon, 4> LoadItemIcons(std::wstring_view iconSpec,
-                                                std::wstring_view action,
-                                                const wchar_t* defaultIconFile,
-                                                const PathContext& paths, IconServices& services) {
+std::array<IconServices::Icon, 4> LoadItemIcons(std::wstring_view iconSpec, std::wstring_view action,
+                                                const wchar_t* defaultIconFile, const PathContext& paths,
+                                                IconServices& services) {
     std::array<IconServices::Icon, 4> icons{};
     const FileExistsFn exists = [&](const std::wstring& p) { return services.FileExists(p); };
     auto resolve = [&](const std::wstring& name) { return ResolveFileName(name, paths, exists); };
 
-    std::wstring iconSource =
-        defaultIconFile ? ExpandActionPath(paths.profileFolder, defaultIconFile, paths.systemFolder)
-                        : paths.profileFolder;
+    std::wstring iconSource = defaultIconFile
+                                  ? ExpandActionPath(paths.profileFolder, defaultIconFile, paths.systemFolder)
+                                  : paths.profileFolder;
     if (!action.empty()) iconSource.assign(action);
 
     // Normal icon.
@@ -286,9 +282,8 @@ std::array<IconServices::Icon, 4> LoadItemIcons(std::wstring_view iconSpec,
     std::wstring rest = std::move(entry.rest);
     entry = ParseIconEntry(rest);
     if (entry.hasFile || entry.commaAfterStart) {
-        current = entry.hasFile
-                      ? ExpandActionPath(paths.profileFolder, entry.file, paths.systemFolder)
-                      : iconSource;
+        current = entry.hasFile ? ExpandActionPath(paths.profileFolder, entry.file, paths.systemFolder)
+                                : iconSource;
         icons[1] = services.ExtractIcon(current, entry.index);
     }
     if (!icons[1] && icons[0]) icons[1] = services.GreyCopy(icons[0]);

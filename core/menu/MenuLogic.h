@@ -35,8 +35,7 @@ bool IsWebAddress(std::wstring_view path);
 // A profile value made into a path against a base folder: web addresses and network paths stay
 // as they are; a value with "%" is lowered and "%system32%" becomes the system folder; anything
 // else is joined onto the base with ChangeFilePath.
-std::wstring ExpandActionPath(std::wstring_view base, std::wstring_view path,
-                              std::wstring_view systemFolder);
+std::wstring ExpandActionPath(std::wstring_view base, std::wstring_view path, std::wstring_view systemFolder);
 
 struct PathContext {
     std::wstring profileFolder;  // the profile's folder; may be empty
@@ -48,14 +47,13 @@ using FileExistsFn = std::function<bool(const std::wstring&)>;
 // A file name from a profile: the profile's folder first, then the program's folder; only a full
 // path that exists is taken (never one that the current directory would complete). Otherwise the
 // name is returned unchanged.
-std::wstring ResolveFileName(std::wstring_view name, const PathContext& paths,
-                             const FileExistsFn& exists);
+std::wstring ResolveFileName(std::wstring_view name, const PathContext& paths, const FileExistsFn& exists);
 
 // The program an item starts: the same two folders, but a name that resolves to no existing full
 // path is refused (false), so a program is never looked up in the current directory or along the
 // search path.
-bool ResolveProgramPath(std::wstring_view name, const PathContext& paths,
-                        const FileExistsFn& exists, std::wstring* fullPath);
+bool ResolveProgramPath(std::wstring_view name, const PathContext& paths, const FileExistsFn& exists,
+                        std::wstring* fullPath);
 
 // The program's full path in double quotes as the first word, then the parameters unchanged.
 // Empty when the path cannot be quoted (it holds a double quote, which no file name may).
@@ -74,9 +72,9 @@ struct IconEntry {
     bool hasFile = false;
     std::wstring file;
     int index = 0;
-    bool empty = true;          // nothing but blanks was left for this entry
+    bool empty = true;             // nothing but blanks was left for this entry
     bool commaAfterStart = false;  // a comma at position 1 or later: an index followed by a comma
-    std::wstring rest;          // what is left for the next entry
+    std::wstring rest;             // what is left for the next entry
 };
 IconEntry ParseIconEntry(std::wstring_view text);
 
@@ -102,10 +100,9 @@ public:
 // "icon" value, its resolved action and the default icon file, with the fall-backs: shell icons,
 // the browser's icon for web addresses, the default icon file, and grey copies for the disabled
 // states.
-std::array<IconServices::Icon, 4> LoadItemIcons(std::wstring_view iconSpec,
-                                                std::wstring_view action,
-                                                const wchar_t* defaultIconFile,
-                                                const PathContext& paths, IconServices& services);
+std::array<IconServices::Icon, 4> LoadItemIcons(std::wstring_view iconSpec, std::wstring_view action,
+                                                const wchar_t* defaultIconFile, const PathContext& paths,
+                                                IconServices& services);
 
 // A tooltip text handed out by the two-call rule: a null buffer reports the length (without
 // terminator); a buffer with a length gets at most *length characters and no terminator; a

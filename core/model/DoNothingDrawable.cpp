@@ -49,8 +49,8 @@ int CStrokeDoNothing::Drawable::AddPoints(MousePtsObject points) {
     return static_cast<int>(sum);
 }
 
-int CStrokeDoNothing::Drawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source,
-                                     ScanlineProc proc, void* user, int /*reserved*/) {
+int CStrokeDoNothing::Drawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
+                                     void* user, int /*reserved*/) {
     if (upTo == static_cast<unsigned>(-1)) {
         m_reached = -1;
         return -1;

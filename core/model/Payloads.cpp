@@ -18,8 +18,7 @@ int RoundCapacity(long long n) {
 
 constexpr std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
 
-constexpr std::size_t kItemsOffset =
-    AlignUp(sizeof(DrawingObjectArray::Data), alignof(DrawingObject));
+constexpr std::size_t kItemsOffset = AlignUp(sizeof(DrawingObjectArray::Data), alignof(DrawingObject));
 
 }  // namespace
 
@@ -128,17 +127,14 @@ void* DrawingObjectArray::Data::operator new(std::size_t size, int capacity) noe
     return BoardObject::operator new(kItemsOffset +
                                      static_cast<std::size_t>(capacity) * sizeof(DrawingObject));
 }
-void DrawingObjectArray::Data::operator delete(void* p, int) noexcept {
-    BoardObject::operator delete(p);
-}
+void DrawingObjectArray::Data::operator delete(void* p, int) noexcept { BoardObject::operator delete(p); }
 void DrawingObjectArray::Data::operator delete(void* p) noexcept { BoardObject::operator delete(p); }
 
 DrawingObject* DrawingObjectArray::Data::Items() {
     return reinterpret_cast<DrawingObject*>(reinterpret_cast<char*>(this) + kItemsOffset);
 }
 const DrawingObject* DrawingObjectArray::Data::Items() const {
-    return reinterpret_cast<const DrawingObject*>(reinterpret_cast<const char*>(this) +
-                                                  kItemsOffset);
+    return reinterpret_cast<const DrawingObject*>(reinterpret_cast<const char*>(this) + kItemsOffset);
 }
 
 DrawingObjectArray::Data::Data(int capacity) : m_count(0), m_capacity(capacity) {

@@ -36,8 +36,7 @@ NormalPenToolInfo::NormalPenToolInfo(WORD endDelay, BYTE feather) {
     unset13[0] = unset13[1] = unset13[2] = 0;
 }
 
-MarkerPenToolInfo::MarkerPenToolInfo(WORD endDelay, BYTE feather)
-    : NormalPenToolInfo(endDelay, feather) {
+MarkerPenToolInfo::MarkerPenToolInfo(WORD endDelay, BYTE feather) : NormalPenToolInfo(endDelay, feather) {
     type = TOOL_TYPE_MARKER_PEN;
 }
 
@@ -56,14 +55,14 @@ WritingBrushToolInfo::WritingBrushToolInfo(BYTE b16, BYTE b17, BYTE b18, WORD w2
     unset22 = 0;
 }
 
-RegularPolygonToolInfo::RegularPolygonToolInfo(BYTE shape, BYTE star, BYTE bit4, BYTE rotation,
-                                               WORD endDelay, BYTE byte12) {
+RegularPolygonToolInfo::RegularPolygonToolInfo(BYTE shape, BYTE star, BYTE bit4, BYTE rotation, WORD endDelay,
+                                               BYTE byte12) {
     size = sizeof(RegularPolygonToolInfo);
     type = TOOL_TYPE_REGULAR_POLYGON;
     this->endDelay = endDelay;
     this->byte12 = byte12;
-    this->shape = static_cast<BYTE>((shape & 7) | (star ? 0x08 : 0) | (bit4 ? 0x10 : 0) |
-                                    ((rotation & 7) << 5));
+    this->shape =
+        static_cast<BYTE>((shape & 7) | (star ? 0x08 : 0) | (bit4 ? 0x10 : 0) | ((rotation & 7) << 5));
     unset14[0] = unset14[1] = 0;
 }
 

@@ -36,25 +36,24 @@ bool LineOk(const LineInfo* line) { return line && line->type == 0 && line->rese
 bool ChooseEngine(const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
                   const SurfaceInfo* surface, Stroke::Engine* engine) {
     switch (tool->type) {
-    case TOOL_TYPE_ERASER:
-        if (!env) return false;
-        *engine = Stroke::Engine::Erase;
-        return true;
-    case TOOL_TYPE_NORMAL_PEN:
-    case TOOL_TYPE_MARKER_PEN:
-        if (!LineOk(line) || !env) return false;
-        *engine = Stroke::Engine::FreeDrawNormal;
-        return true;
-    case TOOL_TYPE_WRITING_BRUSH:
-        if (!LineOk(line) || !env) return false;
-        *engine = Stroke::Engine::WritingBrush;
-        return true;
-    case TOOL_TYPE_REGULAR_POLYGON:
-        if (!LineOk(line) || !surface || surface->type != 0 || !env) return false;
-        *engine = Stroke::Engine::RegularPolygon;
-        return true;
-    default:
-        return false;
+        case TOOL_TYPE_ERASER:
+            if (!env) return false;
+            *engine = Stroke::Engine::Erase;
+            return true;
+        case TOOL_TYPE_NORMAL_PEN:
+        case TOOL_TYPE_MARKER_PEN:
+            if (!LineOk(line) || !env) return false;
+            *engine = Stroke::Engine::FreeDrawNormal;
+            return true;
+        case TOOL_TYPE_WRITING_BRUSH:
+            if (!LineOk(line) || !env) return false;
+            *engine = Stroke::Engine::WritingBrush;
+            return true;
+        case TOOL_TYPE_REGULAR_POLYGON:
+            if (!LineOk(line) || !surface || surface->type != 0 || !env) return false;
+            *engine = Stroke::Engine::RegularPolygon;
+            return true;
+        default: return false;
     }
 }
 

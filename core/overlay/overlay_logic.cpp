@@ -43,8 +43,12 @@ TileRange DirtyTiles(const TileGrid& grid, const RECT& overlay, const RECT& dirt
     const long long top = static_cast<long long>(dirty.top) - overlay.top;
     const long long right = static_cast<long long>(dirty.right) - overlay.left;
     const long long bottom = static_cast<long long>(dirty.bottom) - overlay.top;
-    auto clampColumn = [&](long long v) { return static_cast<int>(std::clamp<long long>(v >> kTileShift, 0, grid.columns - 1)); };
-    auto clampRow = [&](long long v) { return static_cast<int>(std::clamp<long long>(v >> kTileShift, 0, grid.rows - 1)); };
+    auto clampColumn = [&](long long v) {
+        return static_cast<int>(std::clamp<long long>(v >> kTileShift, 0, grid.columns - 1));
+    };
+    auto clampRow = [&](long long v) {
+        return static_cast<int>(std::clamp<long long>(v >> kTileShift, 0, grid.rows - 1));
+    };
     range.firstColumn = clampColumn(left);
     range.firstRow = clampRow(top);
     range.lastColumn = clampColumn(right);
@@ -62,7 +66,8 @@ std::uintptr_t PackTileStylusWParam(unsigned cursorId, unsigned kind) noexcept {
 }
 
 std::intptr_t PackTileStylusLParam(int x, int y) noexcept {
-    std::uint32_t packed = (static_cast<std::uint32_t>(x) & 0xFFFFu) | ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16);
+    std::uint32_t packed =
+        (static_cast<std::uint32_t>(x) & 0xFFFFu) | ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16);
     return static_cast<std::intptr_t>(packed);
 }
 

@@ -8,7 +8,8 @@
 
 namespace lxboard::overlay {
 
-using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*,
+                                            DWORD);
 
 // Installs fn (null: the system's own) and returns the previous one.
 LXBOARD_API UpdateLayeredWindowFn SetLayeredWindowUpdater(UpdateLayeredWindowFn fn) noexcept;

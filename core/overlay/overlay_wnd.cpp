@@ -22,7 +22,8 @@ UpdateLayeredWindowFn g_updateLayered = &::UpdateLayeredWindow;
 bool SystemVersion(DWORD& major, DWORD& minor) {
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    auto get = ntdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")))
+    auto get = ntdll ? reinterpret_cast<RtlGetVersionFn>(
+                           reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")))
                      : nullptr;
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);
@@ -57,7 +58,9 @@ void SetTouchDeviceInUse(HWND window, BOOL inUse) {
     }
 }
 
-BOOL IsTouchDeviceInUse(HWND window) { return window && ::GetPropW(window, kTouchDeviceProperty) ? TRUE : FALSE; }
+BOOL IsTouchDeviceInUse(HWND window) {
+    return window && ::GetPropW(window, kTouchDeviceProperty) ? TRUE : FALSE;
+}
 
 BOOL IsWindows7OrLaterSystem() {
     DWORD major = 0, minor = 0;
@@ -70,16 +73,19 @@ CLxFullscreenWnd::~CLxFullscreenWnd() = default;
 
 BOOL CLxFullscreenWnd::Create(Mode mode, const RECT& rect, HWND parent) {
     switch (mode) {
-    case MODE_AUTO: m_restore = reinterpret_cast<UINT_PTR>(FindCoveringForegroundWindow(rect)); break;
-    case MODE_FULL: m_restore = kFullMode; break;
-    default: m_restore = 0; break;
+        case MODE_AUTO: m_restore = reinterpret_cast<UINT_PTR>(FindCoveringForegroundWindow(rect)); break;
+        case MODE_FULL: m_restore = kFullMode; break;
+        default: m_restore = 0; break;
     }
-    if (!RegisterClass(kFullscreenClass, CS_HREDRAW | CS_VREDRAW, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)),
+    if (!RegisterClass(kFullscreenClass, CS_HREDRAW | CS_VREDRAW,
+                       static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)),
                        ::LoadCursorW(nullptr, IDC_ARROW))) {
         return FALSE;
     }
-    return CreateEx(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kFullscreenClass, L"", WS_POPUP, rect, parent, nullptr) ? TRUE
-                                                                                                           : FALSE;
+    return CreateEx(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kFullscreenClass, L"", WS_POPUP, rect, parent,
+                    nullptr)
+               ? TRUE
+               : FALSE;
 }
 
 HWND CLxFullscreenWnd::GetRestoreWindow() const noexcept {
@@ -89,8 +95,10 @@ HWND CLxFullscreenWnd::GetRestoreWindow() const noexcept {
 HWND CLxFullscreenWnd::FindCoveringForegroundWindow(const RECT& rect) {
     DWORD major = 0, minor = 0;
     const bool vistaOrLater = SystemVersion(major, minor) && major >= 6;
-    HWND shellDesktop = ::FindWindowExW(::GetDesktopWindow(), nullptr, vistaOrLater ? L"WorkerW" : L"Progman", nullptr);
-    HWND defView = shellDesktop ? ::FindWindowExW(shellDesktop, nullptr, L"SHELLDLL_DefView", nullptr) : nullptr;
+    HWND shellDesktop =
+        ::FindWindowExW(::GetDesktopWindow(), nullptr, vistaOrLater ? L"WorkerW" : L"Progman", nullptr);
+    HWND defView =
+        shellDesktop ? ::FindWindowExW(shellDesktop, nullptr, L"SHELLDLL_DefView", nullptr) : nullptr;
     HWND shell = ::GetShellWindow();
 
     for (HWND w = ::GetForegroundWindow(); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
@@ -114,14 +122,11 @@ HWND CLxFullscreenWnd::FindCoveringForegroundWindow(const RECT& rect) {
 
 LRESULT CLxFullscreenWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_ACTIVATE:
-    case WM_NCPAINT:
-    case WM_NCACTIVATE:
-        return 1;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    default:
-        return CLxWnd::WindowProc(msg, wParam, lParam);
+        case WM_ACTIVATE:
+        case WM_NCPAINT:
+        case WM_NCACTIVATE: return 1;
+        case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+        default: return CLxWnd::WindowProc(msg, wParam, lParam);
     }
 }
 
@@ -183,26 +188,24 @@ public:
     protected:
         LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
             switch (msg) {
-            case WM_SETCURSOR:
-                m_owner->OnSetCursor();
-                return TRUE;
-            case WM_MOUSEACTIVATE:
-                return MA_NOACTIVATE;
-            default:
-                return CLxWnd::WindowProc(msg, wParam, lParam);
+                case WM_SETCURSOR: m_owner->OnSetCursor(); return TRUE;
+                case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+                default: return CLxWnd::WindowProc(msg, wParam, lParam);
             }
         }
 
     private:
         void AttachInput() {
             bool attached = false;
-            if (IsWindows7OrLaterSystem() && !IsTouchDeviceInUse(m_parent)) attached = m_stylus.Create(m_hWnd, this) != FALSE;
+            if (IsWindows7OrLaterSystem() && !IsTouchDeviceInUse(m_parent))
+                attached = m_stylus.Create(m_hWnd, this) != FALSE;
             if (!attached) SetTabletPenServiceProperty(m_hWnd, TRUE);
         }
 
         void Send(UINT id, unsigned kind, int x, int y) {
             if (!m_parent || !::IsWindow(m_parent)) return;
-            ::SendMessageW(m_parent, UM_TILE_STYLUS, PackTileStylusWParam(id, kind), PackTileStylusLParam(x, y));
+            ::SendMessageW(m_parent, UM_TILE_STYLUS, PackTileStylusWParam(id, kind),
+                           PackTileStylusLParam(x, y));
         }
 
         CLxTransparentWnd* m_owner;
@@ -226,7 +229,8 @@ BOOL CLxTransparentWnd::Create(HWND parent, RECT rect) {
     using Tile = CLxTransparentWnd_Instance::CTileWnd;
     if (!m_instance->tiles.empty()) Destroy();
     m_instance->grid = ComputeTileGrid(rect);
-    lxw::CLxWnd::RegisterClass(kTileClass, CS_HREDRAW | CS_VREDRAW, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)),
+    lxw::CLxWnd::RegisterClass(kTileClass, CS_HREDRAW | CS_VREDRAW,
+                               static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)),
                                ::LoadCursorW(nullptr, IDC_ARROW));
     for (int row = 0; row < m_instance->grid.rows; ++row) {
         for (int column = 0; column < m_instance->grid.columns; ++column) {
@@ -265,7 +269,8 @@ void CLxTransparentWnd::UpdateWindowRect(HDC source, const RECT& dirty) {
     if (range.Empty()) return;
     for (int row = range.firstRow; row <= range.lastRow; ++row) {
         for (int column = range.firstColumn; column <= range.lastColumn; ++column) {
-            const size_t index = static_cast<size_t>(row) * static_cast<size_t>(grid.columns) + static_cast<size_t>(column);
+            const size_t index =
+                static_cast<size_t>(row) * static_cast<size_t>(grid.columns) + static_cast<size_t>(column);
             if (index >= m_instance->tiles.size() || !m_instance->tiles[index]) continue;
             m_instance->tiles[index]->Update(source, TileSourceRect(m_rect, column, row));
         }
@@ -276,11 +281,13 @@ int CLxTransparentWnd::GetColumns() const noexcept { return m_instance->grid.col
 int CLxTransparentWnd::GetRows() const noexcept { return m_instance->grid.rows; }
 
 HWND CLxTransparentWnd::GetTileWindow(int index) const noexcept {
-    if (index < 0 || static_cast<size_t>(index) >= m_instance->tiles.size() || !m_instance->tiles[index]) return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= m_instance->tiles.size() || !m_instance->tiles[index])
+        return nullptr;
     return m_instance->tiles[static_cast<size_t>(index)]->GetSafeHwnd();
 }
 
 bool CLxTransparentWnd::TileHasStylus(int index) const noexcept {
-    if (index < 0 || static_cast<size_t>(index) >= m_instance->tiles.size() || !m_instance->tiles[index]) return false;
+    if (index < 0 || static_cast<size_t>(index) >= m_instance->tiles.size() || !m_instance->tiles[index])
+        return false;
     return m_instance->tiles[static_cast<size_t>(index)]->HasStylus();
 }

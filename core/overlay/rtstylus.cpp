@@ -22,8 +22,8 @@ CSyncEventHandlerRTS::~CSyncEventHandlerRTS() {
 
 CSyncEventHandlerRTS* CSyncEventHandlerRTS::CreateInstance() {
     auto* plugin = new CSyncEventHandlerRTS();
-    if (!plugin->m_left ||
-        FAILED(::CoCreateFreeThreadedMarshaler(static_cast<IStylusSyncPlugin*>(plugin), &plugin->m_marshaler))) {
+    if (!plugin->m_left || FAILED(::CoCreateFreeThreadedMarshaler(static_cast<IStylusSyncPlugin*>(plugin),
+                                                                  &plugin->m_marshaler))) {
         plugin->Release();
         return nullptr;
     }
@@ -86,12 +86,13 @@ void CSyncEventHandlerRTS::Leave() {
 void CSyncEventHandlerRTS::Report(Event event, UINT cursorId, const LONG* values) {
     INotify* listener = Enter();
     if (!listener) return;
-    POINT pt{lxboard::overlay::HimetricToPixels(values[0], m_dpiX), lxboard::overlay::HimetricToPixels(values[1], m_dpiY)};
+    POINT pt{lxboard::overlay::HimetricToPixels(values[0], m_dpiX),
+             lxboard::overlay::HimetricToPixels(values[1], m_dpiY)};
     if (m_hwnd) ::ClientToScreen(m_hwnd, &pt);
     switch (event) {
-    case Event::Down: listener->OnStylusDown(cursorId, pt.x, pt.y); break;
-    case Event::Up: listener->OnStylusUp(cursorId, pt.x, pt.y); break;
-    case Event::Move: listener->OnStylusMove(cursorId, pt.x, pt.y); break;
+        case Event::Down: listener->OnStylusDown(cursorId, pt.x, pt.y); break;
+        case Event::Up: listener->OnStylusUp(cursorId, pt.x, pt.y); break;
+        case Event::Move: listener->OnStylusMove(cursorId, pt.x, pt.y); break;
     }
     Leave();
 }
@@ -116,31 +117,42 @@ ULONG CSyncEventHandlerRTS::Release() {
     return static_cast<ULONG>(refs);
 }
 
-HRESULT CSyncEventHandlerRTS::RealTimeStylusEnabled(IRealTimeStylus*, ULONG, const TABLET_CONTEXT_ID*) { return S_OK; }
-HRESULT CSyncEventHandlerRTS::RealTimeStylusDisabled(IRealTimeStylus*, ULONG, const TABLET_CONTEXT_ID*) { return S_OK; }
+HRESULT CSyncEventHandlerRTS::RealTimeStylusEnabled(IRealTimeStylus*, ULONG, const TABLET_CONTEXT_ID*) {
+    return S_OK;
+}
+HRESULT CSyncEventHandlerRTS::RealTimeStylusDisabled(IRealTimeStylus*, ULONG, const TABLET_CONTEXT_ID*) {
+    return S_OK;
+}
 HRESULT CSyncEventHandlerRTS::StylusInRange(IRealTimeStylus*, TABLET_CONTEXT_ID, STYLUS_ID) { return S_OK; }
-HRESULT CSyncEventHandlerRTS::StylusOutOfRange(IRealTimeStylus*, TABLET_CONTEXT_ID, STYLUS_ID) { return S_OK; }
+HRESULT CSyncEventHandlerRTS::StylusOutOfRange(IRealTimeStylus*, TABLET_CONTEXT_ID, STYLUS_ID) {
+    return S_OK;
+}
 
-HRESULT CSyncEventHandlerRTS::StylusDown(IRealTimeStylus*, const StylusInfo* info, ULONG propertyCount, LONG* packet,
-                                         LONG**) {
+HRESULT CSyncEventHandlerRTS::StylusDown(IRealTimeStylus*, const StylusInfo* info, ULONG propertyCount,
+                                         LONG* packet, LONG**) {
     if (info && packet && propertyCount >= 2) Report(Event::Down, info->cid, packet);
     return S_OK;
 }
 
-HRESULT CSyncEventHandlerRTS::StylusUp(IRealTimeStylus*, const StylusInfo* info, ULONG propertyCount, LONG* packet,
-                                       LONG**) {
+HRESULT CSyncEventHandlerRTS::StylusUp(IRealTimeStylus*, const StylusInfo* info, ULONG propertyCount,
+                                       LONG* packet, LONG**) {
     if (info && packet && propertyCount >= 2) Report(Event::Up, info->cid, packet);
     return S_OK;
 }
 
-HRESULT CSyncEventHandlerRTS::StylusButtonDown(IRealTimeStylus*, STYLUS_ID, const GUID*, POINT*) { return S_OK; }
-HRESULT CSyncEventHandlerRTS::StylusButtonUp(IRealTimeStylus*, STYLUS_ID, const GUID*, POINT*) { return S_OK; }
-HRESULT CSyncEventHandlerRTS::InAirPackets(IRealTimeStylus*, const StylusInfo*, ULONG, ULONG, LONG*, ULONG*, LONG**) {
+HRESULT CSyncEventHandlerRTS::StylusButtonDown(IRealTimeStylus*, STYLUS_ID, const GUID*, POINT*) {
+    return S_OK;
+}
+HRESULT CSyncEventHandlerRTS::StylusButtonUp(IRealTimeStylus*, STYLUS_ID, const GUID*, POINT*) {
+    return S_OK;
+}
+HRESULT CSyncEventHandlerRTS::InAirPackets(IRealTimeStylus*, const StylusInfo*, ULONG, ULONG, LONG*, ULONG*,
+                                           LONG**) {
     return S_OK;
 }
 
-HRESULT CSyncEventHandlerRTS::Packets(IRealTimeStylus*, const StylusInfo* info, ULONG packetCount, ULONG bufferLength,
-                                      LONG* packets, ULONG*, LONG**) {
+HRESULT CSyncEventHandlerRTS::Packets(IRealTimeStylus*, const StylusInfo* info, ULONG packetCount,
+                                      ULONG bufferLength, LONG* packets, ULONG*, LONG**) {
     if (!info || !packets || packetCount == 0) return S_OK;
     const ULONG stride = bufferLength / packetCount;
     // A packet without both coordinates carries no point.
@@ -149,14 +161,17 @@ HRESULT CSyncEventHandlerRTS::Packets(IRealTimeStylus*, const StylusInfo* info, 
     return S_OK;
 }
 
-HRESULT CSyncEventHandlerRTS::CustomStylusDataAdded(IRealTimeStylus*, const GUID*, ULONG, const BYTE*) { return S_OK; }
+HRESULT CSyncEventHandlerRTS::CustomStylusDataAdded(IRealTimeStylus*, const GUID*, ULONG, const BYTE*) {
+    return S_OK;
+}
 HRESULT CSyncEventHandlerRTS::SystemEvent(IRealTimeStylus*, TABLET_CONTEXT_ID, STYLUS_ID, SYSTEM_EVENT,
                                           SYSTEM_EVENT_DATA) {
     return S_OK;
 }
 HRESULT CSyncEventHandlerRTS::TabletAdded(IRealTimeStylus*, IInkTablet*) { return S_OK; }
 HRESULT CSyncEventHandlerRTS::TabletRemoved(IRealTimeStylus*, LONG) { return S_OK; }
-HRESULT CSyncEventHandlerRTS::Error(IRealTimeStylus*, IStylusPlugin*, RealTimeStylusDataInterest, HRESULT, LONG_PTR*) {
+HRESULT CSyncEventHandlerRTS::Error(IRealTimeStylus*, IStylusPlugin*, RealTimeStylusDataInterest, HRESULT,
+                                    LONG_PTR*) {
     return S_OK;
 }
 HRESULT CSyncEventHandlerRTS::UpdateMapping(IRealTimeStylus*) { return S_OK; }
@@ -189,9 +204,11 @@ BOOL CRTStylus::Create(HWND window, IRTSNotify* listener) {
         return FALSE;
     }
     IRealTimeStylus3* stylus3 = nullptr;
-    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus3, reinterpret_cast<void**>(&stylus3)))) stylus3 = nullptr;
+    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus3, reinterpret_cast<void**>(&stylus3))))
+        stylus3 = nullptr;
     IRealTimeStylus2* stylus2 = nullptr;
-    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus2, reinterpret_cast<void**>(&stylus2))) || !stylus2) {
+    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus2, reinterpret_cast<void**>(&stylus2))) ||
+        !stylus2) {
         if (stylus3) stylus3->Release();
         stylus->Release();
         return FALSE;

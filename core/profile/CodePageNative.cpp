@@ -38,11 +38,17 @@ std::wstring DecodeUtf8(const unsigned char* p, std::size_t n) {
             ++i;
             continue;
         } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F; len = 2; min = 0x80;
+            c = b & 0x1F;
+            len = 2;
+            min = 0x80;
         } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F; len = 3; min = 0x800;
+            c = b & 0x0F;
+            len = 3;
+            min = 0x800;
         } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07; len = 4; min = 0x10000;
+            c = b & 0x07;
+            len = 4;
+            min = 0x10000;
         } else {
             out += L'\xFFFD';
             ++i;

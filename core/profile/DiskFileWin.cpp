@@ -12,8 +12,8 @@ bool CProfileDiskFile::OpenRead(const wchar_t* path) noexcept {
     Close();
     if (path == nullptr) return false;
     // Others may read meanwhile, but not write.
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     m_failed = false;
     m_writing = false;
     m_handle = h == INVALID_HANDLE_VALUE ? nullptr : h;

@@ -25,9 +25,7 @@ void CloseNotes(std::wstring& notes) {
     if (!notes.empty()) notes += kCrLf;
 }
 
-bool HasLineBreak(const std::wstring& text) {
-    return text.find_first_of(L"\r\n") != std::wstring::npos;
-}
+bool HasLineBreak(const std::wstring& text) { return text.find_first_of(L"\r\n") != std::wstring::npos; }
 
 // Stored form already: every line ends with CR LF and every non-empty line is a comment.
 bool IsStoredForm(const std::wstring& text) {
@@ -101,8 +99,7 @@ bool CProfileMemoryFile::Write(const void* data, std::size_t size) {
 
 CProfileSection::CProfileSection() : m_prev(this), m_next(this) {}
 
-CProfileSection::CProfileSection(std::wstring name)
-    : m_prev(this), m_next(this), m_name(std::move(name)) {}
+CProfileSection::CProfileSection(std::wstring name) : m_prev(this), m_next(this), m_name(std::move(name)) {}
 
 CProfileSection::~CProfileSection() {
     m_prev->m_next = m_next;
@@ -141,9 +138,7 @@ bool CProfileSection::CanStoreEntry(const std::wstring& key, const std::wstring&
     return true;
 }
 
-bool CProfileSection::CanStoreSectionName(const std::wstring& name) noexcept {
-    return !HasLineBreak(name);
-}
+bool CProfileSection::CanStoreSectionName(const std::wstring& name) noexcept { return !HasLineBreak(name); }
 
 int CProfileSection::AddEntry(const wchar_t* key, const wchar_t* value, const wchar_t* notes) noexcept {
     try {
@@ -199,15 +194,13 @@ std::wstring CProfileSection::SetEntryNotes(int index, const wchar_t* notes) noe
 void CProfileSection::SetNotes(const wchar_t* notes) noexcept {
     try {
         m_notes = lxprofile::MakeNotes(notes);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CProfileSection::SetTrailingNotes(const wchar_t* notes) noexcept {
     try {
         m_trailingNotes = lxprofile::MakeNotes(notes);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 bool CProfileSection::RemoveEntry(int index) noexcept {
@@ -414,8 +407,7 @@ namespace lxprofile {
 std::string EncodeForFile(const std::wstring& text, bool atStart, bool* ok) {
     std::string bytes;
     bool lossless = EncodeText(text, kCodePageThreadAnsi, bytes);
-    const bool looksLikeMark = atStart && bytes.size() >= 3 &&
-                               static_cast<unsigned char>(bytes[0]) == 0xEF &&
+    const bool looksLikeMark = atStart && bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
                                static_cast<unsigned char>(bytes[1]) == 0xBB &&
                                static_cast<unsigned char>(bytes[2]) == 0xBF;
     *ok = true;

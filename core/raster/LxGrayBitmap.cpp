@@ -8,8 +8,7 @@
 namespace {
 
 LxGrayRaster::Plane PlaneOf(const CLxBitmap& b) {
-    if (!b.IsCreated() || b.GetBitCount() != 8)
-        return {nullptr, 0, 0, 0};
+    if (!b.IsCreated() || b.GetBitCount() != 8) return {nullptr, 0, 0, 0};
     return {b.GetBits(), b.GetWidth(), b.GetHeight(), b.GetStride()};
 }
 
@@ -24,15 +23,14 @@ void CLxGrayBitmap::DrawLine(float x0, float y0, float width0, float x1, float y
     LxGrayRaster::DrawLine(PlaneOf(*this), x0, y0, width0, x1, y1, width1, feather, skipStartCap);
 }
 
-void CLxGrayBitmap::FillQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2,
-                                      float x3, float y3) {
+void CLxGrayBitmap::FillQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+                                      float y3) {
     LxGrayRaster::FillQuadrilateral(PlaneOf(*this), x0, y0, x1, y1, x2, y2, x3, y3);
 }
 
-void CLxGrayBitmap::FillGradationalQuadrilateral(float x0, float y0, float x1, float y1, float x2,
-                                                 float y2, float x3, float y3, float feather) {
-    LxGrayRaster::FillGradationalQuadrilateral(PlaneOf(*this), x0, y0, x1, y1, x2, y2, x3, y3,
-                                               feather);
+void CLxGrayBitmap::FillGradationalQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2,
+                                                 float x3, float y3, float feather) {
+    LxGrayRaster::FillGradationalQuadrilateral(PlaneOf(*this), x0, y0, x1, y1, x2, y2, x3, y3, feather);
 }
 
 void CLxGrayBitmap::FillCircle(float cx, float cy, float r) {

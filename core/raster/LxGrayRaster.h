@@ -29,19 +29,17 @@ LXBOARD_API void DrawLine(const Plane& plane, float x0, float y0, float width0, 
 
 // Corners in order around the quadrilateral, counter-clockwise on the screen (y down), for
 // example top-left, bottom-left, bottom-right, top-right. Clockwise corners fill nothing.
-LXBOARD_API void FillQuadrilateral(const Plane& plane, float x0, float y0, float x1, float y1,
-                                   float x2, float y2, float x3, float y3);
+LXBOARD_API void FillQuadrilateral(const Plane& plane, float x0, float y0, float x1, float y1, float x2,
+                                   float y2, float x3, float y3);
 
 // As FillQuadrilateral, with a value falling from 255 to 0 over `feather` pixels of distance
 // from the line through the first two corners.
-LXBOARD_API void FillGradationalQuadrilateral(const Plane& plane, float x0, float y0, float x1,
-                                              float y1, float x2, float y2, float x3, float y3,
-                                              float feather);
+LXBOARD_API void FillGradationalQuadrilateral(const Plane& plane, float x0, float y0, float x1, float y1,
+                                              float x2, float y2, float x3, float y3, float feather);
 
 LXBOARD_API void FillCircle(const Plane& plane, float cx, float cy, float r);
 
 // The ring between rInner and rOuter, falling from 255 at rInner to 0 at rOuter.
-LXBOARD_API void FillGradationalCircle(const Plane& plane, float cx, float cy, float rInner,
-                                       float rOuter);
+LXBOARD_API void FillGradationalCircle(const Plane& plane, float cx, float cy, float rInner, float rOuter);
 
 }  // namespace LxGrayRaster

@@ -8,13 +8,11 @@ namespace BoardContentsInterface {
 namespace Stroke {
 namespace {
 
-bool Usable(const LxGrayRaster::Plane& p)
-{
+bool Usable(const LxGrayRaster::Plane& p) {
     return p.bits != nullptr && p.width > 0 && p.height > 0 && p.stride >= p.width;
 }
 
-ShapeClip Clamp(const LxGrayRaster::Plane& p, const ShapeClip& c)
-{
+ShapeClip Clamp(const LxGrayRaster::Plane& p, const ShapeClip& c) {
     ShapeClip r = c;
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
@@ -23,14 +21,12 @@ ShapeClip Clamp(const LxGrayRaster::Plane& p, const ShapeClip& c)
     return r;
 }
 
-BYTE* Row(const LxGrayRaster::Plane& p, int y)
-{
+BYTE* Row(const LxGrayRaster::Plane& p, int y) {
     return p.bits + static_cast<std::ptrdiff_t>(p.height - 1 - y) * p.stride;
 }
 
 // Narrows [lo, hi] to the x with kLo <= c * x + k <= kHi; false when nothing is left.
-bool Narrow(double c, double k, double kLo, double kHi, double& lo, double& hi)
-{
+bool Narrow(double c, double k, double kLo, double kHi, double& lo, double& hi) {
     if (c == 0) {
         return k >= kLo && k <= kHi;
     }
@@ -44,8 +40,7 @@ bool Narrow(double c, double k, double kLo, double kHi, double& lo, double& hi)
     return lo <= hi;
 }
 
-void Span(const LxGrayRaster::Plane& p, const ShapeClip& c, int y, double x0, double x1, BYTE v)
-{
+void Span(const LxGrayRaster::Plane& p, const ShapeClip& c, int y, double x0, double x1, BYTE v) {
     if (!(x0 <= x1)) {
         return;
     }
@@ -60,11 +55,10 @@ void Span(const LxGrayRaster::Plane& p, const ShapeClip& c, int y, double x0, do
 
 bool Finite(float v) { return std::isfinite(v); }
 
-} // namespace
+}  // namespace
 
 void FillPolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clipIn, const float* xs,
-                        const float* ys, int n, BYTE value)
-{
+                        const float* ys, int n, BYTE value) {
     if (!Usable(plane) || n < 3) {
         return;
     }
@@ -103,11 +97,10 @@ void FillPolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clipI
     }
 }
 
-void StrokeSegmentAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clipIn, float x0,
-                          float y0, float x1, float y1, float radius, BYTE value)
-{
-    if (!Usable(plane) || !Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) ||
-        !Finite(radius) || radius < 0) {
+void StrokeSegmentAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clipIn, float x0, float y0,
+                          float x1, float y1, float radius, BYTE value) {
+    if (!Usable(plane) || !Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(radius) ||
+        radius < 0) {
         return;
     }
     const ShapeClip clip = Clamp(plane, clipIn);
@@ -147,8 +140,7 @@ void StrokeSegmentAliased(const LxGrayRaster::Plane& plane, const ShapeClip& cli
 }
 
 void StrokePolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clip, const float* xs,
-                          const float* ys, int n, float penWidth, BYTE value)
-{
+                          const float* ys, int n, float penWidth, BYTE value) {
     const float r = std::max(penWidth, 1.0f) / 2;
     if (n == 1) {
         StrokeSegmentAliased(plane, clip, xs[0], ys[0], xs[0], ys[0], r, value);
@@ -160,5 +152,5 @@ void StrokePolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& cli
     }
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -20,12 +20,12 @@ void FillPolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clip,
                         const float* ys, int n, BYTE value);
 
 // Writes value into every pixel whose point lies within radius of the segment.
-void StrokeSegmentAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clip, float x0,
-                          float y0, float x1, float y1, float radius, BYTE value);
+void StrokeSegmentAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clip, float x0, float y0,
+                          float x1, float y1, float radius, BYTE value);
 
 // The closed outline of the polygon with a pen of the given width (at least one pixel).
 void StrokePolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clip, const float* xs,
                           const float* ys, int n, float penWidth, BYTE value);
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

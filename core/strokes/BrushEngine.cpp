@@ -14,12 +14,11 @@ namespace {
 // 1 - 0.25 and 1 - 0.5, the weights of the running averages.
 const float kKeepStep = 1 - 0.25f;
 const float kKeepWidth = 1 - 0.5f;
-}
+}  // namespace
 
 CWritingBrushDrawable::CWritingBrushDrawable(const ToolInfo& tool, const LineInfo& line, int width,
                                              int height, DrawingObjectArray* previous)
-    : m_line(line), m_buffer(BrushEngine(), width, height)
-{
+    : m_line(line), m_buffer(BrushEngine(), width, height) {
     std::memcpy(m_tool, &tool, sizeof m_tool);
     for (unsigned i = 0; i < 256; ++i) {
         m_table[i] = TableEntry(line.color, i);
@@ -31,8 +30,7 @@ CWritingBrushDrawable::CWritingBrushDrawable(const ToolInfo& tool, const LineInf
 
 CWritingBrushDrawable::~CWritingBrushDrawable() = default;
 
-void CWritingBrushDrawable::Widen(tagBrushPt& p)
-{
+void CWritingBrushDrawable::Widen(tagBrushPt& p) {
     const float lineW = static_cast<float>(m_line.width);
     const unsigned spread = m_tool[16];
     const unsigned threshold = m_tool[17];
@@ -81,8 +79,7 @@ void CWritingBrushDrawable::Widen(tagBrushPt& p)
     p.width = m_width;
 }
 
-int CWritingBrushDrawable::AddPoint(MousePt pt)
-{
+int CWritingBrushDrawable::AddPoint(MousePt pt) {
     try {
         tagBrushPt d;
         d.pt = pt;
@@ -101,16 +98,14 @@ int CWritingBrushDrawable::AddPoint(MousePt pt)
     return m_total;
 }
 
-int CWritingBrushDrawable::AddPoints(MousePtsObject points)
-{
+int CWritingBrushDrawable::AddPoints(MousePtsObject points) {
     for (int i = 0; i < points.GetCount(); ++i) {
         AddPoint(points.GetAt(i));
     }
     return m_total;
 }
 
-RECT CWritingBrushDrawable::Segment(const tagBrushPt& a, float wa, const tagBrushPt& b, float wb)
-{
+RECT CWritingBrushDrawable::Segment(const tagBrushPt& a, float wa, const tagBrushPt& b, float wb) {
     const int f = m_tool[12];
     if (CLxBitmap* buffer = m_buffer.Get()) {
         LxGrayRaster::DrawLine(PlaneOf(buffer), float(a.pt.x), float(a.pt.y), wa, float(b.pt.x),
@@ -121,8 +116,7 @@ RECT CWritingBrushDrawable::Segment(const tagBrushPt& a, float wa, const tagBrus
     return Rectangle::UnionRect(&ra, &rb);
 }
 
-RECT CWritingBrushDrawable::RenderPoint(size_t k)
-{
+RECT CWritingBrushDrawable::RenderPoint(size_t k) {
     const tagBrushPt& p = m_output[k];
     const int x = p.pt.x;
     const int y = p.pt.y;
@@ -130,8 +124,8 @@ RECT CWritingBrushDrawable::RenderPoint(size_t k)
         m_inside = (p.pt.flags & MOUSEPT_LAST) == 0;
         m_tailStart = k + 1;
         if (CLxBitmap* buffer = m_buffer.Get()) {
-            LxGrayRaster::DrawLine(PlaneOf(buffer), float(x - 1), float(y), p.width, float(x),
-                                   float(y), p.width, static_cast<float>(m_tool[12]), 0);
+            LxGrayRaster::DrawLine(PlaneOf(buffer), float(x - 1), float(y), p.width, float(x), float(y),
+                                   p.width, static_cast<float>(m_tool[12]), 0);
         }
         return InflatedPoint(x - 1, y, x, y, static_cast<int>(p.width + 2) / 2);
     }
@@ -146,8 +140,8 @@ RECT CWritingBrushDrawable::RenderPoint(size_t k)
     // Segments older than the window are final: drawn once at full width.
     while (q < k && tk - static_cast<unsigned>(m_output[q].time) > window) {
         if (q > 0) {
-            r = UnionNonEmpty(r, Segment(m_output[q - 1], m_output[q - 1].width, m_output[q],
-                                         m_output[q].width));
+            r = UnionNonEmpty(
+                r, Segment(m_output[q - 1], m_output[q - 1].width, m_output[q], m_output[q].width));
         }
         ++q;
     }
@@ -172,9 +166,8 @@ RECT CWritingBrushDrawable::RenderPoint(size_t k)
     return r;
 }
 
-int CWritingBrushDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source,
-                                ScanlineProc proc, void* user, int)
-{
+int CWritingBrushDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
+                                void* user, int) {
     if (upTo < m_reached) {
         return static_cast<int>(m_reached);
     }
@@ -204,14 +197,12 @@ int CWritingBrushDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* sour
     return static_cast<int>(result);
 }
 
-DrawingObject* CWritingBrushDrawable::GetDrawingObject(DrawingObject* out)
-{
+DrawingObject* CWritingBrushDrawable::GetDrawingObject(DrawingObject* out) {
     *out = CPointsBuilder(m_input);
     return out;
 }
 
-DrawingObjectArray* CWritingBrushDrawable::GetDrawingObjectArray(DrawingObjectArray* out)
-{
+DrawingObjectArray* CWritingBrushDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
     m_previous.Add(CPointsBuilder(m_input));
     *out = m_previous;
     return out;
@@ -223,26 +214,21 @@ namespace {
 const StrokeTraits kBrushTraits = {2, true, false, true, false};
 }
 
-CStrokeWritingBrush::CStrokeWritingBrush(const ToolInfo& tool, const LineInfo& line,
-                                         CLxBitmap& target, DrawingObjectArray* previous,
-                                         INotify* notify)
+CStrokeWritingBrush::CStrokeWritingBrush(const ToolInfo& tool, const LineInfo& line, CLxBitmap& target,
+                                         DrawingObjectArray* previous, INotify* notify)
     : CStrokeCommon(BrushEngine(), kBrushTraits, tool, target, notify),
-      m_drawable(tool, line, target.GetWidth(), target.GetHeight(), previous)
-{
-}
+      m_drawable(tool, line, target.GetWidth(), target.GetHeight(), previous) {}
 
-IStroke* CreateBrushStroke(CLxBitmap& target, DrawingObjectArray* previous,
-                           IStroke::INotify* notify, const EnvironmentInfo*, const ToolInfo* tool,
-                           const LineInfo* line, const SurfaceInfo*)
-{
+IStroke* CreateBrushStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
+                           const EnvironmentInfo*, const ToolInfo* tool, const LineInfo* line,
+                           const SurfaceInfo*) {
     return MakeStroke<CStrokeWritingBrush>(*tool, *line, target, previous, notify);
 }
 
 IDrawable* CreateBrushDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
-                               const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
-{
+                               const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*) {
     return MakeObject<CWritingBrushDrawable>(*tool, *line, size.cx, size.cy, previous);
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -14,16 +14,14 @@ namespace Stroke {
 template <class P>
 class CCornerCutter {
 public:
-    CCornerCutter()
-    {
+    CCornerCutter() {
         std::memset(static_cast<void*>(&m_a), 0, sizeof m_a);
         m_m = m_a;
     }
 
     // Feeds one input point; out(point) receives the points to render, in order.
     template <class Out>
-    void Add(const P& n, Out&& out)
-    {
+    void Add(const P& n, Out&& out) {
         if (n.pt.flags & MOUSEPT_FIRST) {
             m_a = n;
             m_m = n;
@@ -45,8 +43,7 @@ public:
 private:
     static float Fx(const P& p) { return static_cast<float>(p.pt.x); }
     static float Fy(const P& p) { return static_cast<float>(p.pt.y); }
-    static double Pow3(int d)
-    {
+    static double Pow3(int d) {
         double v = 1;
         for (int i = 0; i < d; ++i) {
             v *= 3;
@@ -55,9 +52,8 @@ private:
     }
 
     template <class Out>
-    static void Cut(const P& p, float px, float py, const P& m, float mx, float my, const P& q,
-                    float qx, float qy, int dP, int dQ, int depth, Out& out)
-    {
+    static void Cut(const P& p, float px, float py, const P& m, float mx, float my, const P& q, float qx,
+                    float qy, int dP, int dQ, int depth, Out& out) {
         const float a = (px - mx) * (px - mx) + (py - my) * (py - my);
         const float b = (qx - mx) * (qx - mx) + (qy - my) * (qy - my);
         const float c = (qx - px) * (qx - px) + (qy - py) * (qy - py);
@@ -99,5 +95,5 @@ private:
     P m_m;
 };
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -22,6 +22,6 @@ const EngineRegistrar g_freeDraw(Engine::FreeDrawNormal, &kFreeDraw);
 const EngineRegistrar g_brush(Engine::WritingBrush, &kBrush);
 const EngineRegistrar g_polygon(Engine::RegularPolygon, &kPolygon);
 
-} // namespace
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

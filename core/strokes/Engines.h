@@ -94,8 +94,7 @@ private:
 
 class CStrokeErase final : public CStrokeCommon {
 public:
-    CStrokeErase(const ToolInfo& tool, CLxBitmap& target, DrawingObjectArray* previous,
-                 INotify* notify);
+    CStrokeErase(const ToolInfo& tool, CLxBitmap& target, DrawingObjectArray* previous, INotify* notify);
 
 protected:
     IDrawable& TheDrawable() override { return m_drawable; }
@@ -108,8 +107,8 @@ private:
 
 class CRegularPolygonDrawable final : public IDrawable {
 public:
-    CRegularPolygonDrawable(const ToolInfo& tool, const LineInfo& line, const SurfaceInfo& surface,
-                            int width, int height, DrawingObjectArray* previous);
+    CRegularPolygonDrawable(const ToolInfo& tool, const LineInfo& line, const SurfaceInfo& surface, int width,
+                            int height, DrawingObjectArray* previous);
     ~CRegularPolygonDrawable() override;
     int AddPoint(MousePt pt) override;
     int AddPoints(MousePtsObject points) override;
@@ -229,28 +228,22 @@ IStroke* CreateEraseStroke(CLxBitmap& target, DrawingObjectArray* previous, IStr
                            const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
                            const SurfaceInfo* surface);
 IDrawable* CreateEraseDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo* env,
-                               const ToolInfo* tool, const LineInfo* line,
-                               const SurfaceInfo* surface);
-IStroke* CreateFreeDrawStroke(CLxBitmap& target, DrawingObjectArray* previous,
-                              IStroke::INotify* notify, const EnvironmentInfo* env,
-                              const ToolInfo* tool, const LineInfo* line,
+                               const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface);
+IStroke* CreateFreeDrawStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
+                              const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
                               const SurfaceInfo* surface);
-IDrawable* CreateFreeDrawDrawable(SIZE size, DrawingObjectArray* previous,
-                                  const EnvironmentInfo* env, const ToolInfo* tool,
-                                  const LineInfo* line, const SurfaceInfo* surface);
-IStroke* CreatePolygonStroke(CLxBitmap& target, DrawingObjectArray* previous,
-                             IStroke::INotify* notify, const EnvironmentInfo* env,
-                             const ToolInfo* tool, const LineInfo* line,
+IDrawable* CreateFreeDrawDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo* env,
+                                  const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface);
+IStroke* CreatePolygonStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
+                             const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
                              const SurfaceInfo* surface);
-IDrawable* CreatePolygonDrawable(SIZE size, DrawingObjectArray* previous,
-                                 const EnvironmentInfo* env, const ToolInfo* tool,
-                                 const LineInfo* line, const SurfaceInfo* surface);
-IStroke* CreateBrushStroke(CLxBitmap& target, DrawingObjectArray* previous,
-                           IStroke::INotify* notify, const EnvironmentInfo* env,
-                           const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface);
+IDrawable* CreatePolygonDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo* env,
+                                 const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface);
+IStroke* CreateBrushStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
+                           const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
+                           const SurfaceInfo* surface);
 IDrawable* CreateBrushDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo* env,
-                               const ToolInfo* tool, const LineInfo* line,
-                               const SurfaceInfo* surface);
+                               const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface);
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -8,10 +8,8 @@
 namespace BoardContentsInterface {
 namespace Stroke {
 
-CEraseDrawable::CEraseDrawable(const ToolInfo& tool, int width, int height,
-                               DrawingObjectArray* previous)
-    : m_size(reinterpret_cast<const WORD*>(&tool)[6])
-{
+CEraseDrawable::CEraseDrawable(const ToolInfo& tool, int width, int height, DrawingObjectArray* previous)
+    : m_size(reinterpret_cast<const WORD*>(&tool)[6]) {
     if (previous != nullptr) {
         m_previous = *previous;
     } else {
@@ -21,8 +19,7 @@ CEraseDrawable::CEraseDrawable(const ToolInfo& tool, int width, int height,
 
 CEraseDrawable::~CEraseDrawable() = default;
 
-int CEraseDrawable::AddPoint(MousePt pt)
-{
+int CEraseDrawable::AddPoint(MousePt pt) {
     const LONG base = m_reached == -1 ? 0 : m_reached;
     tagDrawPt d;
     d.pt = pt;
@@ -35,8 +32,7 @@ int CEraseDrawable::AddPoint(MousePt pt)
     return d.time;
 }
 
-int CEraseDrawable::AddPoints(MousePtsObject points)
-{
+int CEraseDrawable::AddPoints(MousePtsObject points) {
     LONG sum = m_reached == -1 ? 0 : m_reached;
     for (int i = 0; i < points.GetCount(); ++i) {
         tagDrawPt d;
@@ -52,9 +48,8 @@ int CEraseDrawable::AddPoints(MousePtsObject points)
     return sum;
 }
 
-int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
-                         void* user, int)
-{
+int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
+                         int) {
     CLxBitmap* buffer = m_buffer ? m_buffer->Get() : nullptr;
     if (upTo == 0xFFFFFFFFu) {
         if (buffer != nullptr) {
@@ -93,8 +88,8 @@ int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, Sca
                 m_inside = false;
             }
             if (plane.bits != nullptr) {
-                LxGrayRaster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x),
-                                       float(y), w, 2.0f, 1);
+                LxGrayRaster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w, 2.0f,
+                                       1);
                 r = InflatedPoint(x, y, m_lastX, m_lastY, m_size + 1);
             }
             m_lastX = x;
@@ -107,46 +102,43 @@ int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, Sca
     if (rect != nullptr) {
         if (proc != nullptr && buffer != nullptr && source != nullptr) {
             RECT out = ClipToRendered(*rect, rendered);
-            EmitRows(buffer, &out, source, proc, user, m_row,
-                     [](BYTE c, const tagARGB32_UNION* d) {
-                         unsigned c2 = c * 256u / 252u;
-                         if (c2 > 255) {
-                             c2 = 255;
-                         }
-                         tagARGB32_UNION o;
-                         o.argb = 0;
-                         if (c2 == 0) {
-                             return *d;
-                         }
-                         if (c2 == 255 || d->a == 0) {
-                             return o;
-                         }
-                         const unsigned a = d->a;
-                         const unsigned a2 = a * (255u - c2) / 255u;
-                         auto ch = [a, a2](unsigned v) {
-                             unsigned u = (v * 255u / a) * a2 / 255u;
-                             return static_cast<BYTE>(u > a2 ? a2 : u);
-                         };
-                         o.b = ch(d->b);
-                         o.g = ch(d->g);
-                         o.r = ch(d->r);
-                         o.a = static_cast<BYTE>(a2);
-                         return o;
-                     });
+            EmitRows(buffer, &out, source, proc, user, m_row, [](BYTE c, const tagARGB32_UNION* d) {
+                unsigned c2 = c * 256u / 252u;
+                if (c2 > 255) {
+                    c2 = 255;
+                }
+                tagARGB32_UNION o;
+                o.argb = 0;
+                if (c2 == 0) {
+                    return *d;
+                }
+                if (c2 == 255 || d->a == 0) {
+                    return o;
+                }
+                const unsigned a = d->a;
+                const unsigned a2 = a * (255u - c2) / 255u;
+                auto ch = [a, a2](unsigned v) {
+                    unsigned u = (v * 255u / a) * a2 / 255u;
+                    return static_cast<BYTE>(u > a2 ? a2 : u);
+                };
+                o.b = ch(d->b);
+                o.g = ch(d->g);
+                o.r = ch(d->r);
+                o.a = static_cast<BYTE>(a2);
+                return o;
+            });
         }
         *rect = rendered;
     }
     return static_cast<int>(result);
 }
 
-DrawingObject* CEraseDrawable::GetDrawingObject(DrawingObject* out)
-{
+DrawingObject* CEraseDrawable::GetDrawingObject(DrawingObject* out) {
     *out = CPointsBuilder(m_input);
     return out;
 }
 
-DrawingObjectArray* CEraseDrawable::GetDrawingObjectArray(DrawingObjectArray* out)
-{
+DrawingObjectArray* CEraseDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
     *out = m_previous;
     return out;
 }
@@ -160,22 +152,18 @@ const StrokeTraits kEraseTraits = {-1, false, true, false, false};
 CStrokeErase::CStrokeErase(const ToolInfo& tool, CLxBitmap& target, DrawingObjectArray* previous,
                            INotify* notify)
     : CStrokeCommon(EraseEngine(), kEraseTraits, tool, target, notify),
-      m_drawable(tool, target.GetWidth(), target.GetHeight(), previous)
-{
-}
+      m_drawable(tool, target.GetWidth(), target.GetHeight(), previous) {}
 
 IStroke* CreateEraseStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
                            const EnvironmentInfo*, const ToolInfo* tool, const LineInfo*,
-                           const SurfaceInfo*)
-{
+                           const SurfaceInfo*) {
     return MakeStroke<CStrokeErase>(*tool, target, previous, notify);
 }
 
 IDrawable* CreateEraseDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
-                               const ToolInfo* tool, const LineInfo*, const SurfaceInfo*)
-{
+                               const ToolInfo* tool, const LineInfo*, const SurfaceInfo*) {
     return MakeObject<CEraseDrawable>(*tool, size.cx, size.cy, previous);
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

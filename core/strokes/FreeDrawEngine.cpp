@@ -8,14 +8,13 @@
 namespace BoardContentsInterface {
 namespace Stroke {
 
-CFreeDrawDrawable::CFreeDrawDrawable(const ToolInfo& tool, const LineInfo& line, int width,
-                                     int height, DrawingObjectArray* previous, bool marker)
+CFreeDrawDrawable::CFreeDrawDrawable(const ToolInfo& tool, const LineInfo& line, int width, int height,
+                                     DrawingObjectArray* previous, bool marker)
     : m_line(line),
       m_feather(reinterpret_cast<const BYTE*>(&tool)[12]),
       m_reach((line.width + 1) / 2 + m_feather),
       m_alphaThreshold(marker ? 255u : 65535u),
-      m_buffer(FreeDrawEngine(), width, height)
-{
+      m_buffer(FreeDrawEngine(), width, height) {
     for (unsigned i = 0; i < 256; ++i) {
         m_table[i] = TableEntry(line.color, i);
     }
@@ -26,8 +25,7 @@ CFreeDrawDrawable::CFreeDrawDrawable(const ToolInfo& tool, const LineInfo& line,
 
 CFreeDrawDrawable::~CFreeDrawDrawable() = default;
 
-int CFreeDrawDrawable::AddPoint(MousePt pt)
-{
+int CFreeDrawDrawable::AddPoint(MousePt pt) {
     try {
         tagDrawPt d;
         d.pt = pt;
@@ -41,16 +39,14 @@ int CFreeDrawDrawable::AddPoint(MousePt pt)
     return m_total;
 }
 
-int CFreeDrawDrawable::AddPoints(MousePtsObject points)
-{
+int CFreeDrawDrawable::AddPoints(MousePtsObject points) {
     for (int i = 0; i < points.GetCount(); ++i) {
         AddPoint(points.GetAt(i));
     }
     return m_total;
 }
 
-RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p)
-{
+RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p) {
     const LxGrayRaster::Plane plane = PlaneOf(m_buffer.Get());
     const float w = static_cast<float>(m_line.width);
     const float f = static_cast<float>(m_feather);
@@ -70,8 +66,7 @@ RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p)
             m_inside = false;
         }
         if (plane.bits != nullptr) {
-            LxGrayRaster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w,
-                                   f, 1);
+            LxGrayRaster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w, f, 1);
         }
         r = InflatedPoint(x, y, m_lastX, m_lastY, m_reach);
         m_lastX = x;
@@ -80,9 +75,8 @@ RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p)
     return r;
 }
 
-int CFreeDrawDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
-                            void* user, int)
-{
+int CFreeDrawDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
+                            int) {
     if (upTo < m_reached) {
         return static_cast<int>(m_reached);
     }
@@ -99,8 +93,7 @@ int CFreeDrawDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, 
     return static_cast<int>(result);
 }
 
-void CFreeDrawDrawable::Emit(RECT rect, const CLxBitmap* source, ScanlineProc proc, void* user)
-{
+void CFreeDrawDrawable::Emit(RECT rect, const CLxBitmap* source, ScanlineProc proc, void* user) {
     const tagARGB32_UNION* table = m_table;
     const unsigned threshold = m_alphaThreshold;
     EmitRows(m_buffer.Get(), &rect, source, proc, user, m_row,
@@ -132,14 +125,12 @@ void CFreeDrawDrawable::Emit(RECT rect, const CLxBitmap* source, ScanlineProc pr
              });
 }
 
-DrawingObject* CFreeDrawDrawable::GetDrawingObject(DrawingObject* out)
-{
+DrawingObject* CFreeDrawDrawable::GetDrawingObject(DrawingObject* out) {
     *out = CPointsBuilder(m_input);
     return out;
 }
 
-DrawingObjectArray* CFreeDrawDrawable::GetDrawingObjectArray(DrawingObjectArray* out)
-{
+DrawingObjectArray* CFreeDrawDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
     m_previous.Add(CPointsBuilder(m_input));
     *out = m_previous;
     return out;
@@ -151,28 +142,23 @@ namespace {
 const StrokeTraits kPenTraits = {0, true, false, true, false};
 }
 
-CStrokeFreeDrawNormal::CStrokeFreeDrawNormal(const ToolInfo& tool, const LineInfo& line,
-                                             CLxBitmap& target, DrawingObjectArray* previous,
-                                             INotify* notify, bool marker)
+CStrokeFreeDrawNormal::CStrokeFreeDrawNormal(const ToolInfo& tool, const LineInfo& line, CLxBitmap& target,
+                                             DrawingObjectArray* previous, INotify* notify, bool marker)
     : CStrokeCommon(FreeDrawEngine(), kPenTraits, tool, target, notify),
-      m_drawable(tool, line, target.GetWidth(), target.GetHeight(), previous, marker)
-{
-}
+      m_drawable(tool, line, target.GetWidth(), target.GetHeight(), previous, marker) {}
 
-IStroke* CreateFreeDrawStroke(CLxBitmap& target, DrawingObjectArray* previous,
-                              IStroke::INotify* notify, const EnvironmentInfo*,
-                              const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
-{
+IStroke* CreateFreeDrawStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
+                              const EnvironmentInfo*, const ToolInfo* tool, const LineInfo* line,
+                              const SurfaceInfo*) {
     return MakeStroke<CStrokeFreeDrawNormal>(*tool, *line, target, previous, notify,
-                                        tool->type == TOOL_TYPE_MARKER_PEN);
+                                             tool->type == TOOL_TYPE_MARKER_PEN);
 }
 
 IDrawable* CreateFreeDrawDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
-                                  const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*)
-{
+                                  const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*) {
     return MakeObject<CFreeDrawDrawable>(*tool, *line, size.cx, size.cy, previous,
-                                 tool->type == TOOL_TYPE_MARKER_PEN);
+                                         tool->type == TOOL_TYPE_MARKER_PEN);
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

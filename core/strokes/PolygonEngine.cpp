@@ -16,16 +16,16 @@ namespace Stroke {
 namespace {
 constexpr BYTE kOutline = 127;
 constexpr BYTE kFill = 255;
-}
+}  // namespace
 
 CRegularPolygonDrawable::CRegularPolygonDrawable(const ToolInfo& tool, const LineInfo& line,
-                                                 const SurfaceInfo& surface, int width,
-                                                 int height, DrawingObjectArray* previous)
+                                                 const SurfaceInfo& surface, int width, int height,
+                                                 DrawingObjectArray* previous)
     // A zero-width line is drawn one pixel wide; its boxes are inflated to match, so that the
     // rubber band clears all of it again.
-    : m_lineWidth(line.width), m_halfWidth(((line.width == 0 ? 1 : line.width) + 1) / 2),
-      m_buffer(PolygonEngine(), width, height)
-{
+    : m_lineWidth(line.width),
+      m_halfWidth(((line.width == 0 ? 1 : line.width) + 1) / 2),
+      m_buffer(PolygonEngine(), width, height) {
     for (unsigned i = 0; i < 128; ++i) {
         const unsigned v = (i * 255u + 64u) / 127u;
         m_outline[i] = TableEntry(line.color, v);
@@ -74,8 +74,7 @@ CRegularPolygonDrawable::CRegularPolygonDrawable(const ToolInfo& tool, const Lin
 
 CRegularPolygonDrawable::~CRegularPolygonDrawable() = default;
 
-int CRegularPolygonDrawable::AddPoint(MousePt pt)
-{
+int CRegularPolygonDrawable::AddPoint(MousePt pt) {
     try {
         tagDrawPt d;
         d.pt = pt;
@@ -88,16 +87,14 @@ int CRegularPolygonDrawable::AddPoint(MousePt pt)
     return m_total;
 }
 
-int CRegularPolygonDrawable::AddPoints(MousePtsObject points)
-{
+int CRegularPolygonDrawable::AddPoints(MousePtsObject points) {
     for (int i = 0; i < points.GetCount(); ++i) {
         AddPoint(points.GetAt(i));
     }
     return m_total;
 }
 
-void CRegularPolygonDrawable::RenderShape(int x, int y)
-{
+void CRegularPolygonDrawable::RenderShape(int x, int y) {
     CLxBitmap* buffer = m_buffer.Get();
     if (buffer == nullptr) {
         return;
@@ -112,8 +109,7 @@ void CRegularPolygonDrawable::RenderShape(int x, int y)
     float xs[512];
     float ys[512];
     if (m_count == 2) {
-        StrokeSegmentAliased(plane, clip, ax, ay, float(x), float(y), std::max(pen, 1.0f) / 2,
-                             kOutline);
+        StrokeSegmentAliased(plane, clip, ax, ay, float(x), float(y), std::max(pen, 1.0f) / 2, kOutline);
         return;
     }
     int n;
@@ -142,8 +138,7 @@ void CRegularPolygonDrawable::RenderShape(int x, int y)
     StrokePolygonAliased(plane, clip, xs, ys, n, pen, kOutline);
 }
 
-RECT CRegularPolygonDrawable::RenderPoint(const tagDrawPt& p)
-{
+RECT CRegularPolygonDrawable::RenderPoint(const tagDrawPt& p) {
     const int x = p.pt.x;
     const int y = p.pt.y;
     if (p.pt.flags & MOUSEPT_FIRST) {
@@ -167,9 +162,8 @@ RECT CRegularPolygonDrawable::RenderPoint(const tagDrawPt& p)
     return Rectangle::UnionRect(&before, &after);
 }
 
-int CRegularPolygonDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source,
-                                  ScanlineProc proc, void* user, int)
-{
+int CRegularPolygonDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
+                                  void* user, int) {
     if (upTo < m_reached) {
         return static_cast<int>(m_reached);
     }
@@ -200,14 +194,12 @@ int CRegularPolygonDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* so
     return static_cast<int>(result);
 }
 
-DrawingObject* CRegularPolygonDrawable::GetDrawingObject(DrawingObject* out)
-{
+DrawingObject* CRegularPolygonDrawable::GetDrawingObject(DrawingObject* out) {
     *out = CPointsBuilder(m_input);
     return out;
 }
 
-DrawingObjectArray* CRegularPolygonDrawable::GetDrawingObjectArray(DrawingObjectArray* out)
-{
+DrawingObjectArray* CRegularPolygonDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
     m_previous.Add(CPointsBuilder(m_input));
     *out = m_previous;
     return out;
@@ -223,24 +215,18 @@ CStrokeRegularPolygon::CStrokeRegularPolygon(const ToolInfo& tool, const LineInf
                                              const SurfaceInfo& surface, CLxBitmap& target,
                                              DrawingObjectArray* previous, INotify* notify)
     : CStrokeCommon(PolygonEngine(), kPolygonTraits, tool, target, notify),
-      m_drawable(tool, line, surface, target.GetWidth(), target.GetHeight(), previous)
-{
-}
+      m_drawable(tool, line, surface, target.GetWidth(), target.GetHeight(), previous) {}
 
-IStroke* CreatePolygonStroke(CLxBitmap& target, DrawingObjectArray* previous,
-                             IStroke::INotify* notify, const EnvironmentInfo*,
-                             const ToolInfo* tool, const LineInfo* line,
-                             const SurfaceInfo* surface)
-{
+IStroke* CreatePolygonStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
+                             const EnvironmentInfo*, const ToolInfo* tool, const LineInfo* line,
+                             const SurfaceInfo* surface) {
     return MakeStroke<CStrokeRegularPolygon>(*tool, *line, *surface, target, previous, notify);
 }
 
 IDrawable* CreatePolygonDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
-                                 const ToolInfo* tool, const LineInfo* line,
-                                 const SurfaceInfo* surface)
-{
+                                 const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface) {
     return MakeObject<CRegularPolygonDrawable>(*tool, *line, *surface, size.cx, size.cy, previous);
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -10,8 +10,7 @@ namespace Stroke {
 
 CStrokeEngine::CStrokeEngine() = default;
 
-CStrokeEngine::~CStrokeEngine()
-{
+CStrokeEngine::~CStrokeEngine() {
     std::lock_guard<std::mutex> g(m_poolLock);
     m_pool.clear();
 }
@@ -24,8 +23,7 @@ int LiveStrokes() { return g_liveStrokes.load(std::memory_order_acquire); }
 
 void CStrokeEngine::AddArmed(CStrokeCommon* stroke) { m_armed.push_back(stroke); }
 
-void CStrokeEngine::RemoveArmed(CStrokeCommon* stroke)
-{
+void CStrokeEngine::RemoveArmed(CStrokeCommon* stroke) {
     for (size_t i = m_armed.size(); i-- > 0;) {
         if (m_armed[i] == stroke) {
             m_armed.erase(m_armed.begin() + static_cast<std::ptrdiff_t>(i));
@@ -34,14 +32,12 @@ void CStrokeEngine::RemoveArmed(CStrokeCommon* stroke)
     }
 }
 
-size_t CStrokeEngine::ArmedCount()
-{
+size_t CStrokeEngine::ArmedCount() {
     std::lock_guard<std::mutex> g(m_listLock);
     return m_armed.size();
 }
 
-void CStrokeEngine::OnEndTimer(unsigned id)
-{
+void CStrokeEngine::OnEndTimer(unsigned id) {
     // The list lock keeps a stroke from being destroyed (its conclusion takes it off the list
     // under the same lock) and orders the expiry against a PenDown that joins the stroke.
     std::lock_guard<std::mutex> g(m_listLock);
@@ -55,8 +51,7 @@ void CStrokeEngine::OnEndTimer(unsigned id)
     }
 }
 
-CLxBitmap* CStrokeEngine::TakeBuffer(int width, int height)
-{
+CLxBitmap* CStrokeEngine::TakeBuffer(int width, int height) {
     std::lock_guard<std::mutex> g(m_poolLock);
     for (size_t i = m_pool.size(); i-- > 0;) {
         Buffer& b = *m_pool[i];
@@ -76,8 +71,7 @@ CLxBitmap* CStrokeEngine::TakeBuffer(int width, int height)
     return out;
 }
 
-void CStrokeEngine::ReturnBuffer(CLxBitmap* buffer)
-{
+void CStrokeEngine::ReturnBuffer(CLxBitmap* buffer) {
     std::lock_guard<std::mutex> g(m_poolLock);
     size_t index = m_pool.size();
     for (size_t i = 0; i < m_pool.size(); ++i) {
@@ -102,45 +96,39 @@ void CStrokeEngine::ReturnBuffer(CLxBitmap* buffer)
     m_pool[index]->inUse = false;
 }
 
-size_t CStrokeEngine::BuffersHeld()
-{
+size_t CStrokeEngine::BuffersHeld() {
     std::lock_guard<std::mutex> g(m_poolLock);
     return m_pool.size();
 }
 
-CStrokeEngine& EraseEngine()
-{
+CStrokeEngine& EraseEngine() {
     static CStrokeEngine engine;
     return engine;
 }
-CStrokeEngine& FreeDrawEngine()
-{
+CStrokeEngine& FreeDrawEngine() {
     static CStrokeEngine engine;
     return engine;
 }
-CStrokeEngine& PolygonEngine()
-{
+CStrokeEngine& PolygonEngine() {
     static CStrokeEngine engine;
     return engine;
 }
-CStrokeEngine& BrushEngine()
-{
+CStrokeEngine& BrushEngine() {
     static CStrokeEngine engine;
     return engine;
 }
 
 // ---- stroke ---------------------------------------------------------------------------------
 
-CStrokeCommon::CStrokeCommon(CStrokeEngine& engine, const StrokeTraits& traits,
-                             const ToolInfo& tool, CLxBitmap& target, INotify* notify)
+CStrokeCommon::CStrokeCommon(CStrokeEngine& engine, const StrokeTraits& traits, const ToolInfo& tool,
+                             CLxBitmap& target, INotify* notify)
     : m_engine(engine),
       m_traits(traits),
       m_runtime(CurrentStrokeRuntime()),
       m_target(&target),
       m_endDelay(tool.endDelay),
       m_notify(notify),
-      m_smoother(traits.smoothLevel < 0 ? 0 : traits.smoothLevel)
-{
+      m_smoother(traits.smoothLevel < 0 ? 0 : traits.smoothLevel) {
     m_tag = tool.tag;
     g_liveStrokes.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -148,8 +136,7 @@ CStrokeCommon::CStrokeCommon(CStrokeEngine& engine, const StrokeTraits& traits,
 // Runs after the engine's drawable has given its buffer back.
 CStrokeCommon::~CStrokeCommon() { g_liveStrokes.fetch_sub(1, std::memory_order_acq_rel); }
 
-void CStrokeCommon::Start()
-{
+void CStrokeCommon::Start() {
     if (!m_runtime.StartThread(&CStrokeCommon::ThreadMain, this)) {
         // No worker: points are rendered on the caller's thread as they come, End finishes at
         // once, and the stroke still reports and deletes itself.
@@ -159,8 +146,7 @@ void CStrokeCommon::Start()
 
 void CStrokeCommon::ThreadMain(void* self) { static_cast<CStrokeCommon*>(self)->Run(); }
 
-void CStrokeCommon::QueueLocked(int x, int y, bool last)
-{
+void CStrokeCommon::QueueLocked(int x, int y, bool last) {
     MousePt pt(static_cast<short>(x), static_cast<short>(y), 0, 0);
     if (m_traits.clockStamps) {
         if (m_inSequence) {
@@ -204,8 +190,7 @@ void CStrokeCommon::QueueLocked(int x, int y, bool last)
     m_queue.push_back(pt);
 }
 
-BOOL CStrokeCommon::Queue(int x, int y, bool last, bool penDown)
-{
+BOOL CStrokeCommon::Queue(int x, int y, bool last, bool penDown) {
     bool runInline;
     {
         std::unique_lock<std::mutex> listLock(m_engine.ListLock(), std::defer_lock);
@@ -244,8 +229,7 @@ BOOL CStrokeCommon::PenDown(int x, int y) { return Queue(x, y, false, true); }
 BOOL CStrokeCommon::PenMove(int x, int y) { return Queue(x, y, false, false); }
 BOOL CStrokeCommon::PenUp(int x, int y) { return Queue(x, y, true, false); }
 
-void CStrokeCommon::CancelEndTimerLocked()
-{
+void CStrokeCommon::CancelEndTimerLocked() {
     if (m_endTimer != 0) {
         m_runtime.Kill(m_endTimer);
         m_endTimer = 0;
@@ -253,8 +237,7 @@ void CStrokeCommon::CancelEndTimerLocked()
     }
 }
 
-bool CStrokeCommon::FinishLocked()
-{
+bool CStrokeCommon::FinishLocked() {
     if (m_finishing) {
         return false;
     }
@@ -262,8 +245,7 @@ bool CStrokeCommon::FinishLocked()
     return true;
 }
 
-int CStrokeCommon::End(BOOL now)
-{
+int CStrokeCommon::End(BOOL now) {
     bool started = false;
     bool runInline;
     {
@@ -300,8 +282,7 @@ int CStrokeCommon::End(BOOL now)
 // Forgets the listener and finishes: no notification starts once Abort has returned, except one
 // the worker had already begun (it is not waited for: the listener may be sending a message to
 // the very thread that aborts).
-int CStrokeCommon::Abort()
-{
+int CStrokeCommon::Abort() {
     bool runInline;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -318,8 +299,7 @@ int CStrokeCommon::Abort()
     return 0;
 }
 
-void CStrokeCommon::OnTimerExpired(unsigned id)
-{
+void CStrokeCommon::OnTimerExpired(unsigned id) {
     std::lock_guard<std::mutex> g(m_lock);
     if (m_endTimer != id) {
         return;
@@ -332,34 +312,29 @@ void CStrokeCommon::OnTimerExpired(unsigned id)
     }
 }
 
-BOOL CStrokeCommon::Draw(RECT rect, ScanlineProc proc, void* user)
-{
+BOOL CStrokeCommon::Draw(RECT rect, ScanlineProc proc, void* user) {
     std::lock_guard<std::mutex> g(m_render);
     RECT r = rect;
     TheDrawable().Draw(static_cast<unsigned>(m_time), &r, m_target, proc, user, 0);
     return TRUE;
 }
 
-DrawingObject* CStrokeCommon::GetDrawingObject(DrawingObject* out)
-{
+DrawingObject* CStrokeCommon::GetDrawingObject(DrawingObject* out) {
     std::lock_guard<std::mutex> g(m_render);
     return TheDrawable().GetDrawingObject(out);
 }
 
-DrawingObjectArray* CStrokeCommon::GetDrawingObjectArray(DrawingObjectArray* out)
-{
+DrawingObjectArray* CStrokeCommon::GetDrawingObjectArray(DrawingObjectArray* out) {
     std::lock_guard<std::mutex> g(m_render);
     return TheDrawable().GetDrawingObjectArray(out);
 }
 
-IStroke::INotify* CStrokeCommon::Listener()
-{
+IStroke::INotify* CStrokeCommon::Listener() {
     std::lock_guard<std::mutex> g(m_lock);
     return m_notify;
 }
 
-void CStrokeCommon::Render(MousePt pt, int pending)
-{
+void CStrokeCommon::Render(MousePt pt, int pending) {
     RECT rect = InfiniteRect;
     {
         std::lock_guard<std::mutex> g(m_render);
@@ -379,8 +354,7 @@ void CStrokeCommon::Render(MousePt pt, int pending)
     }
 }
 
-bool CStrokeCommon::Drain(bool signalled)
-{
+bool CStrokeCommon::Drain(bool signalled) {
     for (;;) {
         MousePt pt;
         int n = 0;
@@ -428,8 +402,7 @@ bool CStrokeCommon::Drain(bool signalled)
     }
 }
 
-void CStrokeCommon::Run()
-{
+void CStrokeCommon::Run() {
     for (;;) {
         const bool signalled = m_runtime.Wait(m_wake, m_waitMs);
         if (Drain(signalled)) {
@@ -439,8 +412,7 @@ void CStrokeCommon::Run()
     Conclude();
 }
 
-void CStrokeCommon::Conclude()
-{
+void CStrokeCommon::Conclude() {
     {
         std::lock_guard<std::mutex> listLock(m_engine.ListLock());
         std::lock_guard<std::mutex> g(m_lock);
@@ -462,8 +434,7 @@ void CStrokeCommon::Conclude()
     delete this;
 }
 
-void CStrokeCommon::RunInline(bool finish)
-{
+void CStrokeCommon::RunInline(bool finish) {
     std::unique_lock<std::recursive_mutex> g(m_inlineLock);
     if (finish) {
         m_concludePending = true;
@@ -488,5 +459,5 @@ void CStrokeCommon::RunInline(bool finish)
     }
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

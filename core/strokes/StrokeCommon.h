@@ -21,13 +21,11 @@ namespace Stroke {
 class CStrokeCommon;
 
 inline bool IsEmptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-inline bool SameRect(const RECT& a, const RECT& b)
-{
+inline bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 // Union that treats empty rectangles (EmptyUnionRect included) as nothing.
-inline RECT UnionNonEmpty(const RECT& a, const RECT& b)
-{
+inline RECT UnionNonEmpty(const RECT& a, const RECT& b) {
     if (IsEmptyRect(a)) {
         return b;
     }
@@ -41,8 +39,7 @@ inline RECT UnionNonEmpty(const RECT& a, const RECT& b)
 // Returns the time the caller may ask for next: the first point still waiting, or upTo.
 template <class Point, class RenderFn>
 unsigned RenderPending(const std::vector<Point>& points, size_t& next, unsigned& reached, unsigned upTo,
-                       RECT& rendered, RenderFn&& render)
-{
+                       RECT& rendered, RenderFn&& render) {
     while (next < points.size()) {
         const unsigned time = static_cast<unsigned>(points[next].time);
         if (time > upTo) {
@@ -56,8 +53,7 @@ unsigned RenderPending(const std::vector<Point>& points, size_t& next, unsigned&
 }
 
 // The caller's rectangle narrowed to what the last catch-up rendered (all of it when nothing was).
-inline RECT ClipToRendered(RECT out, const RECT& rendered)
-{
+inline RECT ClipToRendered(RECT out, const RECT& rendered) {
     if (!IsEmptyRect(rendered)) {
         out.left = out.left > rendered.left ? out.left : rendered.left;
         out.top = out.top > rendered.top ? out.top : rendered.top;
@@ -67,8 +63,7 @@ inline RECT ClipToRendered(RECT out, const RECT& rendered)
     return out;
 }
 
-inline RECT InflatedPoint(int x0, int y0, int x1, int y1, int by)
-{
+inline RECT InflatedPoint(int x0, int y0, int x1, int y1, int by) {
     RECT r;
     r.left = (x0 < x1 ? x0 : x1) - by;
     r.top = (y0 < y1 ? y0 : y1) - by;
@@ -121,12 +116,8 @@ CStrokeEngine& BrushEngine();
 class CBufferLease {
 public:
     CBufferLease(CStrokeEngine& engine, int width, int height)
-        : m_engine(engine), m_buffer(width > 0 && height > 0 ? engine.TakeBuffer(width, height)
-                                                             : nullptr)
-    {
-    }
-    ~CBufferLease()
-    {
+        : m_engine(engine), m_buffer(width > 0 && height > 0 ? engine.TakeBuffer(width, height) : nullptr) {}
+    ~CBufferLease() {
         if (m_buffer != nullptr) {
             m_engine.ReturnBuffer(m_buffer);
         }
@@ -144,8 +135,7 @@ private:
 class CPointSmoother {
 public:
     explicit CPointSmoother(int level) : m_level(level) {}
-    MousePt Smooth(MousePt pt)
-    {
+    MousePt Smooth(MousePt pt) {
         if (pt.flags & MOUSEPT_FIRST) {
             m_ax = pt.x;
             m_ay = pt.y;
@@ -198,8 +188,8 @@ public:
     unsigned EndTimerId() const { return m_endTimer; }  // list lock held
 
 protected:
-    CStrokeCommon(CStrokeEngine& engine, const StrokeTraits& traits, const ToolInfo& tool,
-                  CLxBitmap& target, INotify* notify);
+    CStrokeCommon(CStrokeEngine& engine, const StrokeTraits& traits, const ToolInfo& tool, CLxBitmap& target,
+                  INotify* notify);
     ~CStrokeCommon() override;
     virtual IDrawable& TheDrawable() = 0;
 
@@ -256,8 +246,7 @@ private:
 // Builds an engine object on the library heap; null when memory runs out, so that no exception
 // leaves a factory.
 template <class T, class... A>
-T* MakeObject(A&&... args)
-{
+T* MakeObject(A&&... args) {
     try {
         return new T(std::forward<A>(args)...);
     } catch (const std::bad_alloc&) {
@@ -266,8 +255,7 @@ T* MakeObject(A&&... args)
 }
 
 template <class T, class... A>
-IStroke* MakeStroke(A&&... args)
-{
+IStroke* MakeStroke(A&&... args) {
     T* s = MakeObject<T>(std::forward<A>(args)...);
     if (s != nullptr) {
         s->Start();
@@ -278,9 +266,8 @@ IStroke* MakeStroke(A&&... args)
 // Emits rows of premultiplied ARGB to proc: pixel(coverage, sourcePixel or null) gives each one.
 // The rectangle is clipped to the buffer (and to the source when one is given) and written back.
 template <class PixelFn>
-void EmitRows(CLxBitmap* buffer, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
-              void* user, std::vector<tagARGB32_UNION>& row, PixelFn pixel)
-{
+void EmitRows(CLxBitmap* buffer, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
+              std::vector<tagARGB32_UNION>& row, PixelFn pixel) {
     if (buffer == nullptr || proc == nullptr) {
         return;
     }
@@ -320,8 +307,7 @@ void EmitRows(CLxBitmap* buffer, RECT* rect, const CLxBitmap* source, ScanlinePr
 }
 
 // The raster plane of an 8-bit coverage buffer.
-inline LxGrayRaster::Plane PlaneOf(CLxBitmap* b)
-{
+inline LxGrayRaster::Plane PlaneOf(CLxBitmap* b) {
     if (b == nullptr) {
         return LxGrayRaster::Plane{nullptr, 0, 0, 0};
     }
@@ -329,8 +315,7 @@ inline LxGrayRaster::Plane PlaneOf(CLxBitmap* b)
 }
 
 // Colour c over destination d (premultiplied).
-inline tagARGB32_UNION Over(tagARGB32_UNION c, tagARGB32_UNION d)
-{
+inline tagARGB32_UNION Over(tagARGB32_UNION c, tagARGB32_UNION d) {
     const unsigned e = 255u - c.a;
     tagARGB32_UNION o;
     o.b = static_cast<BYTE>(c.b + d.b * e / 255u);
@@ -341,8 +326,7 @@ inline tagARGB32_UNION Over(tagARGB32_UNION c, tagARGB32_UNION d)
 }
 
 // Premultiplied colour of ARGB at level v of 255.
-inline tagARGB32_UNION TableEntry(DWORD argb, unsigned v)
-{
+inline tagARGB32_UNION TableEntry(DWORD argb, unsigned v) {
     const unsigned a = argb >> 24;
     const unsigned r = (argb >> 16) & 0xFF;
     const unsigned g = (argb >> 8) & 0xFF;
@@ -360,8 +344,7 @@ inline tagARGB32_UNION TableEntry(DWORD argb, unsigned v)
 class CPointsBuilder : public MousePtsObject {
 public:
     template <class P>
-    explicit CPointsBuilder(const std::vector<P>& points)
-    {
+    explicit CPointsBuilder(const std::vector<P>& points) {
         if (points.empty()) {
             return;
         }
@@ -379,5 +362,5 @@ public:
     }
 };
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -15,8 +15,7 @@
 namespace BoardContentsInterface {
 namespace Stroke {
 
-bool StartDetachedThread(void (*body)(void*), void* arg)
-{
+bool StartDetachedThread(void (*body)(void*), void* arg) {
     try {
         std::thread t(body, arg);
         t.detach();
@@ -28,8 +27,7 @@ bool StartDetachedThread(void (*body)(void*), void* arg)
 
 CTimerThread::CTimerThread() = default;
 
-CTimerThread::~CTimerThread()
-{
+CTimerThread::~CTimerThread() {
     std::thread worker;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -43,8 +41,7 @@ CTimerThread::~CTimerThread()
     }
 }
 
-unsigned CTimerThread::Arm(unsigned delayMs, IEndTimerTarget* target)
-{
+unsigned CTimerThread::Arm(unsigned delayMs, IEndTimerTarget* target) {
     if (target == nullptr) {
         return 0;
     }
@@ -68,14 +65,12 @@ unsigned CTimerThread::Arm(unsigned delayMs, IEndTimerTarget* target)
     return id;
 }
 
-void CTimerThread::Kill(unsigned id)
-{
+void CTimerThread::Kill(unsigned id) {
     std::lock_guard<std::mutex> g(m_lock);
     m_due.erase(id);
 }
 
-void CTimerThread::Run()
-{
+void CTimerThread::Run() {
     std::unique_lock<std::mutex> g(m_lock);
     while (!m_stop) {
         if (m_due.empty()) {
@@ -107,31 +102,25 @@ namespace {
 
 class CPortableRuntime final : public IStrokeRuntime {
 public:
-    std::uint64_t Now() override
-    {
+    std::uint64_t Now() override {
         const auto since = std::chrono::system_clock::now().time_since_epoch();
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
     }
-    unsigned ArmOneShot(unsigned delayMs, IEndTimerTarget* target) override
-    {
+    unsigned ArmOneShot(unsigned delayMs, IEndTimerTarget* target) override {
         return m_timers.Arm(delayMs, target);
     }
     void Kill(unsigned id) override { m_timers.Kill(id); }
-    bool StartThread(void (*body)(void*), void* arg) override
-    {
-        return StartDetachedThread(body, arg);
-    }
+    bool StartThread(void (*body)(void*), void* arg) override { return StartDetachedThread(body, arg); }
     bool Wait(CWakeEvent& wake, unsigned timeoutMs) override { return wake.Wait(timeoutMs); }
 
 private:
     CTimerThread m_timers;
 };
 
-} // namespace
+}  // namespace
 
-IStrokeRuntime& PlatformStrokeRuntime()
-{
+IStrokeRuntime& PlatformStrokeRuntime() {
     static CPortableRuntime runtime;
     return runtime;
 }
@@ -141,16 +130,14 @@ namespace {
 std::atomic<IStrokeRuntime*> g_installed{nullptr};
 }
 
-IStrokeRuntime& CurrentStrokeRuntime()
-{
+IStrokeRuntime& CurrentStrokeRuntime() {
     IStrokeRuntime* rt = g_installed.load(std::memory_order_acquire);
     return rt != nullptr ? *rt : PlatformStrokeRuntime();
 }
 
-IStrokeRuntime* SetStrokeRuntime(IStrokeRuntime* runtime)
-{
+IStrokeRuntime* SetStrokeRuntime(IStrokeRuntime* runtime) {
     return g_installed.exchange(runtime, std::memory_order_acq_rel);
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

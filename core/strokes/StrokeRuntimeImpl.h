@@ -44,5 +44,5 @@ private:
     std::thread m_thread;
 };
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

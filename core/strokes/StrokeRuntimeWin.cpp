@@ -10,15 +10,13 @@ namespace BoardContentsInterface {
 namespace Stroke {
 namespace {
 
-void CALLBACK OnMultimediaTimer(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
-{
+void CALLBACK OnMultimediaTimer(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     reinterpret_cast<IEndTimerTarget*>(user)->OnEndTimer(id);
 }
 
 class CWindowsRuntime final : public IStrokeRuntime {
 public:
-    CWindowsRuntime()
-    {
+    CWindowsRuntime() {
         TIMECAPS caps{};
         if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR) {
             UINT res = caps.wPeriodMin < 1 ? 1 : caps.wPeriodMin;
@@ -29,52 +27,44 @@ public:
             timeBeginPeriod(m_resolution);
         }
     }
-    ~CWindowsRuntime() override
-    {
+    ~CWindowsRuntime() override {
         if (m_resolution != 0) {
             timeEndPeriod(m_resolution);
             m_resolution = 0;
         }
     }
-    std::uint64_t Now() override
-    {
+    std::uint64_t Now() override {
         FILETIME ft;
         GetSystemTimeAsFileTime(&ft);
         return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     }
-    unsigned ArmOneShot(unsigned delayMs, IEndTimerTarget* target) override
-    {
+    unsigned ArmOneShot(unsigned delayMs, IEndTimerTarget* target) override {
         if (target == nullptr) {
             return 0;
         }
         // The callback may run before this returns; the engine holds its list lock while
         // arming, so the callback finds the stroke only once the identifier is stored.
-        return timeSetEvent(delayMs, m_resolution, OnMultimediaTimer,
-                            reinterpret_cast<DWORD_PTR>(target), TIME_ONESHOT);
+        return timeSetEvent(delayMs, m_resolution, OnMultimediaTimer, reinterpret_cast<DWORD_PTR>(target),
+                            TIME_ONESHOT);
     }
-    void Kill(unsigned id) override
-    {
+    void Kill(unsigned id) override {
         if (id != 0) {
             timeKillEvent(id);
         }
     }
-    bool StartThread(void (*body)(void*), void* arg) override
-    {
-        return StartDetachedThread(body, arg);
-    }
+    bool StartThread(void (*body)(void*), void* arg) override { return StartDetachedThread(body, arg); }
     bool Wait(CWakeEvent& wake, unsigned timeoutMs) override { return wake.Wait(timeoutMs); }
 
 private:
     UINT m_resolution = 0;
 };
 
-} // namespace
+}  // namespace
 
-IStrokeRuntime& PlatformStrokeRuntime()
-{
+IStrokeRuntime& PlatformStrokeRuntime() {
     static CWindowsRuntime runtime;
     return runtime;
 }
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -28,7 +28,8 @@ struct Kv7HandleNotifyCallbacks {
     void(KV7_CALLBACK* OnDeviceLost)(HKV7 handle, void* user);
     int(KV7_CALLBACK* OnRawInput)(HKV7 handle, const uint8_t* report, int length, void* user);
     void(KV7_CALLBACK* OnFirmwareDownload)(HKV7 handle, int downloading, void* user);
-    void(KV7_CALLBACK* OnReport)(HKV7 handle, const kv7_hid_library::Kv7Report* report, int waited, void* user);
+    void(KV7_CALLBACK* OnReport)(HKV7 handle, const kv7_hid_library::Kv7Report* report, int waited,
+                                 void* user);
 };
 
 int Kv7EnumDevice(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber);

@@ -34,8 +34,10 @@ int Kv7TableRegister(Kv7SharedClientTable& t, Kv7ClientRegistration& client) {
     client.slot = -1;
     // A fresh mapping is all zero and an initialised table never has packet id 0: whichever
     // process takes the lock first initialises it, whoever created the mapping.
-    if (t.packetId == 0) Kv7TableInit(t);
-    else t.clientCount += 1;
+    if (t.packetId == 0)
+        Kv7TableInit(t);
+    else
+        t.clientCount += 1;
     if (t.clientCount > kMaxClients) {
         t.clientCount -= 1;
         return -4;
@@ -123,7 +125,8 @@ bool Kv7TableFollowForeground(Kv7SharedClientTable& t, uint32_t foregroundProces
     return false;
 }
 
-bool Kv7TableSweep(Kv7SharedClientTable& t, uint32_t serialBeforeSnapshot, const std::vector<uint32_t>& alive) {
+bool Kv7TableSweep(Kv7SharedClientTable& t, uint32_t serialBeforeSnapshot,
+                   const std::vector<uint32_t>& alive) {
     if (t.registrationSerial != serialBeforeSnapshot) return false;
     for (int i = 0; i < kTableSlots; ++i) {
         if (t.slotMask[i] == kFreeSlot) continue;

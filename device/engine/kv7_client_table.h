@@ -72,7 +72,8 @@ bool Kv7TableIsActive(Kv7SharedClientTable& t, const Kv7ClientRegistration& clie
 bool Kv7TableFollowForeground(Kv7SharedClientTable& t, uint32_t foregroundProcessId, bool* changed);
 // Removes every client whose process is not among `alive` (any order). Does nothing and answers
 // false when a client registered since `serialBeforeSnapshot` was read.
-bool Kv7TableSweep(Kv7SharedClientTable& t, uint32_t serialBeforeSnapshot, const std::vector<uint32_t>& alive);
+bool Kv7TableSweep(Kv7SharedClientTable& t, uint32_t serialBeforeSnapshot,
+                   const std::vector<uint32_t>& alive);
 uint8_t Kv7TableNextPacketId(Kv7SharedClientTable& t);
 void Kv7TableSetTopMost(Kv7SharedClientTable& t, Kv7ClientRegistration& client, bool use);
 // Whether the client still holds its slot (index in range, its process recorded there).

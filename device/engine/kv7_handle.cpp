@@ -23,9 +23,9 @@ struct DispatchMark {
 struct Stopwatch {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     uint32_t Elapsed() const {
-        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now() - start)
-                                         .count());
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
     }
 };
 
@@ -138,8 +138,7 @@ template <class F>
 static void RunOnHelper(F&& f) {
     try {
         std::thread(std::forward<F>(f)).detach();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CKv7Handle::FinishClose(CKv7Handle* h) {
@@ -286,19 +285,19 @@ void CKv7Handle::OnReport(const Kv7Report* report, bool waited) {
     if (closeRequested_.load()) return;
     int bit;
     switch (report->type) {
-    case REPORT_MSG: bit = REPORT_MASK_MSG; break;
-    case REPORT_OBJ: bit = REPORT_MASK_OBJ; break;
-    case REPORT_OBC:
-    case REPORT_DTC:
-    case REPORT_IRD:
-    case REPORT_ITD:
-    case REPORT_PRV: bit = REPORT_MASK_VIEW; break;
-    case REPORT_CMD:
-    case REPORT_RSP: bit = REPORT_MASK_CMD; break;
-    case REPORT_DVC: bit = REPORT_MASK_DVC; break;
-    case REPORT_TPT: bit = REPORT_MASK_TPT; break;
-    case REPORT_GST: bit = REPORT_MASK_GST; break;
-    default: bit = 0; break;  // error responses, status and versions always pass
+        case REPORT_MSG: bit = REPORT_MASK_MSG; break;
+        case REPORT_OBJ: bit = REPORT_MASK_OBJ; break;
+        case REPORT_OBC:
+        case REPORT_DTC:
+        case REPORT_IRD:
+        case REPORT_ITD:
+        case REPORT_PRV: bit = REPORT_MASK_VIEW; break;
+        case REPORT_CMD:
+        case REPORT_RSP: bit = REPORT_MASK_CMD; break;
+        case REPORT_DVC: bit = REPORT_MASK_DVC; break;
+        case REPORT_TPT: bit = REPORT_MASK_TPT; break;
+        case REPORT_GST: bit = REPORT_MASK_GST; break;
+        default: bit = 0; break;  // error responses, status and versions always pass
     }
     if (bit && !(ReportMask() & bit)) return;
     if (auto n = Notify()) n->OnReport(&info_, report, waited);
@@ -307,7 +306,8 @@ void CKv7Handle::OnReport(const Kv7Report* report, bool waited) {
 // ---- sending ---------------------------------------------------------------------------------
 
 bool CKv7Handle::WritePacket(const uint8_t* packet, size_t length) {
-    return Kv7FramePacket(packet, length, [this](const uint8_t* report) { return device_->Write(report, kReportLength); });
+    return Kv7FramePacket(packet, length,
+                          [this](const uint8_t* report) { return device_->Write(report, kReportLength); });
 }
 
 bool CKv7Handle::DownloadGate() {
@@ -540,7 +540,8 @@ bool CKv7Handle::WithTable(F&& f) {
     return true;
 }
 
-bool CKv7Handle::IsFirstDevice(IKv7Platform* platform, uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber) {
+bool CKv7Handle::IsFirstDevice(IKv7Platform* platform, uint16_t vendorId, uint16_t productId,
+                               uint16_t interfaceNumber) {
     auto probe = platform->CreateTransport();
     for (const PreferredModel& m : kPreferredModels) {
         if (probe->Count(m.vendorId, m.productId, m.interfaceNumber) > 0) {
@@ -560,13 +561,15 @@ bool CKv7Handle::CreateSyncObject() {
     const Kv7TableNames names = Kv7ClientTableNames(preferred, info_.path);
     table_ = platform_->CreateSharedMemory(kTableLockHolderOffset);
     bool created = false;
-    if (!table_ || !table_->Create(names.semaphore.c_str(), names.mapping.c_str(), sizeof(Kv7SharedClientTable), &created)) {
+    if (!table_ || !table_->Create(names.semaphore.c_str(), names.mapping.c_str(),
+                                   sizeof(Kv7SharedClientTable), &created)) {
         table_.reset();
         Kv7SetLastErrorCode(Kv70ErrorUnknown);
         return false;
     }
     int rc = 0;
-    if (!WithTable([&](Kv7SharedClientTable& t) { rc = Kv7TableRegister(t, client_); })) rc = Kv70ErrorUnknown;
+    if (!WithTable([&](Kv7SharedClientTable& t) { rc = Kv7TableRegister(t, client_); }))
+        rc = Kv70ErrorUnknown;
     if (rc != 0) {
         table_->Close();
         table_.reset();
@@ -710,7 +713,8 @@ int CKv7Handle::SetInstantMode(int mask, int expiration, int gestureMask) {
     const Kv7MergeResult merged = MergeClientMasks(gestureMask);
     if (expiration != expiration_ || !timerRunning_.load()) StartInstantModeTimer(expiration);  // restart
     expiration_ = expiration;
-    const std::string text = Kv7BuildInstantModeText(merged.combinedMask, expiration, merged.gestureMaskToSend);
+    const std::string text =
+        Kv7BuildInstantModeText(merged.combinedMask, expiration, merged.gestureMaskToSend);
     return SendText(text.c_str(), true, 1000);
 }
 

@@ -110,7 +110,8 @@ public:
     void OnReadData(const uint8_t* data, unsigned length);
 
     // Shared client table.
-    static bool IsFirstDevice(IKv7Platform* platform, uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber);
+    static bool IsFirstDevice(IKv7Platform* platform, uint16_t vendorId, uint16_t productId,
+                              uint16_t interfaceNumber);
     bool CreateSyncObject();
     void ReleaseSyncObject();
     Kv7MergeResult MergeClientMasks(int gestureMask);

@@ -21,7 +21,8 @@ inline void Kv7MarkLockFree(uint32_t* holderWord) {
 // died between taking the lock and recording itself, or a writer that never records itself) is
 // taken over only after `unknownLimit` timeouts in a row.
 template <class IsAlive>
-bool Kv7TryRecoverLock(uint32_t* holderWord, uint32_t self, int* unknownTimeouts, int unknownLimit, IsAlive&& isAlive) {
+bool Kv7TryRecoverLock(uint32_t* holderWord, uint32_t self, int* unknownTimeouts, int unknownLimit,
+                       IsAlive&& isAlive) {
     std::atomic_ref<uint32_t> holder(*holderWord);
     uint32_t seen = holder.load(std::memory_order_acquire);
     if (seen == self) return false;  // never our own: we are waiting, so we do not hold it

@@ -23,7 +23,8 @@ public:
     virtual ~IKv7Transport() = default;
     virtual int Count(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber) = 0;
     // Path of the index-th match; valid until the next lookup on this object; null when none.
-    virtual const char* GetPath(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) = 0;
+    virtual const char* GetPath(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber,
+                                int index) = 0;
     virtual bool Open(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) = 0;
     virtual bool IsOpen() = 0;
     virtual void SetReadCallbacks(const Kv7ReadCallbacks* callbacks) = 0;

@@ -80,23 +80,62 @@ struct Kv7Report {
     uint16_t size;
 };
 
-struct Kv7MsgPayload { char text[254]; };
-struct Kv7ObjPayload { uint16_t count; float start[11]; float end[11]; };
-struct Kv7ObcPayload { uint16_t count; float start; float end; };
-struct Kv7DtcPayload { uint16_t count; uint32_t start[10]; uint32_t end[10]; };
-struct Kv7ImagePayload { uint16_t total; uint16_t offset; uint16_t length; uint8_t data[1]; };
-struct Kv7PrvPayload { uint16_t rowCount; uint16_t rowIndex; uint16_t length; uint8_t data[1]; };
-struct Kv7CmdPayload { uint16_t id; char text[440]; };
-struct Kv7RspPayload { uint16_t id; uint8_t final; char text[440]; };
-struct Kv7SttPayload { char text[440]; };
+struct Kv7MsgPayload {
+    char text[254];
+};
+struct Kv7ObjPayload {
+    uint16_t count;
+    float start[11];
+    float end[11];
+};
+struct Kv7ObcPayload {
+    uint16_t count;
+    float start;
+    float end;
+};
+struct Kv7DtcPayload {
+    uint16_t count;
+    uint32_t start[10];
+    uint32_t end[10];
+};
+struct Kv7ImagePayload {
+    uint16_t total;
+    uint16_t offset;
+    uint16_t length;
+    uint8_t data[1];
+};
+struct Kv7PrvPayload {
+    uint16_t rowCount;
+    uint16_t rowIndex;
+    uint16_t length;
+    uint8_t data[1];
+};
+struct Kv7CmdPayload {
+    uint16_t id;
+    char text[440];
+};
+struct Kv7RspPayload {
+    uint16_t id;
+    uint8_t final;
+    char text[440];
+};
+struct Kv7SttPayload {
+    char text[440];
+};
 struct Kv7DvcPayload {
     uint8_t flag, touchObjectCount, mouseButtons, mouseWheel;
     uint16_t mousePosX, mousePosY;
     float touchPosX, touchPosY;
     uint8_t keyboardModifier, keyboardReserved, keyboardKeys[6];
 };
-struct Kv7TouchPointWire { uint16_t x, y, width, height, state; };
-struct Kv7TptPayload { uint16_t guessObjCount; uint16_t count; Kv7TouchPointWire points[1]; };
+struct Kv7TouchPointWire {
+    uint16_t x, y, width, height, state;
+};
+struct Kv7TptPayload {
+    uint16_t guessObjCount;
+    uint16_t count;
+    Kv7TouchPointWire points[1];
+};
 struct Kv7GstPayload {
     uint8_t groupId, gesture;
     uint16_t feasibleGestureMask, x, y, width, height;

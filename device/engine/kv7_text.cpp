@@ -14,9 +14,12 @@ uint64_t ReadDigits(const char* s, const char* end, int base, const char** stop)
     uint64_t v = 0;
     for (; s < end; ++s) {
         int c = Lower(*s), d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            break;
         if (d >= base) break;
         if (v < (uint64_t{1} << 40)) v = v * base + d;
     }
@@ -31,9 +34,12 @@ int ReadExpiration(const char* s, const char* end) {
     bool negative = false;
     if (s < end && (*s == '+' || *s == '-')) negative = *s++ == '-';
     uint64_t v;
-    if (end - s >= 2 && s[0] == '0' && Lower(s[1]) == 'x') v = ReadDigits(s + 2, end, 16, nullptr);
-    else if (s < end && s[0] == '0') v = ReadDigits(s, end, 8, nullptr);
-    else v = ReadDigits(s, end, 10, nullptr);
+    if (end - s >= 2 && s[0] == '0' && Lower(s[1]) == 'x')
+        v = ReadDigits(s + 2, end, 16, nullptr);
+    else if (s < end && s[0] == '0')
+        v = ReadDigits(s, end, 8, nullptr);
+    else
+        v = ReadDigits(s, end, 10, nullptr);
     if (negative) return 0;
     return v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(v);
 }
@@ -119,11 +125,13 @@ int Kv7InterfaceNumberFromPath(const char* path) {
     if (!mi) return 0;
     const char* digits = mi + 3;
     int value = 0;
-    for (int i = 0; i < 2 && digits[i] >= '0' && digits[i] <= '9'; ++i) value = value * 10 + (digits[i] - '0');
+    for (int i = 0; i < 2 && digits[i] >= '0' && digits[i] <= '9'; ++i)
+        value = value * 10 + (digits[i] - '0');
     return value;
 }
 
-bool Kv7ParseDevPathIds(const char* path, uint16_t* vendorId, uint16_t* productId, uint16_t* interfaceNumber) {
+bool Kv7ParseDevPathIds(const char* path, uint16_t* vendorId, uint16_t* productId,
+                        uint16_t* interfaceNumber) {
     if (!path) return false;
     auto hexAfter = [&](const char* key, uint16_t* out) {
         const char* at = FindNoCase(path, key);

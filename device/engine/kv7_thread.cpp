@@ -6,8 +6,10 @@ CKv7Thread::~CKv7Thread() {
     // Derived classes stop their thread before their own members go; this only catches a body
     // that ended by itself and was never joined.
     if (thread_.joinable()) {
-        if (IsCurrentThread()) thread_.detach();
-        else thread_.join();
+        if (IsCurrentThread())
+            thread_.detach();
+        else
+            thread_.join();
     }
 }
 

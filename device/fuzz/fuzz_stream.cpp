@@ -14,7 +14,8 @@ struct Sink : CMmPkt::IMmPktNotify {
     void OnWaitedId(uint8_t) override {}
     void OnPacketCode(uint16_t) override {}
     void OnReport(const Kv7Report* r, bool) override {
-        if (r->size < sizeof(Kv7Report) || r->size > sizeof(Kv7Report) + 8 + kAssemblyBuffer) __builtin_trap();
+        if (r->size < sizeof(Kv7Report) || r->size > sizeof(Kv7Report) + 8 + kAssemblyBuffer)
+            __builtin_trap();
         // Touch every byte the record claims, as a consumer that copies it would.
         std::vector<uint8_t> copy(r->size);
         std::memcpy(copy.data(), r, r->size);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string built = Kv7BuildInstantModeText(r.mask, r.expiration, r.gestureMask);
         Kv7InstantModeRequest again;
         if (!Kv7ParseInstantModeText(built.c_str(), &again)) __builtin_trap();
-        if (again.mask != (r.mask & 0x3F7) || again.expiration != r.expiration || again.gestureMask != r.gestureMask)
+        if (again.mask != (r.mask & 0x3F7) || again.expiration != r.expiration ||
+            again.gestureMask != r.gestureMask)
             __builtin_trap();
         (void)Kv7RefreshCount(r.expiration);
     }

@@ -22,7 +22,8 @@ using namespace kv7sim;
 namespace {
 
 constexpr uint16_t kVid = 0x2200, kPid = 0x3100, kMi = 1;
-const char kPath[] = "\\\\?\\hid#vid_2200&pid_3100&mi_01#7&1a2b&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+const char kPath[] =
+    "\\\\?\\hid#vid_2200&pid_3100&mi_01#7&1a2b&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 
 // Everything a handle tells its owner, with hooks to act from inside a callback.
 struct Events {
@@ -138,7 +139,9 @@ TEST_F(EngineTest, OpenReportsTheErrorCodes) {
     EXPECT_EQ(Kv7GetLastError(), Kv70ErrorAlreadyOpened);
 
     // A full table refuses the next client and leaves nothing open.
-    ASSERT_TRUE(world.EditMemory(kTableMapping, [](uint8_t* m) { reinterpret_cast<Kv7SharedClientTable*>(m)->clientCount = kMaxClients; }));
+    ASSERT_TRUE(world.EditMemory(kTableMapping, [](uint8_t* m) {
+        reinterpret_cast<Kv7SharedClientTable*>(m)->clientCount = kMaxClients;
+    }));
     EXPECT_EQ(Kv7Open(kVid, kPid, kMi, 0), nullptr);
     EXPECT_EQ(Kv7GetLastError(), Kv70ErrorSyncObjOverflow);
     EXPECT_EQ(TableOf(world).clientCount, kMaxClients);
@@ -210,7 +213,9 @@ TEST_F(EngineTest, ReportsPassTheClientsOwnMask) {
     // With mask 0 only error responses, status texts and versions pass; a command's echo and
     // response do not.
     Kv7SendCommand(h, "calibrate", 0, 2000);
-    EXPECT_EQ(events.Count(REPORT_CMD) + events.Count(REPORT_RSP) + events.Count(REPORT_TPT) + events.Count(REPORT_MSG), 0u);
+    EXPECT_EQ(events.Count(REPORT_CMD) + events.Count(REPORT_RSP) + events.Count(REPORT_TPT) +
+                  events.Count(REPORT_MSG),
+              0u);
 
     // Camera images need the V letter.
     ASSERT_GT(Kv7SendCommand(h, "instant_mode=V", 1, 100), 0);
@@ -339,7 +344,8 @@ TEST_F(EngineTest, InterceptedInstantModeTexts) {
         EXPECT_GT(result, 0) << c.text;
         EXPECT_EQ(h->ReportMask(), c.mask) << c.text;
         EXPECT_EQ(h->Expiration(), c.expiration) << c.text;
-        EXPECT_TRUE(Eventually([&] { return device.LastInstantMode() == c.sent; })) << c.text << " " << device.LastInstantMode();
+        EXPECT_TRUE(Eventually([&] { return device.LastInstantMode() == c.sent; }))
+            << c.text << " " << device.LastInstantMode();
     }
     EXPECT_FALSE(h->TimerRunning());
     ASSERT_GT(Kv7SetInstantMode(h, 0x20, 5000, -1), 0);
@@ -458,10 +464,12 @@ TEST_F(TwoClients, SlotsMasksAndPacketIds) {
 
     ASSERT_GT(Kv7SetInstantMode(a, REPORT_MASK_TPT, 5000, -1), 0);
     ASSERT_GT(Kv7SetInstantMode(b, REPORT_MASK_MSG, 5000, -1), 0);
-    EXPECT_TRUE(Eventually([&] { return device.LastInstantMode().rfind("instant_mode=MT,5000", 0) == 0; })) << device.LastInstantMode();
+    EXPECT_TRUE(Eventually([&] { return device.LastInstantMode().rfind("instant_mode=MT,5000", 0) == 0; }))
+        << device.LastInstantMode();
     device.SendTouch(PART_MAIN, 1, {{{1, 2, 3, 4, 2}}});
     device.SendTextMessage("MAIN", "hi");
-    EXPECT_TRUE(Eventually([&] { return events.Count(REPORT_TPT) == 1 && otherEvents.Count(REPORT_MSG) == 1; }));
+    EXPECT_TRUE(
+        Eventually([&] { return events.Count(REPORT_TPT) == 1 && otherEvents.Count(REPORT_MSG) == 1; }));
     EXPECT_EQ(events.Count(REPORT_MSG), 0u);
     EXPECT_EQ(otherEvents.Count(REPORT_TPT), 0u);
 
@@ -552,7 +560,8 @@ TEST_F(EngineTest, ClosingFromInsideCallbacks) {
         events.onReport = [&](HKV7 handle) {
             if (closes++ == 0) Kv7Close(handle);
         };
-        for (int i = 0; i < 5; ++i) device.SendTouch(PART_MAIN, static_cast<uint16_t>(i), {{{1, 2, 3, 4, 2}}});
+        for (int i = 0; i < 5; ++i)
+            device.SendTouch(PART_MAIN, static_cast<uint16_t>(i), {{{1, 2, 3, 4, 2}}});
         EXPECT_TRUE(Eventually([&] { return CKv7Handle::LiveHandles() == 0; }));
         EXPECT_EQ(closes.load(), 1);
         events.onReport = nullptr;

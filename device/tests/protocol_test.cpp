@@ -86,7 +86,9 @@ struct Recorder : CMmPkt::IMmPktNotify {
     }
     void OnVersionProbeAnswer(uint16_t part, uint16_t value) override { probes.emplace_back(part, value); }
 
-    const Kv7Report* Report(size_t i) const { return reinterpret_cast<const Kv7Report*>(reports.at(i).data()); }
+    const Kv7Report* Report(size_t i) const {
+        return reinterpret_cast<const Kv7Report*>(reports.at(i).data());
+    }
     std::string PartId(size_t i) const { return Report(i)->partId; }
 };
 
@@ -130,7 +132,8 @@ TEST(Kv7TextPacket, CommandPacketByteForByte) {
     EXPECT_EQ(sent[0][1], FRAME_TEXT_LAST);
     EXPECT_EQ(sent[0][2], expected.size());
     EXPECT_EQ(Bytes(sent[0].begin() + 3, sent[0].begin() + 3 + expected.size()), expected);
-    EXPECT_TRUE(std::all_of(sent[0].begin() + 3 + expected.size(), sent[0].end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(sent[0].begin() + 3 + expected.size(), sent[0].end(), [](uint8_t b) { return b == 0; }));
 
     // The outgoing buffer holds 505 text bytes and no more.
     std::string longest(kMaxCommandText, 'a');
@@ -432,7 +435,7 @@ TEST(Kv7Assembler, BrokenInputIsDroppedWithinWhatWasReceived) {
         Packet(0x1801, 0, ird),
         Packet(0x1801, 0, irdOffset),
         Packet(0x1006, 0, Bytes{'A', 'B', 'C', 'D', 50, 0, 'x'}),        // text length beyond
-        Packet(0x1007, 0, Bytes{0}),                                    // too short for an id
+        Packet(0x1007, 0, Bytes{0}),                                     // too short for an id
         Packet(0x1000, 0, Bytes(10, 0)),                                 // version body cut
         Packet(0x1301, 0, Bytes(20, 0)),                                 // gesture body cut
         Packet(0x1003, 0, Bytes{200, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}),  // ranges beyond
@@ -511,9 +514,9 @@ TEST(Kv7Parser, PartSuffixes) {
         const char* name;
         uint16_t part;
         const char* expect;
-    } cases[] = {{"VER", 0x1000, "VER"}, {"IRD", 0x2000, "IRD1"}, {"PRV", 0xC000, "PRV2-1"},
-                 {"ABCD", 0xA000, "ABCD1-1"}, {"AB", 0x4000, "AB2"}, {"OBJ", 0x0000, "OBJ"},
-                 {"OBJ", 0x8000, "OBJ"}, {"X", 0x6000, "X"}};
+    } cases[] = {{"VER", 0x1000, "VER"},      {"IRD", 0x2000, "IRD1"}, {"PRV", 0xC000, "PRV2-1"},
+                 {"ABCD", 0xA000, "ABCD1-1"}, {"AB", 0x4000, "AB2"},   {"OBJ", 0x0000, "OBJ"},
+                 {"OBJ", 0x8000, "OBJ"},      {"X", 0x6000, "X"}};
     for (const Case& c : cases) {
         char area[8] = {};
         std::memcpy(area, c.name, std::strlen(c.name));
@@ -527,7 +530,8 @@ TEST(Kv7VersionPackets, OneReportEach) {
         void (*build)(uint16_t, uint8_t*);
         uint16_t code;
         int length;
-    } cases[] = {{Kv7BuildVersionProbe, 0x2104, 6}, {Kv7BuildVersionRequest, 0x2000, 33},
+    } cases[] = {{Kv7BuildVersionProbe, 0x2104, 6},
+                 {Kv7BuildVersionRequest, 0x2000, 33},
                  {Kv7BuildShortVersionRequest, 0x2105, 6}};
     for (const Case& c : cases) {
         uint8_t r[64];

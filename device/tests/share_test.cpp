@@ -44,7 +44,8 @@ public:
         si.hStdOutput = childOut;
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         std::wstring cmd = L"\"" + BinDir() + exe + L"\" " + tag;
-        started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
+        started_ =
+            CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
         CloseHandle(childIn);
         CloseHandle(childOut);
     }
@@ -104,7 +105,8 @@ public:
     explicit Broker(const std::wstring& tag) : process_(L"kv7_sim_broker.exe", tag) {
         const std::wstring name = L"\\\\.\\pipe\\kv7sim-ctl-" + tag;
         for (int i = 0; i < 100 && control_ == INVALID_HANDLE_VALUE; ++i) {
-            control_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            control_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
             if (control_ == INVALID_HANDLE_VALUE) Sleep(50);
         }
     }
@@ -170,7 +172,8 @@ TEST(Kv7SharedDevice, ClientProcessesShareOneDevice) {
     // Masks merge into the one mode the device gets; each client keeps its own reports.
     EXPECT_EQ(a.Ask("mode 20 5000 -1"), "1");
     EXPECT_EQ(b.Ask("mode 1 5000 -1"), "1");
-    EXPECT_TRUE(Eventually([&] { return broker.Ask("mode?").rfind("instant_mode=MT,5000", 0) == 0; })) << broker.Ask("mode?");
+    EXPECT_TRUE(Eventually([&] { return broker.Ask("mode?").rfind("instant_mode=MT,5000", 0) == 0; }))
+        << broker.Ask("mode?");
     t = ParseTable(a.Ask("table"));
     EXPECT_EQ(t.combined, 0x21);
     EXPECT_EQ(t.mask0, 0x20);

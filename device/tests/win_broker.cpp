@@ -38,7 +38,8 @@ void ServeClient(HANDLE pipe) {
         OVERLAPPED ov{};
         ov.hEvent = event;
         DWORD got = 0;
-        if (!ReadFile(pipe, buffer, sizeof(buffer), nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) break;
+        if (!ReadFile(pipe, buffer, sizeof(buffer), nullptr, &ov) && GetLastError() != ERROR_IO_PENDING)
+            break;
         if (!GetOverlappedResult(pipe, &ov, &got, TRUE)) break;
         pending.insert(pending.end(), buffer, buffer + got);
         while (pending.size() >= 64) {
@@ -60,8 +61,9 @@ void ServeClient(HANDLE pipe) {
 
 void AcceptClients(std::wstring name) {
     for (;;) {
-        HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
-                                       PIPE_UNLIMITED_INSTANCES, 64 * 256, 64 * 256, 0, nullptr);
+        HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                       PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 64 * 256,
+                                       64 * 256, 0, nullptr);
         if (pipe == INVALID_HANDLE_VALUE) return;
         OVERLAPPED ov{};
         ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -69,7 +71,8 @@ void AcceptClients(std::wstring name) {
         if (!connected) {
             DWORD e = GetLastError();
             DWORD ignored = 0;
-            connected = e == ERROR_PIPE_CONNECTED || (e == ERROR_IO_PENDING && GetOverlappedResult(pipe, &ov, &ignored, TRUE));
+            connected = e == ERROR_PIPE_CONNECTED ||
+                        (e == ERROR_IO_PENDING && GetOverlappedResult(pipe, &ov, &ignored, TRUE));
         }
         CloseHandle(ov.hEvent);
         if (!connected) {
@@ -118,7 +121,8 @@ int wmain(int argc, wchar_t** argv) {
     });
     std::thread(AcceptClients, DataPipeName(tag)).detach();
 
-    HANDLE control = CreateNamedPipeW(ControlPipeName(tag).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    HANDLE control = CreateNamedPipeW(ControlPipeName(tag).c_str(), PIPE_ACCESS_DUPLEX,
+                                      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     if (control == INVALID_HANDLE_VALUE) return 3;
     if (!ConnectNamedPipe(control, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 4;
     std::string line;

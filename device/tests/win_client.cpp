@@ -38,8 +38,8 @@ std::string Table() {
     std::memcpy(&t, table.GetData(), sizeof(t));
     table.Unlock();
     std::ostringstream out;
-    out << t.clientCount << " " << t.activeSlot << " " << t.combinedMask << " " << t.slotMask[0] << " " << t.slotMask[1]
-        << " " << t.slotProcessId[0] << " " << t.slotProcessId[1];
+    out << t.clientCount << " " << t.activeSlot << " " << t.combinedMask << " " << t.slotMask[0] << " "
+        << t.slotMask[1] << " " << t.slotProcessId[0] << " " << t.slotProcessId[1];
     return out.str();
 }
 
@@ -92,8 +92,8 @@ int wmain(int argc, wchar_t** argv) {
             wc.hInstance = GetModuleHandleW(nullptr);
             wc.lpszClassName = L"Kv7ClientWindow";
             RegisterClassW(&wc);
-            HWND w = CreateWindowExW(0, wc.lpszClassName, L"client", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
-                                     nullptr, nullptr, wc.hInstance, nullptr);
+            HWND w = CreateWindowExW(0, wc.lpszClassName, L"client", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                     200, 100, nullptr, nullptr, wc.hInstance, nullptr);
             SetForegroundWindow(w);
             DWORD until = GetTickCount() + 500;
             MSG msg;
@@ -106,7 +106,10 @@ int wmain(int argc, wchar_t** argv) {
         } else if (cmd == "hold") {
             // Takes the table's lock and keeps it: the driver then kills this process.
             bool created = false;
-            out << (held.Create(kTableSemaphore, kTableMapping, sizeof(Kv7SharedClientTable), &created) && held.Lock() ? "held" : "fail");
+            out << (held.Create(kTableSemaphore, kTableMapping, sizeof(Kv7SharedClientTable), &created) &&
+                            held.Lock()
+                        ? "held"
+                        : "fail");
         } else if (cmd == "exit") {
             Kv7Close(h);
             std::cout << "bye" << std::endl;

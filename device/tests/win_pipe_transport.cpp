@@ -29,7 +29,8 @@ public:
         if (!GetPath(v, p, i, index)) return false;
         const std::wstring name = DataPipeName(tag_);
         for (int attempt = 0; attempt < 50; ++attempt) {
-            pipe_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+            pipe_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
             if (pipe_ != INVALID_HANDLE_VALUE) break;
             WaitNamedPipeW(name.c_str(), 100);
         }
@@ -81,7 +82,8 @@ private:
             OVERLAPPED ov{};
             ov.hEvent = event;
             DWORD got = 0;
-            if (!ReadFile(pipe_, buffer, sizeof(buffer), nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) {
+            if (!ReadFile(pipe_, buffer, sizeof(buffer), nullptr, &ov) &&
+                GetLastError() != ERROR_IO_PENDING) {
                 lost = true;
                 break;
             }
@@ -97,11 +99,13 @@ private:
             }
             pending.insert(pending.end(), buffer, buffer + got);
             const size_t whole = pending.size() / 64 * 64;
-            if (whole && callbacks_.data) callbacks_.data(pending.data(), static_cast<int>(whole), callbacks_.user);
+            if (whole && callbacks_.data)
+                callbacks_.data(pending.data(), static_cast<int>(whole), callbacks_.user);
             pending.erase(pending.begin(), pending.begin() + static_cast<long>(whole));
         }
         CloseHandle(event);
-        if (lost && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0 && callbacks_.lost) callbacks_.lost(callbacks_.user);
+        if (lost && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0 && callbacks_.lost)
+            callbacks_.lost(callbacks_.user);
     }
 
     std::wstring tag_;
@@ -115,6 +119,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IKv7Transport> CreatePipeTransport(const std::wstring& tag) { return std::make_unique<PipeTransport>(tag); }
+std::unique_ptr<IKv7Transport> CreatePipeTransport(const std::wstring& tag) {
+    return std::make_unique<PipeTransport>(tag);
+}
 
 }  // namespace kv7sim

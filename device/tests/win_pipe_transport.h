@@ -24,7 +24,9 @@ std::unique_ptr<kv7_hid_library::IKv7Transport> CreatePipeTransport(const std::w
 class PipePlatform : public kv7_hid_library::CKv7WinPlatform {
 public:
     explicit PipePlatform(std::wstring tag) : tag_(std::move(tag)) {}
-    std::unique_ptr<kv7_hid_library::IKv7Transport> CreateTransport() override { return CreatePipeTransport(tag_); }
+    std::unique_ptr<kv7_hid_library::IKv7Transport> CreateTransport() override {
+        return CreatePipeTransport(tag_);
+    }
     bool RunTimerThread() override { return false; }
 
 private:

@@ -22,9 +22,10 @@ T Bind(HMODULE m, const char* name) {
 TEST(Kv7Module, WithoutADeviceOpenFailsWithNoDevice) {
     HMODULE lib = LoadLibraryW(L"VtrnKv702.dll");
     ASSERT_NE(lib, nullptr);
-    for (const char* name : {"Kv7EnumDevice", "Kv7GetDevPath", "Kv7Open", "Kv7Close", "Kv7SetNotifyCallbacks",
-                             "Kv7GetHandleDevPath", "Kv7CheckResult", "Kv7SetInstantMode", "Kv7SendCommand",
-                             "Kv7SendRawReport", "Kv7QueryFirmwareVersion", "Kv7UseTopMostApplication", "Kv7GetLastError"}) {
+    for (const char* name :
+         {"Kv7EnumDevice", "Kv7GetDevPath", "Kv7Open", "Kv7Close", "Kv7SetNotifyCallbacks",
+          "Kv7GetHandleDevPath", "Kv7CheckResult", "Kv7SetInstantMode", "Kv7SendCommand", "Kv7SendRawReport",
+          "Kv7QueryFirmwareVersion", "Kv7UseTopMostApplication", "Kv7GetLastError"}) {
         EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;
     }
     auto enumDevice = Bind<int (*)(uint16_t, uint16_t, uint16_t)>(lib, "Kv7EnumDevice");
@@ -59,7 +60,8 @@ TEST(Kv7SharedMemory, CreateOpenAndRecoverFromADeadHolder) {
     EXPECT_FALSE(created);
     ASSERT_TRUE(first.Lock());
     static_cast<uint8_t*>(first.GetData())[100] = 42;
-    auto* holder = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(first.GetData()) + kTableLockHolderOffset);
+    auto* holder =
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(first.GetData()) + kTableLockHolderOffset);
     EXPECT_EQ(*holder, GetCurrentProcessId());
     EXPECT_EQ(static_cast<uint8_t*>(second.GetData())[100], 42);
 

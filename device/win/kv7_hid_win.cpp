@@ -31,7 +31,9 @@ struct CHidDll {
     BOOLEAN(__stdcall* GetFeature)(HANDLE, PVOID, ULONG) = nullptr;
     BOOLEAN(__stdcall* SetFeature)(HANDLE, PVOID, ULONG) = nullptr;
 
-    bool HasCore() const { return GetHidGuid && GetPreparsedData && FreePreparsedData && GetAttributes && GetCaps; }
+    bool HasCore() const {
+        return GetHidGuid && GetPreparsedData && FreePreparsedData && GetAttributes && GetCaps;
+    }
 
     static const CHidDll& Get() {
         static CHidDll dll;
@@ -74,7 +76,8 @@ struct HidInterface {
 
     // Query handle with preparsed data, attributes and capabilities.
     bool OpenForQuery(const CHidDll& hid) {
-        query = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        query = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
         if (query == INVALID_HANDLE_VALUE) return false;
         attributes.Size = sizeof(attributes);
         if (!hid.GetPreparsedData(query, &preparsed) || !hid.GetAttributes(query, &attributes) ||
@@ -115,7 +118,8 @@ std::vector<HidInterface> Enumerate(const CHidDll& hid) {
         }
         DWORD size = 0;
         SetupDiGetDeviceInterfaceDetailW(info, &data, nullptr, 0, &size, nullptr);
-        if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) size = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+        if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W))
+            size = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
         std::vector<uint8_t> buffer(size + sizeof(wchar_t));
         auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
@@ -125,10 +129,12 @@ std::vector<HidInterface> Enumerate(const CHidDll& hid) {
             break;
         }
         HidInterface record;
-        const int length = WideCharToMultiByte(CP_THREAD_ACP, 0, detail->DevicePath, -1, nullptr, 0, nullptr, nullptr);
+        const int length =
+            WideCharToMultiByte(CP_THREAD_ACP, 0, detail->DevicePath, -1, nullptr, 0, nullptr, nullptr);
         if (length > 0) {
             std::string path(static_cast<size_t>(length), '\0');
-            WideCharToMultiByte(CP_THREAD_ACP, 0, detail->DevicePath, -1, path.data(), length, nullptr, nullptr);
+            WideCharToMultiByte(CP_THREAD_ACP, 0, detail->DevicePath, -1, path.data(), length, nullptr,
+                                nullptr);
             path.resize(std::strlen(path.c_str()));
             record.path = path;
             record.OpenForQuery(hid);
@@ -178,10 +184,10 @@ public:
         open_.path = path;
         if (!open_.OpenForQuery(hid_)) return false;
         const DWORD flags = FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING;
-        open_.read = CreateFileA(open_.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, flags, nullptr);
-        open_.write = CreateFileA(open_.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, flags, nullptr);
+        open_.read = CreateFileA(open_.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
+        open_.write = CreateFileA(open_.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
         if (open_.read == INVALID_HANDLE_VALUE || open_.write == INVALID_HANDLE_VALUE) {
             open_.Close(hid_);
             return false;
@@ -204,14 +210,17 @@ public:
         return open_.open;
     }
 
-    void SetReadCallbacks(const Kv7ReadCallbacks* callbacks) override { callbacks_ = callbacks ? *callbacks : Kv7ReadCallbacks{}; }
+    void SetReadCallbacks(const Kv7ReadCallbacks* callbacks) override {
+        callbacks_ = callbacks ? *callbacks : Kv7ReadCallbacks{};
+    }
 
     bool Write(const uint8_t* report, int length) override {
         std::lock_guard<std::mutex> lock(writeMutex_);
         if (!open_.open || open_.write == INVALID_HANDLE_VALUE) return false;
         // Exactly one output report of the interface's length, whatever the caller holds.
         std::vector<uint8_t> out(std::max<size_t>(open_.caps.OutputReportByteLength, 1), 0);
-        std::memcpy(out.data(), report, std::min<size_t>(out.size(), static_cast<size_t>(std::max(length, 0))));
+        std::memcpy(out.data(), report,
+                    std::min<size_t>(out.size(), static_cast<size_t>(std::max(length, 0))));
         HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!event) return false;
         OVERLAPPED ov{};
@@ -229,7 +238,8 @@ public:
                 ok = false;
             }
         } else {
-            Kv7SetLastErrorCode(GetLastError() == ERROR_DEVICE_NOT_CONNECTED ? Kv70ErrorNoDevice : Kv70ErrorSendFail);
+            Kv7SetLastErrorCode(GetLastError() == ERROR_DEVICE_NOT_CONNECTED ? Kv70ErrorNoDevice
+                                                                             : Kv70ErrorSendFail);
             ok = false;
         }
         CloseHandle(event);
@@ -238,7 +248,8 @@ public:
 
     bool GetFeature(uint8_t* buffer, int length) override {
         std::lock_guard<std::mutex> lock(writeMutex_);
-        return open_.open && hid_.GetFeature && buffer && length > 0 && hid_.GetFeature(open_.query, buffer, static_cast<ULONG>(length));
+        return open_.open && hid_.GetFeature && buffer && length > 0 &&
+               hid_.GetFeature(open_.query, buffer, static_cast<ULONG>(length));
     }
 
     bool SetFeature(const uint8_t* buffer, int length) override {
@@ -263,7 +274,8 @@ public:
     const char* OpenPath() override { return open_.open ? open_.path.c_str() : nullptr; }
 
 private:
-    static bool Matches(const HidInterface& r, uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber) {
+    static bool Matches(const HidInterface& r, uint16_t vendorId, uint16_t productId,
+                        uint16_t interfaceNumber) {
         return r.open && r.attributes.VendorID == vendorId && r.attributes.ProductID == productId &&
                Kv7InterfaceNumberFromPath(r.path.c_str()) == interfaceNumber;
     }
@@ -293,12 +305,15 @@ private:
                 break;
             }
             if (!GetOverlappedResult(open_.read, &ov, &got, FALSE)) {
-                if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED) lost = true;
-                else failed = true;
+                if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
+                    lost = true;
+                else
+                    failed = true;
                 break;
             }
             if (got > 0 && callbacks_.data && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0) {
-                callbacks_.data(buffer.data(), static_cast<int>(std::min<size_t>(got, buffer.size())), callbacks_.user);
+                callbacks_.data(buffer.data(), static_cast<int>(std::min<size_t>(got, buffer.size())),
+                                callbacks_.user);
             }
         }
         CloseHandle(event);

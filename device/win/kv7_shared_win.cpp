@@ -32,7 +32,8 @@ public:
         CloseHandle(token);
         if (sid.empty()) return;
         const std::string sddl = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" + sid + ")S:(ML;;NW;;;ME)";
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                                  nullptr)) {
             descriptor_ = nullptr;
         }
     }
@@ -63,7 +64,8 @@ bool Kv7ProcessAlive(DWORD processId) {
     return !ended;
 }
 
-bool CNamedSharedMemory::Create(const char* semaphoreName, const char* mappingName, uint32_t size, bool* created) {
+bool CNamedSharedMemory::Create(const char* semaphoreName, const char* mappingName, uint32_t size,
+                                bool* created) {
     Close();
     SECURITY_ATTRIBUTES sa = ObjectAttributes();
     semaphore_ = CreateSemaphoreA(&sa, 1, 1, semaphoreName);
@@ -71,7 +73,8 @@ bool CNamedSharedMemory::Create(const char* semaphoreName, const char* mappingNa
     if (!semaphore_) return false;
     const bool locked = Lock();
     mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, size, mappingName);
-    if (!mapping_) mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mappingName);
+    if (!mapping_)
+        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mappingName);
     const DWORD error = GetLastError();
     if (created) *created = mapping_ && error != ERROR_ALREADY_EXISTS;
     if (mapping_) view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0);
@@ -111,7 +114,8 @@ bool CNamedSharedMemory::Lock() {
         }
         // The semaphore stays taken: the dead holder's count passes to us and our Unlock
         // returns it.
-        if (Kv7TryRecoverLock(holder, self, &unknownTimeouts, 4, [](uint32_t pid) { return Kv7ProcessAlive(pid); })) {
+        if (Kv7TryRecoverLock(holder, self, &unknownTimeouts, 4,
+                              [](uint32_t pid) { return Kv7ProcessAlive(pid); })) {
             return true;
         }
     }
@@ -156,8 +160,10 @@ bool CKv7WinPlatform::ForegroundProcess(uint32_t* processId) {
 }
 
 void CKv7WinPlatform::OnThreadStart(int priorityClass) {
-    static const int kPriority[] = {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_TIME_CRITICAL};
-    if (priorityClass >= 0 && priorityClass <= 2) SetThreadPriority(GetCurrentThread(), kPriority[priorityClass]);
+    static const int kPriority[] = {THREAD_PRIORITY_IDLE, THREAD_PRIORITY_NORMAL,
+                                    THREAD_PRIORITY_TIME_CRITICAL};
+    if (priorityClass >= 0 && priorityClass <= 2)
+        SetThreadPriority(GetCurrentThread(), kPriority[priorityClass]);
 }
 
 }  // namespace kv7_hid_library

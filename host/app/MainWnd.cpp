@@ -31,7 +31,6 @@ CMainWnd* g_mainWnd = nullptr;
 constexpr UINT kTimerDeviceReopen = 100;
 constexpr UINT kTimerTouchSeen = 200;
 
-
 // The debug log beside the program, when SCRIBORA_DEBUG_LOG is set in the environment: start-up
 // lines and diagnostics land there as well as on the debugger output.
 bool DebugLogEnabled() {
@@ -50,9 +49,12 @@ void DebugLog(const std::wstring& text) {
     std::wstring line = L"Scribora: " + text + L"\n";
     ::OutputDebugStringW(line.c_str());
     if (!DebugLogEnabled()) return;
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                  nullptr, nullptr);
     std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(), n,
+                              nullptr, nullptr);
     WriteDebugLog("%s", utf8.c_str());
 }
 
@@ -75,12 +77,14 @@ CMainWnd::~CMainWnd() {
 }
 
 bool CMainWnd::Create(const std::wstring& commandLine, int showCommand) {
-    if (!RegisterClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, nullptr)) return false;
+    if (!RegisterClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, nullptr))
+        return false;
     m_ownCommandLine = commandLine;
     m_showCommand = showCommand;
     HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     RECT rc{0, 0, 370, 90};
-    if (!CreateEx(WS_EX_TOOLWINDOW, kClassName, L"Scribora", WS_POPUP | WS_CAPTION | WS_SYSMENU, rc, nullptr, menu)) {
+    if (!CreateEx(WS_EX_TOOLWINDOW, kClassName, L"Scribora", WS_POPUP | WS_CAPTION | WS_SYSMENU, rc, nullptr,
+                  menu)) {
         if (menu) ::DestroyMenu(menu);
         return false;
     }
@@ -137,7 +141,8 @@ BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
         CLxProfile settings;
         if (ScriboraHost::LoadProfileFile(dataFolder + L"\\ScriboraCfg.ini", settings)) {
             language = ScriboraHost::ApplySettings(
-                m_settings, [&settings](const wchar_t* section, const wchar_t* key) -> std::optional<std::wstring> {
+                m_settings,
+                [&settings](const wchar_t* section, const wchar_t* key) -> std::optional<std::wstring> {
                     return ScriboraHost::ProfileValue(settings, section, key);
                 });
         }
@@ -150,7 +155,8 @@ BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
     const bool changed = path != m_profilePath;
     m_profilePath = path;
 
-    const ScriboraHost::ProfileChoice choice = ScriboraHost::ChooseProfilePath(path, m_firstCommandLine, programPath);
+    const ScriboraHost::ProfileChoice choice =
+        ScriboraHost::ChooseProfilePath(path, m_firstCommandLine, programPath);
     std::wstring shortProgram;
     std::wstring iconPath;
     if (choice.accepted) {
@@ -163,9 +169,10 @@ BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
     if (choice.accepted) {
         if (m_profile.IsModified()) m_profile.Save();
         if (changed) {
-            const bool showSplash = std::none_of(cmd.switches.begin(), cmd.switches.end(), [](const std::wstring& s) {
-                return EqualsIgnoreCase(s, L"Embedding") || EqualsIgnoreCase(s, L"Automation");
-            });
+            const bool showSplash =
+                std::none_of(cmd.switches.begin(), cmd.switches.end(), [](const std::wstring& s) {
+                    return EqualsIgnoreCase(s, L"Embedding") || EqualsIgnoreCase(s, L"Automation");
+                });
             ProfileChange(choice.path, tray, showSplash, iconPath);
         }
     }
@@ -222,7 +229,8 @@ void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplas
     if (!skin.empty()) {
         const wchar_t* folder = m_profile.GetFolder();
         std::wstring resolved = MakeFilePath(folder ? folder : L"", skin.c_str());
-        if (!ScriboraHost::FileExists(resolved)) resolved = MakeFilePath(ScriboraHost::ProgramFolder().c_str(), skin.c_str());
+        if (!ScriboraHost::FileExists(resolved))
+            resolved = MakeFilePath(ScriboraHost::ProgramFolder().c_str(), skin.c_str());
         m_skinPath = resolved;
         iconPath = ScriboraHost::ShortPath(m_skinPath);
     }
@@ -242,8 +250,8 @@ void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplas
     if (opened) {
         // The tool-bar item classes that turn the profile's "SystemTool" section into the tree are
         // not part of this build: the host runs with an empty tool-bar tree.
-        DebugLog(L"tool-bar tree not built: the tool-bar item classes are not part of this build (profile " + path +
-                 L")");
+        DebugLog(L"tool-bar tree not built: the tool-bar item classes are not part of this build (profile " +
+                 path + L")");
     }
     RunProfileItems(TRUE);
     HideBoard(TRUE);
@@ -291,7 +299,8 @@ void CMainWnd::SplashNotifyInput(int kind, int x, int y) {
 }
 
 void CMainWnd::SplashShowText(const wchar_t* text, int level) {
-    if (DebugLogEnabled() && text) DebugLog((level ? L"start-up error: " : L"start-up: ") + std::wstring(text));
+    if (DebugLogEnabled() && text)
+        DebugLog((level ? L"start-up error: " : L"start-up: ") + std::wstring(text));
     if (m_skinSplash) {
         m_skinSplash->ShowText(text, level);
     } else {
@@ -323,7 +332,8 @@ void CMainWnd::ReplaceTrayIcon() {
     nid.uID = 0;
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     nid.uCallbackMessage = UM_TRAY_NOTIFY;
-    nid.hIcon = m_skinIcon ? m_skinIcon : ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    nid.hIcon =
+        m_skinIcon ? m_skinIcon : ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     std::wstring tip = ScriboraHost::TrayTip(ScriboraHost::LoadResourceString(IDS_APP_TITLE),
                                              m_profile.GetString(L"", L"description", 0));
     std::wcsncpy(nid.szTip, tip.c_str(), std::size(nid.szTip) - 1);
@@ -333,19 +343,16 @@ void CMainWnd::ReplaceTrayIcon() {
 
 LRESULT CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
     switch (static_cast<UINT>(mouseMessage)) {
-    case WM_LBUTTONUP:
-        if (::IsWindowEnabled(m_hWnd)) {
-            if (!IsBoardShown()) PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0);
-            return 1;
-        }
-        PostMessage(WM_COMMAND, ID_ACTIVE_LAST_MODAL, 0);
-        return 0;
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONUP:
-        PostMessage(WM_COMMAND, ID_SHOW_TRAYMENU, 0);
-        return 1;
-    default:
-        return 1;
+        case WM_LBUTTONUP:
+            if (::IsWindowEnabled(m_hWnd)) {
+                if (!IsBoardShown()) PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0);
+                return 1;
+            }
+            PostMessage(WM_COMMAND, ID_ACTIVE_LAST_MODAL, 0);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONUP: PostMessage(WM_COMMAND, ID_SHOW_TRAYMENU, 0); return 1;
+        default: return 1;
     }
 }
 
@@ -355,7 +362,8 @@ void CMainWnd::ShowTrayMenu() {
     if (!menus) return;
     POINT pt{};
     ::GetCursorPos(&pt);
-    ::TrackPopupMenu(::GetSubMenu(menus, 0), TPM_RIGHTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
+    ::TrackPopupMenu(::GetSubMenu(menus, 0), TPM_RIGHTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd,
+                     nullptr);
     ::DestroyMenu(menus);
 }
 
@@ -368,19 +376,22 @@ BOOL CMainWnd::SetClassesRootValue(const wchar_t* subKey, const wchar_t* text, c
     }
     HKEY key = nullptr;
     if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                          KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS) {
         return FALSE;
     }
-    bool ok = ::RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
+    bool ok = ::RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) ==
+              ERROR_SUCCESS;
     ::RegCloseKey(key);
     return ok;
 }
 
-BOOL CMainWnd::RegisterFileAssociation(const wchar_t* extension, const wchar_t* className, const wchar_t* program,
-                                       const wchar_t* iconPath, int iconIndex) {
+BOOL CMainWnd::RegisterFileAssociation(const wchar_t* extension, const wchar_t* className,
+                                       const wchar_t* program, const wchar_t* iconPath, int iconIndex) {
     if (!SetClassesRootValue(className, className, nullptr)) return FALSE;
     std::wstring key = std::wstring(className) + L"\\defaulticon";
-    if (!SetClassesRootValue(key.c_str(), ScriboraHost::AssociationIconValue(iconPath, iconIndex).c_str(), nullptr)) {
+    if (!SetClassesRootValue(key.c_str(), ScriboraHost::AssociationIconValue(iconPath, iconIndex).c_str(),
+                             nullptr)) {
         return FALSE;
     }
     key = std::wstring(className) + L"\\shell\\open\\command";
@@ -480,7 +491,8 @@ void CMainWnd::LoadHotKeys() {
     m_hotKeys.clear();
     const int n = m_profile.CBoardProfile::GetDataCount(L"HotKey", L"AcceleratorVirtualKey");
     for (int i = n - 1; i >= 0; --i) {
-        if (auto entry = ScriboraHost::ParseHotKeyValue(m_profile.GetString(L"HotKey", L"AcceleratorVirtualKey", i))) {
+        if (auto entry =
+                ScriboraHost::ParseHotKeyValue(m_profile.GetString(L"HotKey", L"AcceleratorVirtualKey", i))) {
             m_hotKeys.push_back(*entry);
         }
     }
@@ -526,7 +538,6 @@ void CMainWnd::OnUpdateData() {
     NotifyLayers(LAYER_NOTIFY_SHOW, 0);
 }
 
-
 BOOL CMainWnd::IsContentsOpen(IBoardContents* contents) {
     return std::find(m_contents.begin(), m_contents.end(), contents) != m_contents.end();
 }
@@ -567,7 +578,9 @@ const ToolInfo* CMainWnd::GetToolInfo() { return m_service.GetToolInfo(); }
 BOOL CMainWnd::SetToolInfo(const ToolInfo* tool) { return m_service.SetToolInfo(tool); }
 const EnvironmentInfo* CMainWnd::GetEnvironmentInfo() { return m_service.GetEnvironmentInfo(); }
 BOOL CMainWnd::SetEnvironmentInfo(const EnvironmentInfo* env) { return m_service.SetEnvironmentInfo(env); }
-void CMainWnd::GetLastPenInfo(const ToolInfo** tool, const LineInfo** line) { m_service.GetLastPenInfo(tool, line); }
+void CMainWnd::GetLastPenInfo(const ToolInfo** tool, const LineInfo** line) {
+    m_service.GetLastPenInfo(tool, line);
+}
 BOOL CMainWnd::EnableMainWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
 BOOL CMainWnd::Execute(int command, int arg, int* result) { return m_service.Execute(command, arg, result); }
 
@@ -593,114 +606,104 @@ bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
     if (m_screenLayer.GetSafeHwnd() && m_screenLayer.OnCmdMsg(id, code, control)) return true;
     if (code != 0 && code != 1) return false;
     switch (id) {
-    case ID_DRAW_ON_WINDOW:
-        OnDrawOnWindow();
-        return true;
-    case ID_TO_TRAYICON:
-        if (IsBoardShown()) HideBoard(FALSE);
-        else ShowBoard(TRUE);
-        return true;
-    case ID_SHOW_TRAYMENU:
-        ShowTrayMenu();
-        return true;
-    case ID_ACTIVE_LAST_MODAL:
-        CVornBoardDialog::ActivateLastModal();
-        return true;
-    case ID_DRAW_SELECT:
-        OnSelect();
-        return true;
-    case ID_DRAW_ERASER: {
-        EraserToolInfo tool(20);
-        SetToolInfo(&tool);
-        return true;
-    }
-    case ID_DRAW_NORMAL_PEN_1: {
-        LineInfo line(5, 0xFF000000, 0);
-        SetLineInfo(&line);
-        NormalPenToolInfo tool(500, 1);
-        SetToolInfo(&tool);
-        return true;
-    }
-    case ID_DRAW_MARKER_1: {
-        LineInfo line(15, 0x78FFFF00, 0);
-        SetLineInfo(&line);
-        MarkerPenToolInfo tool(500, 1);
-        SetToolInfo(&tool);
-        return true;
-    }
-    case ID_DRAW_WRITING_BRUSH_1: {
-        LineInfo line(15, 0xFF000000, 0);
-        SetLineInfo(&line);
-        WritingBrushToolInfo tool(7, 7, 20, 3, 500, 1);
-        SetToolInfo(&tool);
-        return true;
-    }
-    case ID_DRAW_POLYGON_1: {
-        LineInfo line(15, 0x78FFFF00, 0);
-        SetLineInfo(&line);
-        SurfaceInfo surface(0x320000FF);
-        SetSurfaceInfo(&surface);
-        RegularPolygonToolInfo tool(0, 0, 0, 0, 0, 1);
-        SetToolInfo(&tool);
-        return true;
-    }
-    case ID_TEST_1:
-    case ID_TEST_2: {
-        const int index = id == ID_TEST_1 ? 2 : 3;
-        if (m_profile.GetItemCount() > index) m_profile.GetItem(index)->Action(0, 0);
-        return true;
-    }
-    case ID_APP_EXIT:
-        PostMessage(WM_CLOSE);
-        return true;
-    default:
-        if (auto* app = dynamic_cast<CVornBoardApp*>(lxw::CLxApp::Current())) return app->OnAppCommand(id, code);
-        return false;
+        case ID_DRAW_ON_WINDOW: OnDrawOnWindow(); return true;
+        case ID_TO_TRAYICON:
+            if (IsBoardShown())
+                HideBoard(FALSE);
+            else
+                ShowBoard(TRUE);
+            return true;
+        case ID_SHOW_TRAYMENU: ShowTrayMenu(); return true;
+        case ID_ACTIVE_LAST_MODAL: CVornBoardDialog::ActivateLastModal(); return true;
+        case ID_DRAW_SELECT: OnSelect(); return true;
+        case ID_DRAW_ERASER: {
+            EraserToolInfo tool(20);
+            SetToolInfo(&tool);
+            return true;
+        }
+        case ID_DRAW_NORMAL_PEN_1: {
+            LineInfo line(5, 0xFF000000, 0);
+            SetLineInfo(&line);
+            NormalPenToolInfo tool(500, 1);
+            SetToolInfo(&tool);
+            return true;
+        }
+        case ID_DRAW_MARKER_1: {
+            LineInfo line(15, 0x78FFFF00, 0);
+            SetLineInfo(&line);
+            MarkerPenToolInfo tool(500, 1);
+            SetToolInfo(&tool);
+            return true;
+        }
+        case ID_DRAW_WRITING_BRUSH_1: {
+            LineInfo line(15, 0xFF000000, 0);
+            SetLineInfo(&line);
+            WritingBrushToolInfo tool(7, 7, 20, 3, 500, 1);
+            SetToolInfo(&tool);
+            return true;
+        }
+        case ID_DRAW_POLYGON_1: {
+            LineInfo line(15, 0x78FFFF00, 0);
+            SetLineInfo(&line);
+            SurfaceInfo surface(0x320000FF);
+            SetSurfaceInfo(&surface);
+            RegularPolygonToolInfo tool(0, 0, 0, 0, 0, 1);
+            SetToolInfo(&tool);
+            return true;
+        }
+        case ID_TEST_1:
+        case ID_TEST_2: {
+            const int index = id == ID_TEST_1 ? 2 : 3;
+            if (m_profile.GetItemCount() > index) m_profile.GetItem(index)->Action(0, 0);
+            return true;
+        }
+        case ID_APP_EXIT: PostMessage(WM_CLOSE); return true;
+        default:
+            if (auto* app = dynamic_cast<CVornBoardApp*>(lxw::CLxApp::Current()))
+                return app->OnAppCommand(id, code);
+            return false;
     }
 }
 
 bool CMainWnd::OnUpdateCmdUI(lxw::CLxCmdUI& ui) {
     switch (ui.GetID()) {
-    case ID_DRAW_ON_WINDOW:
-        ui.Enable(::IsWindowEnabled(m_hWnd) && !IsShaderOn());
-        ui.SetCheck(IsDrawOnWindow() ? 1 : 0);
-        return true;
-    case ID_TO_TRAYICON:
-        ui.SetCheck(!IsBoardShown() || !::IsWindowEnabled(m_hWnd));
-        return true;
-    case ID_TEST_1:
-    case ID_TEST_2: {
-        const int index = ui.GetID() == ID_TEST_1 ? 2 : 3;
-        if (m_profile.GetItemCount() <= index) {
-            ui.Enable(false);
-        } else {
-            IScriboraMenuItem* item = m_profile.GetItem(index);
-            ui.Enable(item->IsEnabled() != FALSE);
-            ui.SetCheck(item->IsActived() ? 1 : 0);
+        case ID_DRAW_ON_WINDOW:
+            ui.Enable(::IsWindowEnabled(m_hWnd) && !IsShaderOn());
+            ui.SetCheck(IsDrawOnWindow() ? 1 : 0);
+            return true;
+        case ID_TO_TRAYICON: ui.SetCheck(!IsBoardShown() || !::IsWindowEnabled(m_hWnd)); return true;
+        case ID_TEST_1:
+        case ID_TEST_2: {
+            const int index = ui.GetID() == ID_TEST_1 ? 2 : 3;
+            if (m_profile.GetItemCount() <= index) {
+                ui.Enable(false);
+            } else {
+                IScriboraMenuItem* item = m_profile.GetItem(index);
+                ui.Enable(item->IsEnabled() != FALSE);
+                ui.SetCheck(item->IsActived() ? 1 : 0);
+            }
+            return true;
         }
-        return true;
-    }
-    case ID_APP_ABOUT: {
-        std::wstring title = GetProfileTitle();
-        if (!title.empty()) {
-            std::wstring text = L"&About " + title + L" ...";
-            ui.SetText(text.c_str());
+        case ID_APP_ABOUT: {
+            std::wstring title = GetProfileTitle();
+            if (!title.empty()) {
+                std::wstring text = L"&About " + title + L" ...";
+                ui.SetText(text.c_str());
+            }
+            ui.Enable(::IsWindowEnabled(m_hWnd) != FALSE);
+            return true;
         }
-        ui.Enable(::IsWindowEnabled(m_hWnd) != FALSE);
-        return true;
-    }
-    default:
-        return false;
+        default: return false;
     }
 }
 
 void CMainWnd::UpdatePopupMenu(HMENU menu) {
     // Every item runs its update rule; an item that nothing handles is disabled.
-    static const UINT kHandled[] = {ID_DRAW_ON_WINDOW, ID_TO_TRAYICON,       ID_SHOW_TRAYMENU,     ID_ACTIVE_LAST_MODAL,
-                                    ID_DRAW_SELECT,       ID_DRAW_ERASER,       ID_DRAW_NORMAL_PEN_1,
-                                    ID_DRAW_MARKER_1,     ID_DRAW_WRITING_BRUSH_1, ID_DRAW_POLYGON_1,
-                                    ID_TEST_1,            ID_TEST_2,            ID_APP_EXIT,
-                                    ID_APP_ABOUT};
+    static const UINT kHandled[] = {ID_DRAW_ON_WINDOW,    ID_TO_TRAYICON,   ID_SHOW_TRAYMENU,
+                                    ID_ACTIVE_LAST_MODAL, ID_DRAW_SELECT,   ID_DRAW_ERASER,
+                                    ID_DRAW_NORMAL_PEN_1, ID_DRAW_MARKER_1, ID_DRAW_WRITING_BRUSH_1,
+                                    ID_DRAW_POLYGON_1,    ID_TEST_1,        ID_TEST_2,
+                                    ID_APP_EXIT,          ID_APP_ABOUT};
     const int count = ::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         const UINT id = ::GetMenuItemID(menu, i);
@@ -716,27 +719,21 @@ void CMainWnd::UpdatePopupMenu(HMENU menu) {
 
 LRESULT CMainWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_COPYDATA:
-        return OnCopyData(wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    case WM_INITMENUPOPUP:
-        if (!HIWORD(lParam)) UpdatePopupMenu(reinterpret_cast<HMENU>(wParam));
-        return 0;
-    case WM_ACTIVATEAPP: {
-        LRESULT r = DefWindowProc(msg, wParam, lParam);
-        if (wParam) RequestUpdateData();
-        return r;
-    }
-    case WM_DISPLAYCHANGE:
-        NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
-        return 0;
-    case WM_SETTINGCHANGE:
-        if (wParam == SPI_SETWORKAREA) NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
-        break;
-    case WM_DROPFILES:
-        OnDropFiles(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    default:
-        break;
+        case WM_COPYDATA: return OnCopyData(wParam, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        case WM_INITMENUPOPUP:
+            if (!HIWORD(lParam)) UpdatePopupMenu(reinterpret_cast<HMENU>(wParam));
+            return 0;
+        case WM_ACTIVATEAPP: {
+            LRESULT r = DefWindowProc(msg, wParam, lParam);
+            if (wParam) RequestUpdateData();
+            return r;
+        }
+        case WM_DISPLAYCHANGE: NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0); return 0;
+        case WM_SETTINGCHANGE:
+            if (wParam == SPI_SETWORKAREA) NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
+            break;
+        case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+        default: break;
     }
     if (msg == UM_TRAY_NOTIFY) return OnTrayNotify(lParam);
     if (msg == UM_CAPTURE_HOTKEY) return OnHookHotKey(wParam);
@@ -785,13 +782,14 @@ void CMainWnd::OnDropFiles(HDROP drop) {
         wchar_t path[MAX_PATH] = {};
         if (::DragQueryFileW(drop, 0, path, MAX_PATH) && path[0]) {
             IStream* stream = nullptr;
-            if (SUCCEEDED(::SHCreateStreamOnFileEx(path, STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr, &stream))) {
+            if (SUCCEEDED(::SHCreateStreamOnFileEx(path, STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr,
+                                                   &stream))) {
                 CLxBitmap bitmap;
                 CLxGdiplusUtil util;
                 if (util.Load(stream, bitmap) && bitmap.GetBitCount() == 32) {
                     const COLORREF edge = ScriboraHost::ComputeEdgeColor(
-                        reinterpret_cast<const std::uint32_t*>(bitmap.GetBits()), bitmap.GetWidth(), bitmap.GetHeight(),
-                        bitmap.GetStride() / 4);
+                        reinterpret_cast<const std::uint32_t*>(bitmap.GetBits()), bitmap.GetWidth(),
+                        bitmap.GetHeight(), bitmap.GetStride() / 4);
                     bitmap.Destroy();
                     m_pagePicture = path;
                     m_pageEdgeColour = edge;

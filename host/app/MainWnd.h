@@ -128,8 +128,12 @@ private:
         bool IsDeviceConnected() override { return false; }  // the device binding is not part of this build
         void SendDeviceCommand(const std::string&) override {}
         void DebugLine(const std::string& text) override;
-        void NotifyLayers(int code, std::intptr_t data) override { m_w.NotifyLayers(code, static_cast<LPARAM>(data)); }
-        void ApplyToolCursor(const BoardContentsInterface::ToolInfo* tool) override { m_w.SetToolCursor(tool, FALSE); }
+        void NotifyLayers(int code, std::intptr_t data) override {
+            m_w.NotifyLayers(code, static_cast<LPARAM>(data));
+        }
+        void ApplyToolCursor(const BoardContentsInterface::ToolInfo* tool) override {
+            m_w.SetToolCursor(tool, FALSE);
+        }
         void ToggleDrawOnWindow() override;
         bool LayerExecute(int command, int arg, int* result) override;
         void PostQuit() override;

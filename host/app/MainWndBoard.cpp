@@ -53,7 +53,9 @@ BOOL CMainWnd::HideBoard(BOOL force) {
 }
 
 BOOL CMainWnd::IsDrawOnWindow() { return m_screenLayer.GetSafeHwnd() && m_screenLayer.HasCapturedScreen(); }
-BOOL CMainWnd::IsShaderOn() { return m_screenLayer.GetSafeHwnd() && m_screenLayer.HasShaderOnToolBarMonitor(); }
+BOOL CMainWnd::IsShaderOn() {
+    return m_screenLayer.GetSafeHwnd() && m_screenLayer.HasShaderOnToolBarMonitor();
+}
 BOOL CMainWnd::IsDrawingActive() { return IsDrawOnWindow() || IsShaderOn(); }
 
 void CMainWnd::AddDrawingHotKeys() {
@@ -123,7 +125,8 @@ struct ZOrderSearch {
 };
 BOOL CALLBACK FindFirstInZOrder(HWND hwnd, LPARAM data) {
     auto* search = reinterpret_cast<ZOrderSearch*>(data);
-    if (std::find(search->windows->begin(), search->windows->end(), hwnd) == search->windows->end()) return TRUE;
+    if (std::find(search->windows->begin(), search->windows->end(), hwnd) == search->windows->end())
+        return TRUE;
     search->first = hwnd;
     return FALSE;
 }
@@ -172,8 +175,10 @@ BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& a
 }
 
 void CMainWnd::OnDrawOnWindow() {
-    if (IsDrawOnWindow()) StopDrawOnWindow();
-    else StartDrawOnWindow(nullptr, nullptr, -1);
+    if (IsDrawOnWindow())
+        StopDrawOnWindow();
+    else
+        StartDrawOnWindow(nullptr, nullptr, -1);
 }
 
 // ---- the host service's outside ----
@@ -184,40 +189,41 @@ bool CMainWnd::ServiceSite::LayerExecute(int command, int arg, int* result) {
 
 void CMainWnd::ServiceSite::OpenPage(const ScriboraHost::PageRequest& page) {
     switch (page.kind) {
-    case ScriboraHost::PageRequest::kFresh:
-        m_w.StopDrawOnWindow();
-        m_w.StartDrawOnWindow(nullptr, nullptr, -1);
-        break;
-    case ScriboraHost::PageRequest::kPicture: {
-        CLxBitmap picture;
-        bool decoded = false;
-        if (!m_w.m_pagePicture.empty()) {
-            IStream* stream = nullptr;
-            if (SUCCEEDED(::SHCreateStreamOnFileEx(m_w.m_pagePicture.c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0,
-                                                   FALSE, nullptr, &stream))) {
-                CLxGdiplusUtil util;
-                decoded = util.Load(stream, picture) != FALSE;
-                stream->Release();
-            }
-            if (!decoded) return;
-        }
-        m_w.StopDrawOnWindow();
-        m_w.StartDrawOnWindow(nullptr, decoded ? &picture : nullptr, static_cast<int>(m_w.m_pageEdgeColour));
-        break;
-    }
-    case ScriboraHost::PageRequest::kHistory:
-        if (ScreenLayer::CHistoryEntry* entry = m_w.m_history.Get(page.historyIndex)) {
-            // Copies first: closing the open page adds to the history and may drop this entry.
-            CLxBitmap annotation, background;
-            const bool withAnnotation = !page.backgroundOnly && entry->annotation.Clone(annotation);
-            if (!entry->background.Clone(background)) break;
-            const int value = entry->value;
+        case ScriboraHost::PageRequest::kFresh:
             m_w.StopDrawOnWindow();
-            m_w.StartDrawOnWindow(withAnnotation ? &annotation : nullptr, &background, value);
+            m_w.StartDrawOnWindow(nullptr, nullptr, -1);
+            break;
+        case ScriboraHost::PageRequest::kPicture: {
+            CLxBitmap picture;
+            bool decoded = false;
+            if (!m_w.m_pagePicture.empty()) {
+                IStream* stream = nullptr;
+                if (SUCCEEDED(::SHCreateStreamOnFileEx(m_w.m_pagePicture.c_str(),
+                                                       STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr,
+                                                       &stream))) {
+                    CLxGdiplusUtil util;
+                    decoded = util.Load(stream, picture) != FALSE;
+                    stream->Release();
+                }
+                if (!decoded) return;
+            }
+            m_w.StopDrawOnWindow();
+            m_w.StartDrawOnWindow(nullptr, decoded ? &picture : nullptr,
+                                  static_cast<int>(m_w.m_pageEdgeColour));
+            break;
         }
-        break;
-    case ScriboraHost::PageRequest::kInvalid:
-        break;
+        case ScriboraHost::PageRequest::kHistory:
+            if (ScreenLayer::CHistoryEntry* entry = m_w.m_history.Get(page.historyIndex)) {
+                // Copies first: closing the open page adds to the history and may drop this entry.
+                CLxBitmap annotation, background;
+                const bool withAnnotation = !page.backgroundOnly && entry->annotation.Clone(annotation);
+                if (!entry->background.Clone(background)) break;
+                const int value = entry->value;
+                m_w.StopDrawOnWindow();
+                m_w.StartDrawOnWindow(withAnnotation ? &annotation : nullptr, &background, value);
+            }
+            break;
+        case ScriboraHost::PageRequest::kInvalid: break;
     }
 }
 

@@ -136,7 +136,8 @@ BOOL CVornBoardApp::PreTranslateMessage(MSG* msg) {
     if (msg->message == UM_CAPTURE_MOUSE && main) {
         const int kind = static_cast<int>(msg->wParam & 0x7F);
         if (kind > 1) {
-            main->SplashNotifyInput(kind, static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam)));
+            main->SplashNotifyInput(kind, static_cast<short>(LOWORD(msg->lParam)),
+                                    static_cast<short>(HIWORD(msg->lParam)));
         }
     }
     // The splash closes on any click or key of the program.

@@ -29,7 +29,8 @@ void CVornBoardDialog::ActivateLastModal() {
 }
 
 INT_PTR CVornBoardDialog::DoModal() {
-    if (!::FindResourceW(m_resourceModule, MAKEINTRESOURCEW(m_templateId), MAKEINTRESOURCEW(5) /* RT_DIALOG */)) {
+    if (!::FindResourceW(m_resourceModule, MAKEINTRESOURCEW(m_templateId),
+                         MAKEINTRESOURCEW(5) /* RT_DIALOG */)) {
         return -1;
     }
     Stack().push_back(this);
@@ -44,7 +45,8 @@ INT_PTR CVornBoardDialog::DoModal() {
     if (host.main) ::EnableWindow(host.main, TRUE);
     if (host.screenLayer) ::EnableWindow(host.screenLayer, TRUE);
     auto& stack = Stack();
-    if (auto it = std::find(stack.rbegin(), stack.rend(), this); it != stack.rend()) stack.erase(std::next(it).base());
+    if (auto it = std::find(stack.rbegin(), stack.rend(), this); it != stack.rend())
+        stack.erase(std::next(it).base());
     return result;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // Resource numbers of the host program. Menu ids are the host's command ids.
 
-#define IDR_MAINFRAME 128         // application icon and the main window's menu
-#define IDR_POPUP_MENUS 130       // popups of the tray icon and of the shade
-#define IDS_APP_TITLE 129         // "Scribora"
+#define IDR_MAINFRAME 128    // application icon and the main window's menu
+#define IDR_POPUP_MENUS 130  // popups of the tray icon and of the shade
+#define IDS_APP_TITLE 129    // "Scribora"
 #define IDD_ABOUTBOX 100
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
 #endif
-#define IDB_SPLASH 198            // 297 x 297, magenta outside the splash shape
+#define IDB_SPLASH 198  // 297 x 297, magenta outside the splash shape
 
 // Tool cursors.
 #define IDC_TOOL_133 133

@@ -51,7 +51,10 @@ struct CCapturedScreen::Records {
 };
 
 CCapturedScreen::CCapturedScreen(ILayerOwner& owner, int monitor)
-    : m_owner(owner), m_board(owner.GetBoardMain()), m_monitor(monitor), m_records(std::make_unique<Records>()) {
+    : m_owner(owner),
+      m_board(owner.GetBoardMain()),
+      m_monitor(monitor),
+      m_records(std::make_unique<Records>()) {
     RECT full{}, work{};
     int index = monitor;
     if (m_board) {
@@ -90,8 +93,8 @@ CCapturedScreen::~CCapturedScreen() {
     if (m_slot && *m_slot == static_cast<bmi::CBoardChildLayer*>(this)) *m_slot = nullptr;
 }
 
-BOOL CCapturedScreen::Create(CScreenLayerWnd* host, HICON icon, bmi::CBoardChildLayer** slot, CLxBitmap* annotation,
-                             CLxBitmap* background, int value) {
+BOOL CCapturedScreen::Create(CScreenLayerWnd* host, HICON icon, bmi::CBoardChildLayer** slot,
+                             CLxBitmap* annotation, CLxBitmap* background, int value) {
     m_uiThread = ::GetCurrentThreadId();
     m_settings = m_owner.GetLayerSettings();
     const int w = m_rect.right - m_rect.left, h = m_rect.bottom - m_rect.top;
@@ -111,8 +114,9 @@ BOOL CCapturedScreen::Create(CScreenLayerWnd* host, HICON icon, bmi::CBoardChild
         m_screen.FillSolidRect(RECT{0, 0, w, h}, static_cast<COLORREF>(value), 255);
         if (background && background->IsCreated()) {
             const RECT place = FitCentred(w, h, background->GetWidth(), background->GetHeight());
-            m_screen.DrawDC(place, background->GetDC(), RECT{0, 0, background->GetWidth(), background->GetHeight()},
-                            0xFFFFFFFF, 255, FALSE);
+            m_screen.DrawDC(place, background->GetDC(),
+                            RECT{0, 0, background->GetWidth(), background->GetHeight()}, 0xFFFFFFFF, 255,
+                            FALSE);
         }
         m_value = value;
     } else {
@@ -141,15 +145,15 @@ BOOL CCapturedScreen::Create(CScreenLayerWnd* host, HICON icon, bmi::CBoardChild
     if (annotation && annotation->IsCreated()) {
         const RECT place = FitCentred(w, h, annotation->GetWidth(), annotation->GetHeight());
         // The annotation keeps its alpha: it is composed over the frozen picture.
-        m_annotation.FillAlphaBitmap(place, *annotation, RECT{0, 0, annotation->GetWidth(), annotation->GetHeight()},
-                                     255, TRUE);
+        m_annotation.FillAlphaBitmap(place, *annotation,
+                                     RECT{0, 0, annotation->GetWidth(), annotation->GetHeight()}, 255, TRUE);
     }
     m_composer->ComposeAnnotation(m_composer->Whole());
     RefreshRecords();
     TakeSnapshot();
 
-    m_lockBitmap = static_cast<HBITMAP>(
-        ::LoadImageW(m_owner.GetResourceModule(), MAKEINTRESOURCEW(kLockBitmap), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    m_lockBitmap = static_cast<HBITMAP>(::LoadImageW(
+        m_owner.GetResourceModule(), MAKEINTRESOURCEW(kLockBitmap), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     if (m_lockBitmap) {
         m_lockDC = ::CreateCompatibleDC(nullptr);
         m_lockOld = ::SelectObject(m_lockDC, m_lockBitmap);
@@ -177,14 +181,14 @@ BOOL CCapturedScreen::Show(BOOL, BOOL bringToFront) {
 int CCapturedScreen::OnMouseEvent(int kind, POINT point) {
     if (m_stylusAttached || (kind & bmi::BIM_PASSED) || m_owner.IsDeviceTouching()) return 0;
     switch (kind) {
-    case bmi::BIM_MOVE: PenMove(point); break;
-    case bmi::BIM_LBUTTONDOWN:
-    case bmi::BIM_RBUTTONDOWN:
-    case bmi::BIM_MBUTTONDOWN: PenDown(point); break;
-    case bmi::BIM_LBUTTONUP:
-    case bmi::BIM_RBUTTONUP:
-    case bmi::BIM_MBUTTONUP: PenUp(point); break;
-    default: break;
+        case bmi::BIM_MOVE: PenMove(point); break;
+        case bmi::BIM_LBUTTONDOWN:
+        case bmi::BIM_RBUTTONDOWN:
+        case bmi::BIM_MBUTTONDOWN: PenDown(point); break;
+        case bmi::BIM_LBUTTONUP:
+        case bmi::BIM_RBUTTONUP:
+        case bmi::BIM_MBUTTONUP: PenUp(point); break;
+        default: break;
     }
     return 0;
 }
@@ -234,7 +238,8 @@ void CCapturedScreen::PenDown(POINT point) {
             m_annotation, nullptr, nullptr, this, &records.env,
             records.tool.empty() ? nullptr : reinterpret_cast<const bci::ToolInfo*>(records.tool.data()),
             records.line.empty() ? nullptr : reinterpret_cast<const bci::LineInfo*>(records.line.data()),
-            records.surface.empty() ? nullptr : reinterpret_cast<const bci::SurfaceInfo*>(records.surface.data()));
+            records.surface.empty() ? nullptr
+                                    : reinterpret_cast<const bci::SurfaceInfo*>(records.surface.data()));
         if (stroke) {
             std::lock_guard<std::mutex> hold(m_lock);
             m_live = stroke;
@@ -273,7 +278,8 @@ void CCapturedScreen::PenUp(POINT point) {
     if (OnUiThread())
         PenUpDuties(point);
     else
-        ::PostMessageW(m_hWnd, UM_PEN_DUTY, 1, MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y)));
+        ::PostMessageW(m_hWnd, UM_PEN_DUTY, 1,
+                       MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y)));
 }
 
 void CCapturedScreen::OnStylusDown(UINT cursorId, int x, int y) {
@@ -363,9 +369,12 @@ LRESULT CCapturedScreen::OnStrokeUpdateMessage(bci::IStroke* stroke, bool final)
             while (!m_deferredWait.empty() && m_deferredWait.front().second.empty()) {
                 const int command = m_deferredWait.front().first;
                 m_deferredWait.erase(m_deferredWait.begin());
-                if (command == BoardContentsInterface::HOST_CMD_UNDO) Undo();
-                else if (command == BoardContentsInterface::HOST_CMD_REDO) Redo();
-                else if (command == BoardContentsInterface::HOST_CMD_ERASE_ALL) EraseAll();
+                if (command == BoardContentsInterface::HOST_CMD_UNDO)
+                    Undo();
+                else if (command == BoardContentsInterface::HOST_CMD_REDO)
+                    Redo();
+                else if (command == BoardContentsInterface::HOST_CMD_ERASE_ALL)
+                    EraseAll();
             }
         }
     }
@@ -456,41 +465,41 @@ LRESULT CCapturedScreen::OnLayerCommand(int command, int* result) {
         count = m_snapshots.Count();
     }
     switch (command) {
-    case bci::HOST_CMD_PAGE:
-        if (result) *result = 0;
-        break;
-    case bci::HOST_CMD_UNDO:
-        if (result)
-            *result = (index > 0 || awaiting) ? 1 : 0;
-        else if (!EndPendingStrokesFirst(command))
-            Undo();
-        break;
-    case bci::HOST_CMD_REDO:
-        if (result)
-            *result = (!awaiting && index < count - 1) ? 1 : 0;
-        else if (!EndPendingStrokesFirst(command))
-            Redo();
-        break;
-    case bci::HOST_CMD_ERASE_ALL:
-        if (result)
-            *result = 1;
-        else if (!EndPendingStrokesFirst(command))
-            EraseAll();
-        break;
-    case bci::HOST_CMD_PRINT:
-        if (result)
-            *result = 1;
-        else
-            m_owner.PrintPage(&m_merged);
-        break;
-    default:
-        break;
+        case bci::HOST_CMD_PAGE:
+            if (result) *result = 0;
+            break;
+        case bci::HOST_CMD_UNDO:
+            if (result)
+                *result = (index > 0 || awaiting) ? 1 : 0;
+            else if (!EndPendingStrokesFirst(command))
+                Undo();
+            break;
+        case bci::HOST_CMD_REDO:
+            if (result)
+                *result = (!awaiting && index < count - 1) ? 1 : 0;
+            else if (!EndPendingStrokesFirst(command))
+                Redo();
+            break;
+        case bci::HOST_CMD_ERASE_ALL:
+            if (result)
+                *result = 1;
+            else if (!EndPendingStrokesFirst(command))
+                EraseAll();
+            break;
+        case bci::HOST_CMD_PRINT:
+            if (result)
+                *result = 1;
+            else
+                m_owner.PrintPage(&m_merged);
+            break;
+        default: break;
     }
     return 0;
 }
 
 LRESULT CCapturedScreen::OnLayerNotify(int code) {
-    if (code == LAYER_NOTIFY_LINE_INFO || code == LAYER_NOTIFY_TOOL_INFO || code == LAYER_NOTIFY_SURFACE_INFO) {
+    if (code == LAYER_NOTIFY_LINE_INFO || code == LAYER_NOTIFY_TOOL_INFO ||
+        code == LAYER_NOTIFY_SURFACE_INFO) {
         bci::IStroke* stroke = nullptr;
         if (code != LAYER_NOTIFY_SURFACE_INFO) {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -533,8 +542,8 @@ void CCapturedScreen::OnPaint(HDC hdc, const PAINTSTRUCT& ps) {
     RECT clip = ps.rcPaint;
     clip.bottom += 1;
     if (!m_merged.IsCreated()) return;
-    ::BitBlt(hdc, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, m_merged.GetDC(), clip.left,
-             clip.top, SRCCOPY);
+    ::BitBlt(hdc, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, m_merged.GetDC(),
+             clip.left, clip.top, SRCCOPY);
     RECT overlap;
     if (m_settings.screenLockAnimation && m_lockDC && ::IntersectRect(&overlap, &clip, &m_lockRect)) {
         const int w = m_lockRect.right - m_lockRect.left, h = m_lockRect.bottom - m_lockRect.top;
@@ -549,63 +558,60 @@ void CCapturedScreen::OnPaint(HDC hdc, const PAINTSTRUCT& ps) {
 
 void CCapturedScreen::OnTimer(UINT_PTR id) {
     switch (id) {
-    case kLockTimer:
-        if (m_settings.screenLockAnimation) {
-            m_lockCounter = m_lockCounter >= 40 ? 0 : m_lockCounter + 1;
-            m_lockAlpha = static_cast<BYTE>((std::cos(m_lockCounter * 0.15707964) + 1.0) / 2.0 * 255.0);
-            ::InvalidateRect(m_hWnd, &m_lockRect, FALSE);
-        }
-        break;
-    case kStartTimer:
-        ::KillTimer(m_hWnd, kStartTimer);
-        if (m_board) {
-            const bci::ToolInfo* tool = m_board->GetToolInfo();
-            if (tool && tool->type < 100) {
-                const bci::ToolInfo* lastTool = nullptr;
-                const bci::LineInfo* lastLine = nullptr;
-                m_board->GetLastPenInfo(&lastTool, &lastLine);
-                // Setting the tool replaces the last-pen line: keep the line first.
-                const std::vector<BYTE> line = CopyRecord(lastLine);
-                const std::vector<BYTE> pen = CopyRecord(lastTool);
-                if (!pen.empty()) m_board->SetToolInfo(reinterpret_cast<const bci::ToolInfo*>(pen.data()));
-                if (!line.empty()) m_board->SetLineInfo(reinterpret_cast<const bci::LineInfo*>(line.data()));
+        case kLockTimer:
+            if (m_settings.screenLockAnimation) {
+                m_lockCounter = m_lockCounter >= 40 ? 0 : m_lockCounter + 1;
+                m_lockAlpha = static_cast<BYTE>((std::cos(m_lockCounter * 0.15707964) + 1.0) / 2.0 * 255.0);
+                ::InvalidateRect(m_hWnd, &m_lockRect, FALSE);
             }
+            break;
+        case kStartTimer:
+            ::KillTimer(m_hWnd, kStartTimer);
+            if (m_board) {
+                const bci::ToolInfo* tool = m_board->GetToolInfo();
+                if (tool && tool->type < 100) {
+                    const bci::ToolInfo* lastTool = nullptr;
+                    const bci::LineInfo* lastLine = nullptr;
+                    m_board->GetLastPenInfo(&lastTool, &lastLine);
+                    // Setting the tool replaces the last-pen line: keep the line first.
+                    const std::vector<BYTE> line = CopyRecord(lastLine);
+                    const std::vector<BYTE> pen = CopyRecord(lastTool);
+                    if (!pen.empty())
+                        m_board->SetToolInfo(reinterpret_cast<const bci::ToolInfo*>(pen.data()));
+                    if (!line.empty())
+                        m_board->SetLineInfo(reinterpret_cast<const bci::LineInfo*>(line.data()));
+                }
+            }
+            ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            ::SetForegroundWindow(m_hWnd);
+            break;
+        case kPenUpTimer: {
+            ::KillTimer(m_hWnd, kPenUpTimer);
+            POINT p;
+            if (::GetCursorPos(&p)) ::SetCursorPos(p.x, p.y);
+            m_penDown = false;
+            break;
         }
-        ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        ::SetForegroundWindow(m_hWnd);
-        break;
-    case kPenUpTimer: {
-        ::KillTimer(m_hWnd, kPenUpTimer);
-        POINT p;
-        if (::GetCursorPos(&p)) ::SetCursorPos(p.x, p.y);
-        m_penDown = false;
-        break;
-    }
-    default:
-        CLxFullscreenWnd::OnTimer(id);
+        default: CLxFullscreenWnd::OnTimer(id);
     }
 }
 
 LRESULT CCapturedScreen::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case UM_STROKE_UPDATE:
-        return OnStrokeUpdateMessage(reinterpret_cast<bci::IStroke*>(wParam), lParam != 0);
-    case UM_LAYER_COMMAND:
-        return OnLayerCommand(static_cast<int>(LOWORD(wParam)), reinterpret_cast<int*>(lParam));
-    case UM_LAYER_NOTIFY:
-        return OnLayerNotify(static_cast<int>(wParam));
-    case UM_PEN_DUTY:
-        if (wParam == 0)
-            PenDownDuties();
-        else
-            PenUpDuties(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-        return 0;
-    case WM_SETCURSOR:
-        return OnSetCursor();
-    case WM_ERASEBKGND:
-        return TRUE;
-    default:
-        return CLxFullscreenWnd::WindowProc(msg, wParam, lParam);
+        case UM_STROKE_UPDATE:
+            return OnStrokeUpdateMessage(reinterpret_cast<bci::IStroke*>(wParam), lParam != 0);
+        case UM_LAYER_COMMAND:
+            return OnLayerCommand(static_cast<int>(LOWORD(wParam)), reinterpret_cast<int*>(lParam));
+        case UM_LAYER_NOTIFY: return OnLayerNotify(static_cast<int>(wParam));
+        case UM_PEN_DUTY:
+            if (wParam == 0)
+                PenDownDuties();
+            else
+                PenUpDuties(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+            return 0;
+        case WM_SETCURSOR: return OnSetCursor();
+        case WM_ERASEBKGND: return TRUE;
+        default: return CLxFullscreenWnd::WindowProc(msg, wParam, lParam);
     }
 }
 

@@ -36,8 +36,8 @@ CDefaultSysToolBar::~CDefaultSysToolBar() {
 
 BOOL CDefaultSysToolBar::Create(HWND parent) {
     if (!RegisterClass(kToolBarClass, 0, nullptr, ::LoadCursorW(nullptr, IDC_ARROW))) return FALSE;
-    if (!CreateEx(WS_EX_TOOLWINDOW, kToolBarClass, L"Scribora SystemToolBar", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                  RECT{0, 0, 50, 50}, parent, nullptr))
+    if (!CreateEx(WS_EX_TOOLWINDOW, kToolBarClass, L"Scribora SystemToolBar",
+                  WS_POPUP | WS_CAPTION | WS_SYSMENU, RECT{0, 0, 50, 50}, parent, nullptr))
         return FALSE;
     Deselect(m_root);
     m_hot = nullptr;
@@ -130,8 +130,10 @@ void CDefaultSysToolBar::PaintRow(HDC hdc, IScriboraMenuItem* container, int x, 
             }
         }
         if (item->GetItemCount() > 0) {
-            POINT tri[3] = {{x + w / 2 + 5, y + h + 13}, {x + w / 2 + 10, y + h + 18}, {x + w / 2 + 15, y + h + 13}};
-            HGDIOBJ oldBrush = ::SelectObject(hdc, ::GetStockObject(i == selected ? BLACK_BRUSH : NULL_BRUSH));
+            POINT tri[3] = {
+                {x + w / 2 + 5, y + h + 13}, {x + w / 2 + 10, y + h + 18}, {x + w / 2 + 15, y + h + 13}};
+            HGDIOBJ oldBrush =
+                ::SelectObject(hdc, ::GetStockObject(i == selected ? BLACK_BRUSH : NULL_BRUSH));
             ::Polygon(hdc, tri, 3);
             ::SelectObject(hdc, oldBrush);
         }
@@ -203,7 +205,8 @@ int CDefaultSysToolBar::OnMouseEvent(int kind, POINT point) {
             m_hot = nullptr;
         }
         Layout();
-    } else if (kind == (bmi::BIM_PASSED | bmi::BIM_LBUTTONDOWN) || kind == (bmi::BIM_PASSED | bmi::BIM_RBUTTONDOWN)) {
+    } else if (kind == (bmi::BIM_PASSED | bmi::BIM_LBUTTONDOWN) ||
+               kind == (bmi::BIM_PASSED | bmi::BIM_RBUTTONDOWN)) {
         Deselect(m_root);
         Layout();
     }
@@ -219,7 +222,8 @@ BOOL CDefaultSysToolBar::HitTest(POINT point) { return m_hWnd && ::WindowFromPoi
 
 BOOL CDefaultSysToolBar::Show(BOOL show, BOOL bringToFront) {
     if (!m_hWnd) return TRUE;
-    const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOREDRAW | SWP_NOSENDCHANGING | SWP_NOACTIVATE;
+    const UINT flags =
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOREDRAW | SWP_NOSENDCHANGING | SWP_NOACTIVATE;
     const bool visible = ::IsWindowVisible(m_hWnd) != FALSE;
     if (show && !visible) {
         if (m_remembered.x != INT_MAX || m_remembered.y != INT_MAX) {

@@ -22,7 +22,8 @@ void CHostHistory::Add(CLxBitmap* annotation, CLxBitmap* background, int value) 
         entry->annotation.FillAlphaBitmap(all, *annotation, POINT{0, 0}, 255, TRUE);  // keeps the alpha
     }
     if (background && background->IsCreated() &&
-        entry->background.Create(background->GetWidth(), background->GetHeight(), background->GetBitCount())) {
+        entry->background.Create(background->GetWidth(), background->GetHeight(),
+                                 background->GetBitCount())) {
         std::memcpy(entry->background.GetBits(), background->GetBits(),
                     static_cast<std::size_t>(background->GetStride()) * background->GetHeight());
     }
@@ -61,7 +62,8 @@ CHistoryEntry* CHostHistory::Get(int index) const noexcept {
 
 std::wstring HistoryFolder() {
     wchar_t documents[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents))) return {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, documents)))
+        return {};
     return std::wstring(documents) + L"\\Scribora\\History";
 }
 
@@ -69,7 +71,9 @@ namespace {
 
 constexpr ULONGLONG kDay100ns = 864000000000ull;
 
-ULONGLONG ToUll(const FILETIME& ft) { return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+ULONGLONG ToUll(const FILETIME& ft) {
+    return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
 
 void Prune(const std::wstring& folder, int days) {
     std::vector<HistoryFileFact> facts;
@@ -88,7 +92,8 @@ void Prune(const std::wstring& folder, int days) {
                                      OPEN_EXISTING, 0, nullptr);
             if (f != INVALID_HANDLE_VALUE) {
                 FILETIME created, local;
-                if (::GetFileTime(f, &created, nullptr, nullptr) && ::FileTimeToLocalFileTime(&created, &local)) {
+                if (::GetFileTime(f, &created, nullptr, nullptr) &&
+                    ::FileTimeToLocalFileTime(&created, &local)) {
                     const ULONGLONG now = ToUll(nowLocal), then = ToUll(local);
                     fact.ageDays = now > then ? static_cast<int>((now - then) / kDay100ns) : 0;
                 }
@@ -98,7 +103,8 @@ void Prune(const std::wstring& folder, int days) {
         facts.push_back(std::move(fact));
     } while (::FindNextFileW(find, &fd));
     ::FindClose(find);
-    for (const std::wstring& name : HistoryFilesToPrune(facts, days)) ::DeleteFileW((folder + L"\\" + name).c_str());
+    for (const std::wstring& name : HistoryFilesToPrune(facts, days))
+        ::DeleteFileW((folder + L"\\" + name).c_str());
 }
 
 }  // namespace
@@ -127,9 +133,11 @@ std::wstring WriteHistoryFile(CLxBitmap& picture, int days, const std::wstring& 
         const LocalTime t{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
         for (int sequence = 1; sequence <= 99 && written.empty(); ++sequence) {
             const std::wstring path = folder + L"\\" + HistoryFileName(t, sequence);
-            HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
             if (f == INVALID_HANDLE_VALUE) {
-                if (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS) continue;
+                if (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)
+                    continue;
                 break;
             }
             const void* data = ::GlobalLock(global);

@@ -38,8 +38,7 @@ BOOL CScreenLayerWnd::Create(HWND mainWindow, IScriboraSkin* skin, bmi::BiAction
         m_capture(bmi::BI_MOUSE_HOOK_START, m_hWnd, UM_CAPTURE_MOUSE);
         result = m_capture(bmi::BI_MOUSE_SET_CAPTURE_WND, m_hWnd, TRUE) ? TRUE : FALSE;
     }
-    if (skin)
-        m_toolBar = skin->CreateToolBar(m_owner.GetToolBarRoot(), m_owner.GetBoardMain(), m_hWnd);
+    if (skin) m_toolBar = skin->CreateToolBar(m_owner.GetToolBarRoot(), m_owner.GetBoardMain(), m_hWnd);
     if (!m_toolBar) {
         auto* bar = new CDefaultSysToolBar(m_owner.GetToolBarRoot(), m_owner.GetBoardMain());
         bar->Create(m_hWnd);  // its result is not checked: a tool bar without a window still routes
@@ -61,7 +60,8 @@ int CScreenLayerWnd::GetToolBarMonitor() { return m_toolBar ? m_toolBar->GetMoni
 CBoardChildLayer* CScreenLayerWnd::Layer(int index) const {
     if (index == LAYER_INDEX_TOOLBAR) return m_toolBar;
     if (index == LAYER_INDEX_CAPTURED_SCREEN) return m_captured;
-    if (index >= 0 && index < static_cast<int>(m_shades.size())) return m_shades[static_cast<std::size_t>(index)];
+    if (index >= 0 && index < static_cast<int>(m_shades.size()))
+        return m_shades[static_cast<std::size_t>(index)];
     return nullptr;
 }
 
@@ -85,7 +85,8 @@ void CScreenLayerWnd::RouteMouseEvent(int kind, POINT point, int& start) {
             m_toolBar->OnMouseEvent(kind, point);
             if (m_toolBar->GetMonitor(nullptr) != before && m_captured) m_owner.StopDrawOnWindow();
         }
-        if (m_captureIndex == LAYER_INDEX_CAPTURED_SCREEN || m_captureIndex >= 0) Send(m_captureIndex, kind, point);
+        if (m_captureIndex == LAYER_INDEX_CAPTURED_SCREEN || m_captureIndex >= 0)
+            Send(m_captureIndex, kind, point);
         if (plain > 1) {
             if (start != LAYER_INDEX_NONE) Send(start, 0, point);
             m_captureIndex = start = m_hoverIndex = LAYER_INDEX_NONE;
@@ -147,12 +148,14 @@ void CScreenLayerWnd::NotifyLayers(int code, LPARAM data) {
 
 BOOL CScreenLayerWnd::Execute(int command, int argument, int* result) {
     if (!m_hWnd || !m_toolBar) return FALSE;
-    const WPARAM wParam = (static_cast<WPARAM>(argument & 0xFFFF) << 16) | static_cast<WPARAM>(command & 0xFFFF);
+    const WPARAM wParam =
+        (static_cast<WPARAM>(argument & 0xFFFF) << 16) | static_cast<WPARAM>(command & 0xFFFF);
     const int monitor = GetToolBarMonitor();
     for (std::size_t i = m_shades.size(); i-- > 0;) {
         if (m_shades[i]->GetMonitor(nullptr) != monitor) continue;
         if (result)
-            ::SendMessageW(m_shades[i]->GetHwnd(), UM_LAYER_COMMAND, wParam, reinterpret_cast<LPARAM>(result));
+            ::SendMessageW(m_shades[i]->GetHwnd(), UM_LAYER_COMMAND, wParam,
+                           reinterpret_cast<LPARAM>(result));
         else
             ::PostMessageW(m_shades[i]->GetHwnd(), UM_LAYER_COMMAND, wParam, 0);
         if (!result || *result != 0) return TRUE;
@@ -191,7 +194,8 @@ INT_PTR CScreenLayerWnd::GetShaderOwner() {
     if (!m_hWnd || !m_toolBar) return -1;
     const int monitor = GetToolBarMonitor();
     for (std::size_t i = m_shades.size(); i-- > 0;)
-        if (m_shades[i]->GetMonitor(nullptr) == monitor) return reinterpret_cast<INT_PTR>(m_shades[i]->GetOwner());
+        if (m_shades[i]->GetMonitor(nullptr) == monitor)
+            return reinterpret_cast<INT_PTR>(m_shades[i]->GetOwner());
     return -1;
 }
 

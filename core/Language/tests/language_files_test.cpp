@@ -79,8 +79,8 @@ std::vector<std::wstring> Conversions(const std::wstring& text) {
 
 struct Requests {
     std::set<std::pair<std::string, std::string>> sectionKeys;  // GetText(section, key)
-    std::set<std::string> anySectionKeys;                      // text keys named in tables
-    std::set<std::string> profileKeys;                         // lang://KEY, section SCRIBORA
+    std::set<std::string> anySectionKeys;                       // text keys named in tables
+    std::set<std::string> profileKeys;                          // lang://KEY, section SCRIBORA
 };
 
 // C and C++ comments blanked out (string and character literals kept), so that documentation
@@ -92,26 +92,35 @@ std::string WithoutComments(const std::string& text) {
         const char c = out[i];
         const char next = i + 1 < out.size() ? out[i + 1] : '\0';
         switch (state) {
-        case Code:
-            if (c == '/' && next == '/') state = Line, out[i] = ' ';
-            else if (c == '/' && next == '*') state = Block, out[i] = ' ', out[++i] = ' ';
-            else if (c == '"') state = String;
-            else if (c == '\'') state = Char;
-            break;
-        case Line:
-            if (c == '\n') state = Code;
-            else out[i] = ' ';
-            break;
-        case Block:
-            if (c == '*' && next == '/') state = Code, out[i] = ' ', out[++i] = ' ';
-            else if (c != '\n') out[i] = ' ';
-            break;
-        case String:
-        case Char:
-            if (c == '\\') ++i;
-            else if ((state == String && c == '"') || (state == Char && c == '\'') || c == '\n')
-                state = Code;
-            break;
+            case Code:
+                if (c == '/' && next == '/')
+                    state = Line, out[i] = ' ';
+                else if (c == '/' && next == '*')
+                    state = Block, out[i] = ' ', out[++i] = ' ';
+                else if (c == '"')
+                    state = String;
+                else if (c == '\'')
+                    state = Char;
+                break;
+            case Line:
+                if (c == '\n')
+                    state = Code;
+                else
+                    out[i] = ' ';
+                break;
+            case Block:
+                if (c == '*' && next == '/')
+                    state = Code, out[i] = ' ', out[++i] = ' ';
+                else if (c != '\n')
+                    out[i] = ' ';
+                break;
+            case String:
+            case Char:
+                if (c == '\\')
+                    ++i;
+                else if ((state == String && c == '"') || (state == Char && c == '\'') || c == '\n')
+                    state = Code;
+                break;
         }
     }
     return out;
@@ -146,8 +155,8 @@ Requests ScanTree() {
     Requests r;
     static const std::set<std::string> sources = {".cpp", ".cc", ".h", ".hpp", ".inl", ".rc"};
     static const std::set<std::string> profiles = {".brd", ".ini"};
-    for (auto it = fs::recursive_directory_iterator(kSourceRoot);
-         it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(kSourceRoot); it != fs::recursive_directory_iterator();
+         ++it) {
         if (it->is_directory()) {
             if (IsSkippedDir(it->path())) it.disable_recursion_pending();
             continue;
@@ -167,14 +176,13 @@ Requests ScanTree() {
 
 TEST(LanguageFiles, ScannerFindsEveryKindOfRequest) {
     Requests r;
-    ScanText("x = GetText( L\"SKIN\" ,L\"MSG_TOOLTIP_CLOSE\");\n"
-             "{ 1, L\"MENU_POLYGON_ITEM_LINE\" }, GetText(section, key);\n"
-             "s = L\"LANG://MSG_ITEM_PEN\"; t = L\"xlang://NOT_A_REF\"; u = L\"x lang://NOT\";",
-             true, &r);
-    EXPECT_EQ(r.sectionKeys,
-              (std::set<std::pair<std::string, std::string>>{{"SKIN", "MSG_TOOLTIP_CLOSE"}}));
-    EXPECT_EQ(r.anySectionKeys,
-              (std::set<std::string>{"MENU_POLYGON_ITEM_LINE", "MSG_TOOLTIP_CLOSE"}));
+    ScanText(
+        "x = GetText( L\"SKIN\" ,L\"MSG_TOOLTIP_CLOSE\");\n"
+        "{ 1, L\"MENU_POLYGON_ITEM_LINE\" }, GetText(section, key);\n"
+        "s = L\"LANG://MSG_ITEM_PEN\"; t = L\"xlang://NOT_A_REF\"; u = L\"x lang://NOT\";",
+        true, &r);
+    EXPECT_EQ(r.sectionKeys, (std::set<std::pair<std::string, std::string>>{{"SKIN", "MSG_TOOLTIP_CLOSE"}}));
+    EXPECT_EQ(r.anySectionKeys, (std::set<std::string>{"MENU_POLYGON_ITEM_LINE", "MSG_TOOLTIP_CLOSE"}));
     EXPECT_EQ(r.profileKeys, (std::set<std::string>{"MSG_ITEM_PEN"}));
 
     Requests commented;
@@ -185,9 +193,10 @@ TEST(LanguageFiles, ScannerFindsEveryKindOfRequest) {
     EXPECT_EQ(commented.profileKeys, (std::set<std::string>{"MSG_KEPT"}));
 
     Requests profile;
-    ScanText("[Sys.DrawNormalPen:1]\r\ndescription = lang://MSG_ITEM_NORMAL_PEN\r\n"
-             "other = x lang://NOT_A_REF\r\nGetText(\"SKIN\", \"IGNORED_IN_PROFILES\")",
-             false, &profile);
+    ScanText(
+        "[Sys.DrawNormalPen:1]\r\ndescription = lang://MSG_ITEM_NORMAL_PEN\r\n"
+        "other = x lang://NOT_A_REF\r\nGetText(\"SKIN\", \"IGNORED_IN_PROFILES\")",
+        false, &profile);
     EXPECT_TRUE(profile.sectionKeys.empty());
     EXPECT_EQ(profile.profileKeys, (std::set<std::string>{"MSG_ITEM_NORMAL_PEN"}));
 }
@@ -211,8 +220,7 @@ TEST(LanguageFiles, EnglishHasEveryTextTheSuiteAsksFor) {
     }
     for (const std::string& key : r.profileKeys)
         if (!english.at("SCRIBORA").count(key)) missing.push_back("SCRIBORA/" + key + " (lang://)");
-    EXPECT_TRUE(missing.empty()) << "texts missing from english.txt: "
-                                 << ::testing::PrintToString(missing);
+    EXPECT_TRUE(missing.empty()) << "texts missing from english.txt: " << ::testing::PrintToString(missing);
 
     // Texts that callers format take exactly the integers they are given; every other text is
     // shown as it stands and holds no conversion.

@@ -88,16 +88,36 @@ TEST(LxBitmapWin, DrawDCCopiesKeysBlendsAndMirrors) {
         Px want;
     } cases[] = {
         {"plain copy", {1, 0, 5, 2}, {0, 0, 4, 2}, kNoKey, 255, TRUE, 2, 1, Pattern(1, 1)},
-        {"copy keeps alpha of the source", {0, 0, 4, 2}, {0, 0, 4, 2}, kNoKey, 255, FALSE, 0, 0,
+        {"copy keeps alpha of the source",
+         {0, 0, 4, 2},
+         {0, 0, 4, 2},
+         kNoKey,
+         255,
+         FALSE,
+         0,
+         0,
          Pattern(0, 0)},
         {"key pixel left alone", {0, 0, 4, 2}, {0, 0, 4, 2}, RGB(255, 0, 255), 255, TRUE, 3, 1, kWhite},
-        {"key ignored when disabled", {0, 0, 4, 2}, {0, 0, 4, 2}, kNoKey, 255, TRUE, 3, 1,
+        {"key ignored when disabled",
+         {0, 0, 4, 2},
+         {0, 0, 4, 2},
+         kNoKey,
+         255,
+         TRUE,
+         3,
+         1,
          Px{255, 0, 255, 255}},
         {"mirrored horizontally", {4, 0, 0, 2}, {0, 0, 4, 2}, kNoKey, 255, TRUE, 3, 0, Pattern(0, 0)},
         {"mirrored vertically", {0, 2, 4, 0}, {0, 0, 4, 2}, kNoKey, 255, TRUE, 1, 0, Pattern(1, 1)},
-        {"half opacity", {0, 0, 4, 2}, {0, 0, 4, 2}, kNoKey, 128, TRUE, 0, 0,
-         Px{(10 * 128 + 255 * 127) / 255, (10 * 128 + 255 * 127) / 255, (200 * 128 + 255 * 127) / 255,
-            255}},
+        {"half opacity",
+         {0, 0, 4, 2},
+         {0, 0, 4, 2},
+         kNoKey,
+         128,
+         TRUE,
+         0,
+         0,
+         Px{(10 * 128 + 255 * 127) / 255, (10 * 128 + 255 * 127) / 255, (200 * 128 + 255 * 127) / 255, 255}},
         {"clipped to the bitmap", {-2, -1, 2, 1}, {0, 0, 4, 2}, kNoKey, 255, TRUE, 0, 0, Pattern(2, 1)},
     };
     for (const Case& c : cases) {
@@ -145,11 +165,21 @@ TEST(LxBitmapWin, FrameDCNineGrid) {
         int x, y;
         Px want;
     } probes[] = {
-        {1, 1, pieceColour(0, 0)},   {2, 2, pieceColour(0, 0)},   {3, 1, pieceColour(1, 0)},
-        {8, 2, pieceColour(1, 0)},   {9, 1, pieceColour(2, 0)},   {10, 2, pieceColour(2, 0)},
-        {1, 5, pieceColour(0, 1)},   {10, 9, pieceColour(2, 1)},  {1, 12, pieceColour(0, 2)},
-        {6, 11, pieceColour(1, 2)},  {10, 12, pieceColour(2, 2)}, {6, 6, kWhite},
-        {3, 3, kWhite},              {8, 10, kWhite},             {0, 0, kWhite},
+        {1, 1, pieceColour(0, 0)},
+        {2, 2, pieceColour(0, 0)},
+        {3, 1, pieceColour(1, 0)},
+        {8, 2, pieceColour(1, 0)},
+        {9, 1, pieceColour(2, 0)},
+        {10, 2, pieceColour(2, 0)},
+        {1, 5, pieceColour(0, 1)},
+        {10, 9, pieceColour(2, 1)},
+        {1, 12, pieceColour(0, 2)},
+        {6, 11, pieceColour(1, 2)},
+        {10, 12, pieceColour(2, 2)},
+        {6, 6, kWhite},
+        {3, 3, kWhite},
+        {8, 10, kWhite},
+        {0, 0, kWhite},
         {11, 13, kWhite},
     };
     for (const Probe& p : probes) EXPECT_EQ(Get(dst, p.x, p.y), p.want) << p.x << "," << p.y;
@@ -277,8 +307,8 @@ TEST(LxGdiplusUtil, RoundTrips) {
                 // lossy: judge the inner part of each block only
                 if (c.tolerance && (x % 16 < 4 || x % 16 > 11 || y % 16 < 4 || y % 16 > 11)) continue;
                 const Px want = Block(x, y), got = Get(back, x, y);
-                worst = std::max({worst, std::abs(want.b - got.b), std::abs(want.g - got.g),
-                                  std::abs(want.r - got.r)});
+                worst = std::max(
+                    {worst, std::abs(want.b - got.b), std::abs(want.g - got.g), std::abs(want.r - got.r)});
             }
         }
         EXPECT_LE(worst, c.tolerance) << c.name;
@@ -290,7 +320,8 @@ TEST(LxGdiplusUtil, RoundTrips) {
 TEST(LxGdiplusUtil, JpegQualityIsCappedAtOneHundred) {
     Bitmap image(64, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) Put(image, x, y, Px{(x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 4 & 255, 255});
+        for (int x = 0; x < 64; ++x)
+            Put(image, x, y, Px{(x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 4 & 255, 255});
     CLxGdiplusUtil util;
     const GUID& jpg = CLxGdiplusUtil::CGdiplus::GetJpgCodecID();
     Stream q100, q150;

@@ -80,8 +80,7 @@ void Merger(benchmark::State& state) {
                                                     &CBmpMerger::AlphaSrcSolidDst};
     const BoardContentsInterface::ScanlineProc proc = procs[state.range(1)];
     for (auto _ : state) {
-        for (int y = 0; y < s.h; ++y)
-            proc(reinterpret_cast<tagARGB32_UNION*>(src.GetRow(y)), s.w, 0, y, &m);
+        for (int y = 0; y < s.h; ++y) proc(reinterpret_cast<tagARGB32_UNION*>(src.GetRow(y)), s.w, 0, y, &m);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.w * s.h * 4);
@@ -130,7 +129,10 @@ BENCHMARK(DrawAlphaBitmap)
     ->ArgsProduct({{0, 1}, {0, 1}, {255, 128}})
     ->Unit(benchmark::kMicrosecond);
 // proc: 0 SolidDst, 1 AlphaDst, 2 AlphaSrcSolidDst
-BENCHMARK(Merger)->ArgNames({"size", "proc"})->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(Merger)
+    ->ArgNames({"size", "proc"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -66,8 +66,8 @@ TEST(LxBitmapLayout, GreyPaletteForCoverage) {
 TEST(LxBitmapLayout, RefusedSizesLeaveTheBitmapEmpty) {
     struct Case {
         int w, h, bits;
-    } cases[] = {{0, 10, 32},       {10, 0, 32},     {-1, 10, 32},   {10, -5, 8},
-                 {10, 10, 7},       {INT_MAX, 2, 32}, {70000, 70000, 32}, {INT_MIN, INT_MIN, 8}};
+    } cases[] = {{0, 10, 32}, {10, 0, 32},      {-1, 10, 32},       {10, -5, 8},
+                 {10, 10, 7}, {INT_MAX, 2, 32}, {70000, 70000, 32}, {INT_MIN, INT_MIN, 8}};
     for (const Case& c : cases) {
         CLxBitmap bmp;
         ASSERT_TRUE(bmp.Create(4, 4, 32));
@@ -188,17 +188,20 @@ TEST(LxBitmapFill, RectanglesAreClipped) {
     struct Case {
         RECT rc;
         int changed;
-    } cases[] = {{{-3, -3, 2, 2}, 4},          {{3, 3, 10, 10}, 1},
-                 {{4, 0, 9, 4}, 0},            {{-9, -9, -1, -1}, 0},
-                 {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 16}, {{2, 2, 2, 9}, 0}};
+    } cases[] = {{{-3, -3, 2, 2}, 4},
+                 {{3, 3, 10, 10}, 1},
+                 {{4, 0, 9, 4}, 0},
+                 {{-9, -9, -1, -1}, 0},
+                 {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 16},
+                 {{2, 2, 2, 9}, 0}};
     for (const Case& c : cases) {
         Bitmap bmp(4, 4);
         bmp.DrawSolidRect(c.rc, RGB(9, 9, 9), 255, FALSE);
         int changed = 0;
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x) changed += Get(bmp, x, y).a != 0;
-        EXPECT_EQ(changed, c.changed) << c.rc.left << "," << c.rc.top << "," << c.rc.right << ","
-                                      << c.rc.bottom;
+        EXPECT_EQ(changed, c.changed)
+            << c.rc.left << "," << c.rc.top << "," << c.rc.right << "," << c.rc.bottom;
     }
 }
 
@@ -262,13 +265,12 @@ TEST(LxBitmapAlpha, SourceMappingAndClipping) {
         POINT origin;
         int x, y, expect;  // expect -1: untouched
     } cases[] = {
-        {{1, 1, 3, 3}, {1, 1}, 1, 1, 11},  {{1, 1, 3, 3}, {1, 1}, 2, 2, 22},
-        {{-1, 0, 2, 1}, {0, 0}, 0, 0, 1},   // dst clipped left: source moves along
-        {{0, 0, 3, 1}, {-2, 0}, 2, 0, 0},   // source clipped left: dst moves along
-        {{0, 0, 3, 1}, {-2, 0}, 1, 0, -1},
-        {{3, 3, 9, 9}, {2, 1}, 4, 4, 23},   // clipped on both right sides
-        {{2, 2, 1, 1}, {0, 0}, 1, 1, -1},   // reversed: nothing
-        {{0, 0, 2, 2}, {10, 10}, 0, 0, -1}, // source wholly outside
+        {{1, 1, 3, 3}, {1, 1}, 1, 1, 11},   {{1, 1, 3, 3}, {1, 1}, 2, 2, 22},
+        {{-1, 0, 2, 1}, {0, 0}, 0, 0, 1},  // dst clipped left: source moves along
+        {{0, 0, 3, 1}, {-2, 0}, 2, 0, 0},  // source clipped left: dst moves along
+        {{0, 0, 3, 1}, {-2, 0}, 1, 0, -1},  {{3, 3, 9, 9}, {2, 1}, 4, 4, 23},  // clipped on both right sides
+        {{2, 2, 1, 1}, {0, 0}, 1, 1, -1},                                      // reversed: nothing
+        {{0, 0, 2, 2}, {10, 10}, 0, 0, -1},                                    // source wholly outside
     };
     for (const Case& c : cases) {
         FillAll(dst, kClear);
@@ -360,8 +362,7 @@ TEST(BmpMerger, SpansAreCutToTheBitmaps) {
         {3, -2, 1, {0}},       // starts left of the bitmap
         {2, 0, 2, {}},         // below the last row
         {2, 0, -1, {}},        // above the first row
-        {0, 0, 0, {}},
-        {-4, 0, 0, {}},
+        {0, 0, 0, {}},        {-4, 0, 0, {}},
     };
     for (const Case& c : cases) {
         Bitmap dst(4, 2), layer(4, 2);
@@ -423,7 +424,7 @@ TEST(EncoderParameters, OnlyJpegGetsAQualityCappedAtOneHundred) {
         DWORD quality;
         bool passed;
         DWORD value;
-    } cases[] = {{jpeg, 150, true, 100}, {jpeg, 100, true, 100}, {jpeg, 75, true, 75},
+    } cases[] = {{jpeg, 150, true, 100}, {jpeg, 100, true, 100},        {jpeg, 75, true, 75},
                  {jpeg, 0, true, 0},     {jpeg, 0xFFFFFFFF, true, 100}, {png, 50, false, 0}};
     for (const Case& c : cases) {
         DWORD value = 0;
@@ -448,7 +449,9 @@ struct Rng {
 Px RandomPixel(Rng& rng) {
     const int a = static_cast<int>(rng.Next() % 4 == 0 ? 0 : rng.Next() % 4 == 0 ? 255 : rng.Next() & 255);
     const bool wellFormed = rng.Next() % 8 != 0;
-    auto ch = [&]() { return static_cast<int>(wellFormed ? (a ? rng.Next() % (a + 1) : 0) : rng.Next() & 255); };
+    auto ch = [&]() {
+        return static_cast<int>(wellFormed ? (a ? rng.Next() % (a + 1) : 0) : rng.Next() & 255);
+    };
     const int b = ch(), g = ch(), r = ch();
     return Px{b, g, r, a};
 }
@@ -463,7 +466,8 @@ Px ReferenceBlend(Px s, Px d, int a, bool alphaDst) {
 Px ReferenceMerge(Px p, Px d, bool alphaDst) {
     if (p.a == 0) return d;
     auto ch = [&](int pc, int dc) { return std::min(pc, p.a) + dc * (255 - p.a) / 255; };
-    return Px{ch(p.b, d.b), ch(p.g, d.g), ch(p.r, d.r), alphaDst ? 255 - (255 - d.a) * (255 - p.a) / 255 : d.a};
+    return Px{ch(p.b, d.b), ch(p.g, d.g), ch(p.r, d.r),
+              alphaDst ? 255 - (255 - d.a) * (255 - p.a) / 255 : d.a};
 }
 
 }  // namespace
@@ -485,7 +489,8 @@ TEST(PixelRows, VectorRowsMatchThePixelFormulas) {
         const int kind = round % 4;  // 0 DrawAlphaBitmap, 1 SolidDst, 2 AlphaDst, 3 AlphaSrcSolidDst
         for (int x = 0; x < width; ++x) Put(dst, x, 0, d[static_cast<size_t>(x)]);
         if (kind == 0) {
-            dst.DrawAlphaBitmap(RECT{from, 0, width, 1}, src, POINT{from, 0}, static_cast<BYTE>(alpha), alphaDst);
+            dst.DrawAlphaBitmap(RECT{from, 0, width, 1}, src, POINT{from, 0}, static_cast<BYTE>(alpha),
+                                alphaDst);
         } else {
             CBmpMerger m;
             m.InitDst(&dst);
@@ -503,7 +508,8 @@ TEST(PixelRows, VectorRowsMatchThePixelFormulas) {
                        : kind == 2 ? ReferenceMerge(sp, dp, true)
                                    : ReferenceMerge(sp, dp, false);
             }
-            ASSERT_EQ(Get(dst, x, 0), want) << "kind " << kind << " a=" << alpha << " x=" << x << " src " << sp;
+            ASSERT_EQ(Get(dst, x, 0), want)
+                << "kind " << kind << " a=" << alpha << " x=" << x << " src " << sp;
             if (kind == 3 && x >= from) {
                 ASSERT_EQ(Get(layer, x, 0), sp) << "layer x=" << x;
             }

@@ -101,11 +101,11 @@ struct LXBOARD_API MarkerPenToolInfo : NormalPenToolInfo {
 static_assert(sizeof(MarkerPenToolInfo) == 16, "MarkerPenToolInfo layout");
 
 struct LXBOARD_API WritingBrushToolInfo : NormalPenToolInfo {
-    BYTE spreadTime;       // offset 16, units of 20 ms
-    BYTE speedThreshold;   // offset 17
-    BYTE minWidthSpeed;    // offset 18
+    BYTE spreadTime;      // offset 16, units of 20 ms
+    BYTE speedThreshold;  // offset 17
+    BYTE minWidthSpeed;   // offset 18
     BYTE unset19;
-    WORD minWidth;         // offset 20
+    WORD minWidth;  // offset 20
     WORD unset22;
     WritingBrushToolInfo(BYTE b16, BYTE b17, BYTE b18, WORD w20, WORD endDelay, BYTE feather);
 };
@@ -115,8 +115,7 @@ struct LXBOARD_API RegularPolygonToolInfo : ToolInfo {
     BYTE byte12;  // offset 12, not read by the engine
     BYTE shape;   // offset 13: bits 0-2 shape, bit 3 star, bit 4, bits 5-7 rotation (45 degrees)
     BYTE unset14[2];
-    RegularPolygonToolInfo(BYTE shape, BYTE star, BYTE bit4, BYTE rotation, WORD endDelay,
-                           BYTE byte12);
+    RegularPolygonToolInfo(BYTE shape, BYTE star, BYTE bit4, BYTE rotation, WORD endDelay, BYTE byte12);
 };
 static_assert(sizeof(RegularPolygonToolInfo) == 16, "RegularPolygonToolInfo layout");
 
@@ -320,8 +319,8 @@ public:
     virtual ~IDrawable();
     virtual int AddPoint(MousePt pt) = 0;
     virtual int AddPoints(MousePtsObject points) = 0;
-    virtual int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
-                     void* user, int reserved) = 0;
+    virtual int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
+                     int reserved) = 0;
     virtual DrawingObject* GetDrawingObject(DrawingObject* out) = 0;
     virtual DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) = 0;
 };
@@ -329,15 +328,13 @@ public:
 // Null for a missing or ill-typed record, a tool type without an engine, or no memory. The stroke
 // runs its own worker thread and deletes itself; the caller never deletes it. transform is
 // ignored.
-LXBOARD_API IStroke* CreateStroke(CLxBitmap& target, const Matrix3* transform,
-                                  DrawingObjectArray* previous, IStroke::INotify* notify,
-                                  const EnvironmentInfo* env, const ToolInfo* tool,
+LXBOARD_API IStroke* CreateStroke(CLxBitmap& target, const Matrix3* transform, DrawingObjectArray* previous,
+                                  IStroke::INotify* notify, const EnvironmentInfo* env, const ToolInfo* tool,
                                   const LineInfo* line, const SurfaceInfo* surface);
 // As CreateStroke, but a null tool gives the no-op drawable; the caller owns the result and
 // deletes it through its virtual destructor.
-LXBOARD_API IDrawable* CreateDrawable(SIZE size, const Matrix3* transform,
-                                      DrawingObjectArray* previous, const EnvironmentInfo* env,
-                                      const ToolInfo* tool, const LineInfo* line,
+LXBOARD_API IDrawable* CreateDrawable(SIZE size, const Matrix3* transform, DrawingObjectArray* previous,
+                                      const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
                                       const SurfaceInfo* surface);
 
 namespace Stroke {
@@ -354,8 +351,8 @@ public:
         ~Drawable() override;
         int AddPoint(MousePt pt) override;
         int AddPoints(MousePtsObject points) override;
-        int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc,
-                 void* user, int reserved) override;
+        int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
+                 int reserved) override;
         DrawingObject* GetDrawingObject(DrawingObject* out) override;
         DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) override;
 

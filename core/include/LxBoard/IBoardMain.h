@@ -10,8 +10,8 @@ namespace BoardContentsInterface {
 
 // IsEnabled questions.
 enum : int {
-    BOARD_QUERY_WINDOW_ENABLED = 0,  // the host is not showing a modal dialog
-    BOARD_QUERY_DRAWING_ACTIVE = 10, // a captured screen, or a shade on the tool bar's monitor, is open
+    BOARD_QUERY_WINDOW_ENABLED = 0,   // the host is not showing a modal dialog
+    BOARD_QUERY_DRAWING_ACTIVE = 10,  // a captured screen, or a shade on the tool bar's monitor, is open
 };
 
 // Host commands for Execute. A null result pointer executes the command; a non-null one only
@@ -20,7 +20,7 @@ enum : int {
     HOST_CMD_QUIT = 0,
     HOST_CMD_HIDE_BOARD = 1,
     HOST_CMD_SHOW_BOARD = 2,
-    HOST_CMD_PAGE = 10,            // argument: 0 fresh capture, 0xFFFF page picture, else history entry
+    HOST_CMD_PAGE = 10,  // argument: 0 fresh capture, 0xFFFF page picture, else history entry
     HOST_CMD_UNDO = 11,
     HOST_CMD_REDO = 12,
     HOST_CMD_ERASE_ALL = 20,

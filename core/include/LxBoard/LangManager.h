@@ -26,7 +26,7 @@ struct LangTableEntry {
     const wchar_t* nativeName;  // the language's own name in its own script
     const wchar_t* fileName;
     int rightToLeft;
-    int available;              // always 0 here; availability is per manager
+    int available;  // always 0 here; availability is per manager
 };
 
 constexpr int kLanguageCount = 91;
@@ -119,8 +119,7 @@ private:
     BOOL LoadLanguage(int index);
     BOOL LoadDefaultLanguage();
     void StoreChoice();
-    static std::wstring Lookup(const CProfileDocument& doc, const wchar_t* section,
-                               const wchar_t* key);
+    static std::wstring Lookup(const CProfileDocument& doc, const wchar_t* section, const wchar_t* key);
 
     ILangEnvironment* m_env;
     ILangEnvironment* m_ownedEnv = nullptr;

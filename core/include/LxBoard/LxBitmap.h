@@ -81,8 +81,8 @@ public:
     void FillAlphaBitmap(RECT dst, CLxBitmap& src, POINT origin, BYTE alpha, BOOL alphaDst);
 #if defined(_WIN32)
     void DrawDC(RECT dst, HDC srcDC, RECT srcRect, COLORREF key, BYTE alpha, BOOL alphaDst);
-    void FrameDC(RECT dst, HDC srcDC, RECT outer, RECT inner, BOOL drawCentre, COLORREF key,
-                 BYTE alpha, BOOL alphaDst);
+    void FrameDC(RECT dst, HDC srcDC, RECT outer, RECT inner, BOOL drawCentre, COLORREF key, BYTE alpha,
+                 BOOL alphaDst);
     void FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE alpha, BOOL alphaDst);
 
     HBITMAP GetHandle() const { return m_hBitmap; }

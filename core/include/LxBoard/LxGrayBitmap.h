@@ -21,12 +21,11 @@ public:
                   int skipStartCap);
     // Corners counter-clockwise on the screen (for example top-left, bottom-left, bottom-right,
     // top-right); clockwise corners fill nothing.
-    void FillQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2, float x3,
-                           float y3);
+    void FillQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3);
     // Falls from 255 to 0 over `feather` pixels of distance from the line through the first two
     // corners.
-    void FillGradationalQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2,
-                                      float x3, float y3, float feather);
+    void FillGradationalQuadrilateral(float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+                                      float y3, float feather);
     void FillCircle(float cx, float cy, float r);
     // The ring from rInner (255) to rOuter (0).
     void FillGradationalCircle(float cx, float cy, float rInner, float rOuter);

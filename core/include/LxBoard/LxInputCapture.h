@@ -11,15 +11,15 @@
 namespace BoardManagerInterface {
 
 enum BiAction : int {
-    BI_MOUSE_HOOK_START = 10,            // HWND target, UINT message -> BOOL
-    BI_MOUSE_HOOK_STOP = 11,             // -> 1; posts releases of held buttons first
-    BI_MOUSE_SET_CAPTURE_WND = 12,       // HWND capture or null, BOOL client area only -> 1
-    BI_MOUSE_ADD_PASSTHROUGH_WND = 13,   // HWND -> 1
-    BI_MOUSE_REMOVE_PASSTHROUGH_WND = 14,// HWND -> 1
-    BI_KEY_HOOK_START = 20,              // HWND target, UINT message -> BOOL
-    BI_KEY_HOOK_STOP = 21,               // -> 1
-    BI_KEY_ADD_HOTKEY = 22,              // UINT entry -> 1
-    BI_KEY_REMOVE_HOTKEY = 23,           // UINT entry -> 1
+    BI_MOUSE_HOOK_START = 10,              // HWND target, UINT message -> BOOL
+    BI_MOUSE_HOOK_STOP = 11,               // -> 1; posts releases of held buttons first
+    BI_MOUSE_SET_CAPTURE_WND = 12,         // HWND capture or null, BOOL client area only -> 1
+    BI_MOUSE_ADD_PASSTHROUGH_WND = 13,     // HWND -> 1
+    BI_MOUSE_REMOVE_PASSTHROUGH_WND = 14,  // HWND -> 1
+    BI_KEY_HOOK_START = 20,                // HWND target, UINT message -> BOOL
+    BI_KEY_HOOK_STOP = 21,                 // -> 1
+    BI_KEY_ADD_HOTKEY = 22,                // UINT entry -> 1
+    BI_KEY_REMOVE_HOTKEY = 23,             // UINT entry -> 1
 };
 
 // Mouse kinds: low byte of the posted wParam (bits 8-15 hold 100); lParam is the screen point.

@@ -44,13 +44,11 @@ public:
 
     BOOL GetData(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int* length,
                  int* index) noexcept;
-    BOOL SetData(const wchar_t* section, const wchar_t* key, const wchar_t* value,
-                 int index = 0) noexcept;
+    BOOL SetData(const wchar_t* section, const wchar_t* key, const wchar_t* value, int index = 0) noexcept;
     // key: null for the section's notes, LXPROFILE_TRAILING_NOTES for its trailing notes, or a key.
     BOOL GetNotes(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int* length,
                   int* index) noexcept;
-    BOOL SetNotes(const wchar_t* section, const wchar_t* key, const wchar_t* notes,
-                  int index = 0) noexcept;
+    BOOL SetNotes(const wchar_t* section, const wchar_t* key, const wchar_t* notes, int index = 0) noexcept;
     BOOL Remove(const wchar_t* section, const wchar_t* key, int index = -1) noexcept;
 
     // The document, or null before a successful Load.

@@ -55,8 +55,7 @@ protected:
     // A value of the item's section; empty when missing.
     std::wstring ReadKey(const wchar_t* key);
     // The profile's folder, the running program's folder and the system folder.
-    void PathFolders(std::wstring* profileFolder, std::wstring* programFolder,
-                     std::wstring* systemFolder);
+    void PathFolders(std::wstring* profileFolder, std::wstring* programFolder, std::wstring* systemFolder);
 
     BoardContentsInterface::IProfile* m_pProfile = nullptr;
     std::wstring m_action;  // quotes removed, resolved against the two folders

@@ -55,15 +55,20 @@ enum RealTimeStylusDataInterest : int {
 enum StylusQueue : int { SyncStylusQueue = 1, AsyncStylusQueueImmediate = 2, AsyncStylusQueue = 3 };
 
 // {E26B366D-F998-43CE-836F-CB6D904432B0}
-inline constexpr CLSID CLSID_RealTimeStylus = {0xE26B366D, 0xF998, 0x43CE, {0x83, 0x6F, 0xCB, 0x6D, 0x90, 0x44, 0x32, 0xB0}};
+inline constexpr CLSID CLSID_RealTimeStylus = {
+    0xE26B366D, 0xF998, 0x43CE, {0x83, 0x6F, 0xCB, 0x6D, 0x90, 0x44, 0x32, 0xB0}};
 // {A8BB5D22-3144-4A7B-93CD-F34A16BE513A}
-inline constexpr IID IID_IRealTimeStylus = {0xA8BB5D22, 0x3144, 0x4A7B, {0x93, 0xCD, 0xF3, 0x4A, 0x16, 0xBE, 0x51, 0x3A}};
+inline constexpr IID IID_IRealTimeStylus = {
+    0xA8BB5D22, 0x3144, 0x4A7B, {0x93, 0xCD, 0xF3, 0x4A, 0x16, 0xBE, 0x51, 0x3A}};
 // {B5F2A6CD-3179-4A3E-B9C4-BB5865962BE2}
-inline constexpr IID IID_IRealTimeStylus2 = {0xB5F2A6CD, 0x3179, 0x4A3E, {0xB9, 0xC4, 0xBB, 0x58, 0x65, 0x96, 0x2B, 0xE2}};
+inline constexpr IID IID_IRealTimeStylus2 = {
+    0xB5F2A6CD, 0x3179, 0x4A3E, {0xB9, 0xC4, 0xBB, 0x58, 0x65, 0x96, 0x2B, 0xE2}};
 // {D70230A3-6986-4051-B57A-1CF69F4D9DB5}
-inline constexpr IID IID_IRealTimeStylus3 = {0xD70230A3, 0x6986, 0x4051, {0xB5, 0x7A, 0x1C, 0xF6, 0x9F, 0x4D, 0x9D, 0xB5}};
+inline constexpr IID IID_IRealTimeStylus3 = {
+    0xD70230A3, 0x6986, 0x4051, {0xB5, 0x7A, 0x1C, 0xF6, 0x9F, 0x4D, 0x9D, 0xB5}};
 // {A157B174-482F-4D71-A3F6-3A41DDD11BE9}
-inline constexpr IID IID_IStylusSyncPlugin = {0xA157B174, 0x482F, 0x4D71, {0xA3, 0xF6, 0x3A, 0x41, 0xDD, 0xD1, 0x1B, 0xE9}};
+inline constexpr IID IID_IStylusSyncPlugin = {
+    0xA157B174, 0x482F, 0x4D71, {0xA3, 0xF6, 0x3A, 0x41, 0xDD, 0xD1, 0x1B, 0xE9}};
 
 struct IRealTimeStylus;
 
@@ -73,31 +78,34 @@ struct IStylusPlugin : public IUnknown {
                                                             const TABLET_CONTEXT_ID* tablets) = 0;
     virtual HRESULT STDMETHODCALLTYPE RealTimeStylusDisabled(IRealTimeStylus* source, ULONG count,
                                                              const TABLET_CONTEXT_ID* tablets) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StylusInRange(IRealTimeStylus* source, TABLET_CONTEXT_ID tablet, STYLUS_ID stylus) = 0;
+    virtual HRESULT STDMETHODCALLTYPE StylusInRange(IRealTimeStylus* source, TABLET_CONTEXT_ID tablet,
+                                                    STYLUS_ID stylus) = 0;
     virtual HRESULT STDMETHODCALLTYPE StylusOutOfRange(IRealTimeStylus* source, TABLET_CONTEXT_ID tablet,
                                                        STYLUS_ID stylus) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StylusDown(IRealTimeStylus* source, const StylusInfo* info, ULONG propertyCount,
-                                                 LONG* packet, LONG** inOutPacket) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StylusUp(IRealTimeStylus* source, const StylusInfo* info, ULONG propertyCount,
-                                               LONG* packet, LONG** inOutPacket) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StylusButtonDown(IRealTimeStylus* source, STYLUS_ID stylus, const GUID* button,
-                                                       POINT* position) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StylusButtonUp(IRealTimeStylus* source, STYLUS_ID stylus, const GUID* button,
-                                                     POINT* position) = 0;
-    virtual HRESULT STDMETHODCALLTYPE InAirPackets(IRealTimeStylus* source, const StylusInfo* info, ULONG packetCount,
-                                                   ULONG bufferLength, LONG* packets, ULONG* inOutCount,
-                                                   LONG** inOutPackets) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Packets(IRealTimeStylus* source, const StylusInfo* info, ULONG packetCount,
-                                              ULONG bufferLength, LONG* packets, ULONG* inOutCount,
-                                              LONG** inOutPackets) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CustomStylusDataAdded(IRealTimeStylus* source, const GUID* id, ULONG size,
-                                                            const BYTE* data) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SystemEvent(IRealTimeStylus* source, TABLET_CONTEXT_ID tablet, STYLUS_ID stylus,
-                                                  SYSTEM_EVENT event, SYSTEM_EVENT_DATA data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE StylusDown(IRealTimeStylus* source, const StylusInfo* info,
+                                                 ULONG propertyCount, LONG* packet, LONG** inOutPacket) = 0;
+    virtual HRESULT STDMETHODCALLTYPE StylusUp(IRealTimeStylus* source, const StylusInfo* info,
+                                               ULONG propertyCount, LONG* packet, LONG** inOutPacket) = 0;
+    virtual HRESULT STDMETHODCALLTYPE StylusButtonDown(IRealTimeStylus* source, STYLUS_ID stylus,
+                                                       const GUID* button, POINT* position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE StylusButtonUp(IRealTimeStylus* source, STYLUS_ID stylus,
+                                                     const GUID* button, POINT* position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InAirPackets(IRealTimeStylus* source, const StylusInfo* info,
+                                                   ULONG packetCount, ULONG bufferLength, LONG* packets,
+                                                   ULONG* inOutCount, LONG** inOutPackets) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Packets(IRealTimeStylus* source, const StylusInfo* info,
+                                              ULONG packetCount, ULONG bufferLength, LONG* packets,
+                                              ULONG* inOutCount, LONG** inOutPackets) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CustomStylusDataAdded(IRealTimeStylus* source, const GUID* id,
+                                                            ULONG size, const BYTE* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SystemEvent(IRealTimeStylus* source, TABLET_CONTEXT_ID tablet,
+                                                  STYLUS_ID stylus, SYSTEM_EVENT event,
+                                                  SYSTEM_EVENT_DATA data) = 0;
     virtual HRESULT STDMETHODCALLTYPE TabletAdded(IRealTimeStylus* source, IInkTablet* tablet) = 0;
     virtual HRESULT STDMETHODCALLTYPE TabletRemoved(IRealTimeStylus* source, LONG tabletIndex) = 0;
     virtual HRESULT STDMETHODCALLTYPE Error(IRealTimeStylus* source, IStylusPlugin* plugin,
-                                            RealTimeStylusDataInterest interest, HRESULT error, LONG_PTR* key) = 0;
+                                            RealTimeStylusDataInterest interest, HRESULT error,
+                                            LONG_PTR* key) = 0;
     virtual HRESULT STDMETHODCALLTYPE UpdateMapping(IRealTimeStylus* source) = 0;
     virtual HRESULT STDMETHODCALLTYPE DataInterest(RealTimeStylusDataInterest* interest) = 0;
 };
@@ -125,21 +133,24 @@ struct IRealTimeStylus : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetStylusAsyncPluginCount(ULONG* count) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ChildRealTimeStylusPlugin(IRealTimeStylus** child) = 0;
     virtual HRESULT STDMETHODCALLTYPE putref_ChildRealTimeStylusPlugin(IRealTimeStylus* child) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AddCustomStylusDataToQueue(StylusQueue queue, const GUID* id, ULONG size,
-                                                                 const BYTE* data) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddCustomStylusDataToQueue(StylusQueue queue, const GUID* id,
+                                                                 ULONG size, const BYTE* data) = 0;
     virtual HRESULT STDMETHODCALLTYPE ClearStylusQueues() = 0;
     virtual HRESULT STDMETHODCALLTYPE SetAllTabletsMode(BOOL useMouseForInput) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetSingleTabletMode(IInkTablet* tablet) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetTablet(IInkTablet** tablet) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetTabletContextIdFromTablet(IInkTablet* tablet, TABLET_CONTEXT_ID* id) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetTabletFromTabletContextId(TABLET_CONTEXT_ID id, IInkTablet** tablet) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetTabletContextIdFromTablet(IInkTablet* tablet,
+                                                                   TABLET_CONTEXT_ID* id) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetTabletFromTabletContextId(TABLET_CONTEXT_ID id,
+                                                                   IInkTablet** tablet) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetAllTabletContextIds(ULONG* count, TABLET_CONTEXT_ID** ids) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetStyluses(IUnknown** styluses) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetStylusForId(STYLUS_ID id, IUnknown** stylus) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetDesiredPacketDescription(ULONG count, const GUID* properties) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDesiredPacketDescription(ULONG* count, GUID** properties) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetPacketDescriptionData(TABLET_CONTEXT_ID id, FLOAT* inkToDeviceX,
-                                                               FLOAT* inkToDeviceY, ULONG* count, void** properties) = 0;
+                                                               FLOAT* inkToDeviceY, ULONG* count,
+                                                               void** properties) = 0;
 };
 
 struct IRealTimeStylus2 : public IUnknown {
@@ -183,27 +194,40 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
     // IStylusPlugin
-    HRESULT STDMETHODCALLTYPE RealTimeStylusEnabled(RealTimeStylusCom::IRealTimeStylus*, ULONG, const TABLET_CONTEXT_ID*) override;
-    HRESULT STDMETHODCALLTYPE RealTimeStylusDisabled(RealTimeStylusCom::IRealTimeStylus*, ULONG, const TABLET_CONTEXT_ID*) override;
-    HRESULT STDMETHODCALLTYPE StylusInRange(RealTimeStylusCom::IRealTimeStylus*, TABLET_CONTEXT_ID, RealTimeStylusCom::STYLUS_ID) override;
-    HRESULT STDMETHODCALLTYPE StylusOutOfRange(RealTimeStylusCom::IRealTimeStylus*, TABLET_CONTEXT_ID, RealTimeStylusCom::STYLUS_ID) override;
-    HRESULT STDMETHODCALLTYPE StylusDown(RealTimeStylusCom::IRealTimeStylus*, const RealTimeStylusCom::StylusInfo* info,
-                                         ULONG propertyCount, LONG* packet, LONG**) override;
-    HRESULT STDMETHODCALLTYPE StylusUp(RealTimeStylusCom::IRealTimeStylus*, const RealTimeStylusCom::StylusInfo* info,
-                                       ULONG propertyCount, LONG* packet, LONG**) override;
-    HRESULT STDMETHODCALLTYPE StylusButtonDown(RealTimeStylusCom::IRealTimeStylus*, RealTimeStylusCom::STYLUS_ID, const GUID*, POINT*) override;
-    HRESULT STDMETHODCALLTYPE StylusButtonUp(RealTimeStylusCom::IRealTimeStylus*, RealTimeStylusCom::STYLUS_ID, const GUID*, POINT*) override;
-    HRESULT STDMETHODCALLTYPE InAirPackets(RealTimeStylusCom::IRealTimeStylus*, const RealTimeStylusCom::StylusInfo*, ULONG, ULONG,
-                                           LONG*, ULONG*, LONG**) override;
-    HRESULT STDMETHODCALLTYPE Packets(RealTimeStylusCom::IRealTimeStylus*, const RealTimeStylusCom::StylusInfo* info,
-                                      ULONG packetCount, ULONG bufferLength, LONG* packets, ULONG*, LONG**) override;
-    HRESULT STDMETHODCALLTYPE CustomStylusDataAdded(RealTimeStylusCom::IRealTimeStylus*, const GUID*, ULONG, const BYTE*) override;
-    HRESULT STDMETHODCALLTYPE SystemEvent(RealTimeStylusCom::IRealTimeStylus*, TABLET_CONTEXT_ID, RealTimeStylusCom::STYLUS_ID,
-                                          SYSTEM_EVENT, RealTimeStylusCom::SYSTEM_EVENT_DATA) override;
+    HRESULT STDMETHODCALLTYPE RealTimeStylusEnabled(RealTimeStylusCom::IRealTimeStylus*, ULONG,
+                                                    const TABLET_CONTEXT_ID*) override;
+    HRESULT STDMETHODCALLTYPE RealTimeStylusDisabled(RealTimeStylusCom::IRealTimeStylus*, ULONG,
+                                                     const TABLET_CONTEXT_ID*) override;
+    HRESULT STDMETHODCALLTYPE StylusInRange(RealTimeStylusCom::IRealTimeStylus*, TABLET_CONTEXT_ID,
+                                            RealTimeStylusCom::STYLUS_ID) override;
+    HRESULT STDMETHODCALLTYPE StylusOutOfRange(RealTimeStylusCom::IRealTimeStylus*, TABLET_CONTEXT_ID,
+                                               RealTimeStylusCom::STYLUS_ID) override;
+    HRESULT STDMETHODCALLTYPE StylusDown(RealTimeStylusCom::IRealTimeStylus*,
+                                         const RealTimeStylusCom::StylusInfo* info, ULONG propertyCount,
+                                         LONG* packet, LONG**) override;
+    HRESULT STDMETHODCALLTYPE StylusUp(RealTimeStylusCom::IRealTimeStylus*,
+                                       const RealTimeStylusCom::StylusInfo* info, ULONG propertyCount,
+                                       LONG* packet, LONG**) override;
+    HRESULT STDMETHODCALLTYPE StylusButtonDown(RealTimeStylusCom::IRealTimeStylus*,
+                                               RealTimeStylusCom::STYLUS_ID, const GUID*, POINT*) override;
+    HRESULT STDMETHODCALLTYPE StylusButtonUp(RealTimeStylusCom::IRealTimeStylus*,
+                                             RealTimeStylusCom::STYLUS_ID, const GUID*, POINT*) override;
+    HRESULT STDMETHODCALLTYPE InAirPackets(RealTimeStylusCom::IRealTimeStylus*,
+                                           const RealTimeStylusCom::StylusInfo*, ULONG, ULONG, LONG*, ULONG*,
+                                           LONG**) override;
+    HRESULT STDMETHODCALLTYPE Packets(RealTimeStylusCom::IRealTimeStylus*,
+                                      const RealTimeStylusCom::StylusInfo* info, ULONG packetCount,
+                                      ULONG bufferLength, LONG* packets, ULONG*, LONG**) override;
+    HRESULT STDMETHODCALLTYPE CustomStylusDataAdded(RealTimeStylusCom::IRealTimeStylus*, const GUID*, ULONG,
+                                                    const BYTE*) override;
+    HRESULT STDMETHODCALLTYPE SystemEvent(RealTimeStylusCom::IRealTimeStylus*, TABLET_CONTEXT_ID,
+                                          RealTimeStylusCom::STYLUS_ID, SYSTEM_EVENT,
+                                          RealTimeStylusCom::SYSTEM_EVENT_DATA) override;
     HRESULT STDMETHODCALLTYPE TabletAdded(RealTimeStylusCom::IRealTimeStylus*, IInkTablet*) override;
     HRESULT STDMETHODCALLTYPE TabletRemoved(RealTimeStylusCom::IRealTimeStylus*, LONG) override;
     HRESULT STDMETHODCALLTYPE Error(RealTimeStylusCom::IRealTimeStylus*, RealTimeStylusCom::IStylusPlugin*,
-                                    RealTimeStylusCom::RealTimeStylusDataInterest, HRESULT, LONG_PTR*) override;
+                                    RealTimeStylusCom::RealTimeStylusDataInterest, HRESULT,
+                                    LONG_PTR*) override;
     HRESULT STDMETHODCALLTYPE UpdateMapping(RealTimeStylusCom::IRealTimeStylus*) override;
     HRESULT STDMETHODCALLTYPE DataInterest(RealTimeStylusCom::RealTimeStylusDataInterest* interest) override;
 
@@ -224,8 +248,8 @@ private:
     LONG m_refs = 1;
     IUnknown* m_marshaler = nullptr;
     SRWLOCK m_lock = SRWLOCK_INIT;
-    int m_inside = 0;        // stylus calls inside the listener
-    HANDLE m_left = nullptr; // set whenever a call leaves the listener
+    int m_inside = 0;         // stylus calls inside the listener
+    HANDLE m_left = nullptr;  // set whenever a call leaves the listener
 };
 
 // The real-time stylus attached to one window, reporting to a listener in screen pixels.

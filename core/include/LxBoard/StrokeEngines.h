@@ -26,14 +26,12 @@ enum class Engine {
 struct EngineFactories {
     // A started stroke drawing into target (it owns itself from then on); previous is the
     // factory's earlier-drawings array or null.
-    IStroke* (*createStroke)(CLxBitmap& target, DrawingObjectArray* previous,
-                             IStroke::INotify* notify, const EnvironmentInfo* env,
-                             const ToolInfo* tool, const LineInfo* line,
+    IStroke* (*createStroke)(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
+                             const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
                              const SurfaceInfo* surface);
     // The engine's drawable alone, for a canvas of the given size.
-    IDrawable* (*createDrawable)(SIZE size, DrawingObjectArray* previous,
-                                 const EnvironmentInfo* env, const ToolInfo* tool,
-                                 const LineInfo* line, const SurfaceInfo* surface);
+    IDrawable* (*createDrawable)(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo* env,
+                                 const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface);
 };
 
 // Registers (or, with null, withdraws) an engine. Safe during static initialisation: the table is
@@ -43,9 +41,7 @@ LXBOARD_API const EngineFactories* GetEngine(Engine engine);
 
 // A static object of this type in an engine's source registers it when the library loads.
 struct EngineRegistrar {
-    EngineRegistrar(Engine engine, const EngineFactories* factories) {
-        RegisterEngine(engine, factories);
-    }
+    EngineRegistrar(Engine engine, const EngineFactories* factories) { RegisterEngine(engine, factories); }
 };
 
 }  // namespace Stroke

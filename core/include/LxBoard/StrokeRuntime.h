@@ -21,8 +21,7 @@ constexpr unsigned kWaitInfinite = 0xFFFFFFFFu;
 // and a wait consumes it.
 class CWakeEvent {
 public:
-    void Signal()
-    {
+    void Signal() {
         {
             std::lock_guard<std::mutex> g(m_lock);
             m_signalled = true;
@@ -30,8 +29,7 @@ public:
         m_cv.notify_all();
     }
     // Waits at most timeoutMs on the real clock; true when woken by a signal.
-    bool Wait(unsigned timeoutMs)
-    {
+    bool Wait(unsigned timeoutMs) {
         std::unique_lock<std::mutex> g(m_lock);
         if (timeoutMs == kWaitInfinite) {
             m_cv.wait(g, [this] { return m_signalled; });
@@ -44,8 +42,7 @@ public:
     }
     // Waits until signalled or until Expire(); true when woken by a signal. A signal that is
     // already there wins over an expiry.
-    bool WaitOrExpire()
-    {
+    bool WaitOrExpire() {
         std::unique_lock<std::mutex> g(m_lock);
         m_waiting = true;
         m_cv.wait(g, [this] { return m_signalled || m_expired; });
@@ -55,8 +52,7 @@ public:
         m_expired = false;
         return woken;
     }
-    void Expire()
-    {
+    void Expire() {
         {
             std::lock_guard<std::mutex> g(m_lock);
             m_expired = true;
@@ -64,8 +60,7 @@ public:
         m_cv.notify_all();
     }
     // Blocked in WaitOrExpire with nothing that would wake it.
-    bool IsIdle()
-    {
+    bool IsIdle() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_waiting && !m_signalled && !m_expired;
     }
@@ -114,5 +109,5 @@ LXBOARD_API IStrokeRuntime* SetStrokeRuntime(IStrokeRuntime* runtime);
 // that a caller about to unload the library can wait for its strokes to be gone.
 LXBOARD_API int LiveStrokes();
 
-} // namespace Stroke
-} // namespace BoardContentsInterface
+}  // namespace Stroke
+}  // namespace BoardContentsInterface

@@ -10,7 +10,11 @@ using namespace lxboard::input;
 namespace {
 
 TEST(CaptureLogic, MessagesMapToKinds) {
-    struct Case { unsigned msg; unsigned kind; bool up; };
+    struct Case {
+        unsigned msg;
+        unsigned kind;
+        bool up;
+    };
     const Case cases[] = {
         {0x200, 1, false}, {0x201, 2, false}, {0x202, 3, true},  {0x203, 4, false}, {0x204, 5, false},
         {0x205, 6, true},  {0x206, 7, false}, {0x207, 8, false}, {0x208, 9, true},  {0x209, 10, false},
@@ -59,16 +63,26 @@ void RunMouse(const std::vector<MouseStep>& steps) {
 
 TEST(CaptureLogic, MouseSessionsCaptureAndPass) {
     // Plain capture: press and release are kept and posted; a wheel is swallowed unreported.
-    RunMouse({{0x201, false, true, 2}, {0x202, false, true, 3}, {0x20A, false, true, 0}, {0x200, false, true, 1}});
+    RunMouse(
+        {{0x201, false, true, 2}, {0x202, false, true, 3}, {0x20A, false, true, 0}, {0x200, false, true, 1}});
     // A release whose press went to the system passes, reported as passed.
     RunMouse({{0x202, false, false, 0x83}, {0x205, false, false, 0x86}, {0xA2, false, false, 0x83}});
     // While a captured button is held, events over a pass-through window stay captured.
-    RunMouse({{0x204, false, true, 5}, {0x200, true, true, 1}, {0x201, true, true, 2},
-              {0x205, true, true, 6}, {0x202, true, true, 3}, {0x200, true, false, 0x81}});
+    RunMouse({{0x204, false, true, 5},
+              {0x200, true, true, 1},
+              {0x201, true, true, 2},
+              {0x205, true, true, 6},
+              {0x202, true, true, 3},
+              {0x200, true, false, 0x81}});
     // Only the first passed move after a captured event is reported.
-    RunMouse({{0x200, true, false, 0x81}, {0x200, true, false, 0}, {0x201, true, false, 0x82},
-              {0x200, true, false, 0}, {0x200, false, true, 1}, {0x200, true, false, 0x81},
-              {0x20A, true, false, 0}, {0x200, true, false, 0}});
+    RunMouse({{0x200, true, false, 0x81},
+              {0x200, true, false, 0},
+              {0x201, true, false, 0x82},
+              {0x200, true, false, 0},
+              {0x200, false, true, 1},
+              {0x200, true, false, 0x81},
+              {0x20A, true, false, 0},
+              {0x200, true, false, 0}});
     // A swallowed wheel does not count as a captured event for the passed-move report.
     RunMouse({{0x200, true, false, 0x81}, {0x20A, false, true, 0}, {0x200, true, false, 0}});
 }
@@ -94,18 +108,22 @@ WindowId Parent(WindowId w) {
 }
 
 TEST(CaptureLogic, PassDecisionFollowsAncestry) {
-    struct Case { WindowId under; std::vector<WindowId> pass; WindowId capture; bool passes; };
+    struct Case {
+        WindowId under;
+        std::vector<WindowId> pass;
+        WindowId capture;
+        bool passes;
+    };
     const Case cases[] = {
-        {3, {}, 0, false},          // nothing set: everything captured
-        {3, {1}, 0, true},          // grandchild of a pass-through window
-        {1, {3}, 0, false},         // a parent does not belong to its child
-        {10, {1}, 0, false},
-        {0, {1}, 0, false},         // no window (client-only miss) belongs to nothing
-        {3, {}, 2, false},          // over the capture window's child: captured
-        {10, {}, 2, true},          // elsewhere with a capture window: passes
-        {0, {}, 2, true},           // no window with a capture window: passes
-        {3, {10, 2}, 1, true},      // pass-through wins over the capture window
-        {20, {1}, 0, false},        // a looping parent chain ends
+        {3, {}, 0, false},                          // nothing set: everything captured
+        {3, {1}, 0, true},                          // grandchild of a pass-through window
+        {1, {3}, 0, false},                         // a parent does not belong to its child
+        {10, {1}, 0, false},   {0, {1}, 0, false},  // no window (client-only miss) belongs to nothing
+        {3, {}, 2, false},                          // over the capture window's child: captured
+        {10, {}, 2, true},                          // elsewhere with a capture window: passes
+        {0, {}, 2, true},                           // no window with a capture window: passes
+        {3, {10, 2}, 1, true},                      // pass-through wins over the capture window
+        {20, {1}, 0, false},                        // a looping parent chain ends
         {20, {}, 1, true},
     };
     int i = 0;
@@ -121,10 +139,11 @@ TEST(CaptureLogic, HotkeyTableMatchesExactModifiers) {
     std::vector<std::uintptr_t> posted;
     auto feed = [&](unsigned msg, unsigned vk) {
         unsigned kind = keys.OnKey(msg, vk);
-        if (kind) DispatchHotkey(table, kind, vk, keys.Modifiers(), [&](std::uintptr_t w) {
-            posted.push_back(w);
-            return true;
-        });
+        if (kind)
+            DispatchHotkey(table, kind, vk, keys.Modifiers(), [&](std::uintptr_t w) {
+                posted.push_back(w);
+                return true;
+            });
     };
     // Ctrl, Alt, F down; F, Alt, Ctrl up.
     feed(kWmKeyDown, kVkLControl);

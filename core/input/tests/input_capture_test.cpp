@@ -36,7 +36,8 @@ TEST(InputCapture, DispatcherOncePerOwnerAndItsActions) {
     ASSERT_NE(capture, nullptr);
     EXPECT_EQ(BiInitialize(), nullptr) << "a second dispatcher while the first is live";
 
-    HWND target = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND target =
+        ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(capture(BI_MOUSE_HOOK_START, target, 0x4FCu), TRUE);
     EXPECT_EQ(capture(BI_MOUSE_HOOK_START, target, 0x4FCu), TRUE) << "restart keeps the installed hook";

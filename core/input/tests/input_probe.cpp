@@ -36,7 +36,8 @@ void Line(const char* format, ...) {
 
 LRESULT CALLBACK TargetProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     if (msg == kMouseMsg) {
-        Line("M %08x %d %d", static_cast<unsigned>(w), static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
+        Line("M %08x %d %d", static_cast<unsigned>(w), static_cast<short>(LOWORD(l)),
+             static_cast<short>(HIWORD(l)));
         return 0;
     }
     if (msg == kKeyMsg) {
@@ -83,11 +84,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     pc.lpszClassName = L"LxInputProbePass";
     ::RegisterClassW(&pc);
 
-    HWND target = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    HWND pass = ::CreateWindowExW(0, pc.lpszClassName, L"pass", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 700, 100, 400,
-                                  300, nullptr, nullptr, instance, nullptr);
-    HWND captureWnd = ::CreateWindowExW(0, pc.lpszClassName, L"capture", WS_POPUP | WS_VISIBLE, 100, 700, 300, 200,
-                                        nullptr, nullptr, instance, nullptr);
+    HWND target =
+        ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    HWND pass = ::CreateWindowExW(0, pc.lpszClassName, L"pass", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 700,
+                                  100, 400, 300, nullptr, nullptr, instance, nullptr);
+    HWND captureWnd = ::CreateWindowExW(0, pc.lpszClassName, L"capture", WS_POPUP | WS_VISIBLE, 100, 700, 300,
+                                        200, nullptr, nullptr, instance, nullptr);
     if (!target || !pass || !captureWnd) return 1;
     ::UpdateWindow(pass);
 
@@ -101,8 +103,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ::GetWindowRect(pass, &wr);
     ::GetClientRect(pass, &cr);
     ::MapWindowPoints(pass, nullptr, reinterpret_cast<POINT*>(&cr), 2);
-    Line("READY %ld %ld %ld %ld %ld %ld %ld %ld", wr.left, wr.top, wr.right, wr.bottom, cr.left, cr.top, cr.right,
-         cr.bottom);
+    Line("READY %ld %ld %ld %ld %ld %ld %ld %ld", wr.left, wr.top, wr.right, wr.bottom, cr.left, cr.top,
+         cr.right, cr.bottom);
 
     const DWORD start = ::GetTickCount();
     bool captureSet = false;

@@ -10,7 +10,8 @@
 
 class FakeLangEnvironment : public ILangEnvironment {
 public:
-    explicit FakeLangEnvironment(std::wstring abbreviation = L"ENU") : abbreviation(std::move(abbreviation)) {}
+    explicit FakeLangEnvironment(std::wstring abbreviation = L"ENU")
+        : abbreviation(std::move(abbreviation)) {}
 
     std::wstring UiLanguageAbbreviation() override { return abbreviation; }
     int ReadProfileInt(const wchar_t* section, const wchar_t* key, int def) override {

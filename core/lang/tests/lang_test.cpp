@@ -24,7 +24,6 @@ public:
     TempFolder dir;
 };
 
-
 }  // namespace
 
 TEST(LanguageTable, RowsAsListed) {
@@ -36,19 +35,32 @@ TEST(LanguageTable, RowsAsListed) {
         const wchar_t* pattern;
         int codePage;
     } rows[] = {
-        {0, L"english.txt", L"EN=", 1252},     {2, L"chinese.txt", L"ZH=", 950},
-        {3, L"chineseSimplified.txt", L"CH=", 936}, {4, L"korean.txt", L"KOR", 51949},
-        {5, L"japanese.txt", L"JPN", 932},     {6, L"german.txt", L"DE=", 1252},
-        {12, L"russian.txt", L"RUS", 1251},    {13, L"polish.txt", L"PLK", 1250},
-        {18, L"turkish.txt", L"TRK", 1254},    {19, L"farsi.txt", L"FAR", 65001},
-        {21, L"hebrew.txt", L"HEB", 28598},    {24, L"occitan.txt", L"===", 1252},
-        {25, L"thai.txt", L"THA", 874},        {27, L"arabic.txt", L"AR=", 1256},
-        {29, L"lithuanian.txt", L"LTH", 1257}, {30, L"greek.txt", L"ELL", 1253},
-        {32, L"galician.txt", L"GLC", 28591},  {41, L"croatian.txt", L"HR=", 1250},
-        {42, L"georgian.txt", L"KAT", 65001},  {52, L"uzbek.txt", L"UZB", 1252},
-        {53, L"uzbekCyrillic.txt", L"UZB", 1252}, {55, L"macedonian.txt", L"MKI", 1252},
-        {56, L"armenian.txt", L"HYE", 65001},  {84, L"urdu.txt", L"URD", 65001},
-        {89, L"faeroese.txt", L"FOS", 65001},  {90, L"yiddish.txt", L"===", 65001},
+        {0, L"english.txt", L"EN=", 1252},
+        {2, L"chinese.txt", L"ZH=", 950},
+        {3, L"chineseSimplified.txt", L"CH=", 936},
+        {4, L"korean.txt", L"KOR", 51949},
+        {5, L"japanese.txt", L"JPN", 932},
+        {6, L"german.txt", L"DE=", 1252},
+        {12, L"russian.txt", L"RUS", 1251},
+        {13, L"polish.txt", L"PLK", 1250},
+        {18, L"turkish.txt", L"TRK", 1254},
+        {19, L"farsi.txt", L"FAR", 65001},
+        {21, L"hebrew.txt", L"HEB", 28598},
+        {24, L"occitan.txt", L"===", 1252},
+        {25, L"thai.txt", L"THA", 874},
+        {27, L"arabic.txt", L"AR=", 1256},
+        {29, L"lithuanian.txt", L"LTH", 1257},
+        {30, L"greek.txt", L"ELL", 1253},
+        {32, L"galician.txt", L"GLC", 28591},
+        {41, L"croatian.txt", L"HR=", 1250},
+        {42, L"georgian.txt", L"KAT", 65001},
+        {52, L"uzbek.txt", L"UZB", 1252},
+        {53, L"uzbekCyrillic.txt", L"UZB", 1252},
+        {55, L"macedonian.txt", L"MKI", 1252},
+        {56, L"armenian.txt", L"HYE", 65001},
+        {84, L"urdu.txt", L"URD", 65001},
+        {89, L"faeroese.txt", L"FOS", 65001},
+        {90, L"yiddish.txt", L"===", 65001},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.index);
@@ -255,9 +267,7 @@ TEST(LangManager, SetLanguageNotifiesInRegistrationOrder) {
     Recorder a(&m, &log, "a");
     Recorder b(&m, &log, "b");
     m.AddNotify(&a);  // a second registration is ignored
-    {
-        Recorder gone(&m, &log, "gone");
-    }
+    { Recorder gone(&m, &log, "gone"); }
     Recorder c(&m, &log, "c");
 
     ASSERT_TRUE(m.SetLanguage(27));
@@ -296,11 +306,15 @@ TEST(LangManager, SettingsIndex) {
         const char* text;
         int index;
     } cases[] = {
-        {"[Language]\r\nIndex = 21\r\n", 21}, {"[language]\r\nINDEX=4\r\n", 4},
-        {"[Language]\r\nIndex = abc\r\n", 0}, {"[Language]\r\nIndex = 90\r\n", 90},
-        {"[Language]\r\nIndex = 91\r\n", -1}, {"[Language]\r\nIndex = -3\r\n", -1},
+        {"[Language]\r\nIndex = 21\r\n", 21},
+        {"[language]\r\nINDEX=4\r\n", 4},
+        {"[Language]\r\nIndex = abc\r\n", 0},
+        {"[Language]\r\nIndex = 90\r\n", 90},
+        {"[Language]\r\nIndex = 91\r\n", -1},
+        {"[Language]\r\nIndex = -3\r\n", -1},
         {"[Language]\r\nIndex = 99999999999999999999\r\n", -1},
-        {"[Language]\r\nOther = 1\r\n", -1}, {"[Mode]\r\nIndex = 2\r\n", -1},
+        {"[Language]\r\nOther = 1\r\n", -1},
+        {"[Mode]\r\nIndex = 2\r\n", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

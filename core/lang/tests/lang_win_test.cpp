@@ -33,8 +33,8 @@ std::wstring ProfileKey() { return L"Software\\Scribora\\" + ExeName() + L"\\LAN
 
 int RegistryInt(const wchar_t* value) {
     DWORD data = 0, size = sizeof data;
-    if (RegGetValueW(HKEY_CURRENT_USER, ProfileKey().c_str(), value, RRF_RT_REG_DWORD, nullptr,
-                     &data, &size) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CURRENT_USER, ProfileKey().c_str(), value, RRF_RT_REG_DWORD, nullptr, &data,
+                     &size) != ERROR_SUCCESS) {
         return -999;
     }
     return static_cast<int>(data);
@@ -98,7 +98,8 @@ TEST(LibraryStartup, SettingsFileDecidesTheLanguage) {
 
 TEST(LibraryStartup, SettingsFileInDocumentsFirst) {
     wchar_t documents[MAX_PATH] = {};
-    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents)));
+    ASSERT_TRUE(
+        SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents)));
     const std::wstring folder = std::wstring(documents) + L"\\Scribora";
     const std::wstring file = folder + L"\\ScriboraCfg.ini";
     DeleteFileW(file.c_str());
@@ -114,8 +115,8 @@ TEST(LibraryStartup, SettingsFileInDocumentsFirst) {
 TEST(LangFiles, ReadInTheirRowsCodePages) {
     TempFolder dir;
     dir.Write("english.txt", "[SCRIBORA]\r\nNAME = en\r\n");
-    dir.Write("korean.txt", "[SCRIBORA]\r\nNAME = \xC7\xD1\xB1\xB9\xBE\xEE\r\n");   // EUC-KR
-    dir.Write("russian.txt", "[SCRIBORA]\r\nNAME = \xD0\xF3\xF1\r\n");               // 1251
+    dir.Write("korean.txt", "[SCRIBORA]\r\nNAME = \xC7\xD1\xB1\xB9\xBE\xEE\r\n");  // EUC-KR
+    dir.Write("russian.txt", "[SCRIBORA]\r\nNAME = \xD0\xF3\xF1\r\n");             // 1251
     dir.Write("arabic.txt", "\xEF\xBB\xBF[SCRIBORA]\r\nNAME = \xD8\xB9\r\n");      // a mark wins
     FakeLangEnvironment env;
     CLangManager m(&env);
@@ -151,7 +152,8 @@ TEST(LangFiles, FileThatCannotBeOpenedIsChosenButNotAnnounced) {
     m.SetFolder(dir.Path().wstring().c_str());
     Counter counter(&m);
     // Another program holds the file with no sharing at all.
-    HANDLE held = CreateFileW(dir.File("french.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileW(dir.File("french.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(m.SetLanguage(1));
     EXPECT_EQ(counter.calls, 0);
@@ -249,7 +251,8 @@ TEST(DebugLog, EntriesBesideTheProgram) {
     std::ifstream in(found[0], std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex("^pen\\.cpp\\(42\\)\r\n\t[0-9]+\\]\twidth 7 of pen\r\n")));
+    ASSERT_TRUE(
+        std::regex_search(text, m, std::regex("^pen\\.cpp\\(42\\)\r\n\t[0-9]+\\]\twidth 7 of pen\r\n")));
     const std::size_t second = text.find("long.cpp(1)\r\n\t");
     ASSERT_NE(second, std::string::npos);
     const std::size_t message = text.find("]\t", second) + 2;

@@ -27,7 +27,6 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     char line[16];
     DWORD got = 0;
-    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), line, sizeof line, &got, nullptr) && got) {
-    }
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), line, sizeof line, &got, nullptr) && got) {}
     return 0;  // the items are left as they are: the process end closes the job
 }

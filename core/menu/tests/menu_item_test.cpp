@@ -37,8 +37,8 @@ public:
         wchar_t base[MAX_PATH] = {};
         ::GetTempPathW(MAX_PATH, base);
         static int counter = 0;
-        m_path = std::wstring(base) + L"lxmenu_" + std::to_wstring(::GetCurrentProcessId()) +
-                 L"_" + std::to_wstring(++counter);
+        m_path = std::wstring(base) + L"lxmenu_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(++counter);
         ::CreateDirectoryW(m_path.c_str(), nullptr);
     }
     ~TempDir() {
@@ -126,8 +126,7 @@ TEST(MenuIcons, FromFileAndIndexWithGreyCopies) {
     const std::wstring tools = profileDir / L"tools.dll";
 
     {
-        PlainItem item(new FakeProfile(profileDir.path(), {{L"icon", L"\"tools.dll\" 3,4,5,6"}}),
-                       nullptr);
+        PlainItem item(new FakeProfile(profileDir.path(), {{L"icon", L"\"tools.dll\" 3,4,5,6"}}), nullptr);
         for (int state = 0; state < 4; ++state) {
             const Pixels got = ReadIcon(item.GetIcon(static_cast<CMenuItem::State>(state)));
             ASSERT_FALSE(got.colour.empty()) << "state " << state;
@@ -137,8 +136,7 @@ TEST(MenuIcons, FromFileAndIndexWithGreyCopies) {
     }
     {
         // The disabled index has no comma after it: both disabled states are grey copies.
-        PlainItem item(new FakeProfile(profileDir.path(), {{L"icon", L"\"tools.dll\" 3,4"}}),
-                       nullptr);
+        PlainItem item(new FakeProfile(profileDir.path(), {{L"icon", L"\"tools.dll\" 3,4"}}), nullptr);
         const Pixels normal = ReadIcon(item.GetIcon(CMenuItem::Normal));
         ASSERT_FALSE(normal.colour.empty());
         EXPECT_EQ(normal.colour, ExtractPixels(tools, 3).colour);
@@ -151,10 +149,8 @@ TEST(MenuIcons, FromFileAndIndexWithGreyCopies) {
     }
     {
         // A bare system name is found where the system keeps it.
-        PlainItem item(new FakeProfile(profileDir.path(), {{L"icon", L"\"shell32.dll\" 5"}}),
-                       nullptr);
-        EXPECT_EQ(ReadIcon(item.GetIcon(CMenuItem::Normal)).colour,
-                  ExtractPixels(shell32, 5).colour);
+        PlainItem item(new FakeProfile(profileDir.path(), {{L"icon", L"\"shell32.dll\" 5"}}), nullptr);
+        EXPECT_EQ(ReadIcon(item.GetIcon(CMenuItem::Normal)).colour, ExtractPixels(shell32, 5).colour);
     }
 }
 
@@ -190,8 +186,8 @@ TEST(MenuIcons, WebAddressShowsTheBrowsersIcon) {
     // The browser named by the registered open command of web pages, read here on its own.
     wchar_t command[1024] = {};
     DWORD size = sizeof command - sizeof(wchar_t);
-    ASSERT_EQ(::RegGetValueW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", nullptr,
-                             RRF_RT_REG_SZ, nullptr, command, &size),
+    ASSERT_EQ(::RegGetValueW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", nullptr, RRF_RT_REG_SZ,
+                             nullptr, command, &size),
               ERROR_SUCCESS);
     const std::wstring browser = lxmenu::ExecutableOfOpenCommand(command);
     ASSERT_FALSE(browser.empty()) << "no browser registered";
@@ -203,9 +199,9 @@ TEST(MenuIcons, WebAddressShowsTheBrowsersIcon) {
     TempDir dir;
     PlainItem item(new FakeProfile(dir.path(), {{L"action", L"http://example.org/"}}), nullptr);
     EXPECT_EQ(ReadIcon(item.GetIcon(CMenuItem::Normal)).colour, expected.colour);
-    CMenuItemExec exec(new FakeProfile(dir.path(), {{L"action", L"http://example.org/"},
-                                                    {L"action_type", L"run/run"}}),
-                       nullptr);
+    CMenuItemExec exec(
+        new FakeProfile(dir.path(), {{L"action", L"http://example.org/"}, {L"action_type", L"run/run"}}),
+        nullptr);
     EXPECT_TRUE(exec.IsEnabled());
     EXPECT_FALSE(exec.Action()) << "a web address is no program";
 }
@@ -233,10 +229,8 @@ TEST(MenuDescription, LanguageReferencesFollowTheCurrentLanguage) {
     CLangManager* lang = CLangManager::GetInstanceFor(LxBoardModule());
     ASSERT_TRUE(lang->SetFolder(languageDir.c_str()));
 
-    PlainItem pen(new FakeProfile(dir.path(), {{L"description", L"LANG://msg_item_normal_pen"}}),
-                  nullptr);
-    PlainItem plain(new FakeProfile(dir.path(), {{L"description", L"language://MSG_ITEM_UNDO"}}),
-                    nullptr);
+    PlainItem pen(new FakeProfile(dir.path(), {{L"description", L"LANG://msg_item_normal_pen"}}), nullptr);
+    PlainItem plain(new FakeProfile(dir.path(), {{L"description", L"language://MSG_ITEM_UNDO"}}), nullptr);
     struct Case {
         int language;
         const wchar_t* pen;
@@ -267,8 +261,7 @@ bool WaitForFile(const std::wstring& path, DWORD ms) {
 }
 
 std::wstring ReadUtf16(const std::wstring& path) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             0, nullptr);
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return L"(unreadable)";
     std::wstring text(4096, L'\0');
     DWORD got = 0;
@@ -283,16 +276,14 @@ TEST(MenuExec, StartsByQuotedFullPathStopsAndRestarts) {
     const std::wstring out = work / L"cmd.txt";
     const std::wstring parameters = L"--out \"" + out + L"\" a&b \"c d\" %PATH%";
     CMenuItemExec item(
-        new FakeProfile(work.path(), {{L"action", L"menu_test_waiter.exe"},
-                                      {L"parameters", parameters}}),
+        new FakeProfile(work.path(), {{L"action", L"menu_test_waiter.exe"}, {L"parameters", parameters}}),
         nullptr);
     EXPECT_TRUE(item.IsEnabled());
     EXPECT_FALSE(item.IsActived());
 
     ASSERT_TRUE(item.Action());
     ASSERT_TRUE(WaitForFile(out, 10000));
-    EXPECT_EQ(ReadUtf16(out),
-              L"\"" + ExeFolder() + L"\\menu_test_waiter.exe\" " + parameters);
+    EXPECT_EQ(ReadUtf16(out), L"\"" + ExeFolder() + L"\\menu_test_waiter.exe\" " + parameters);
     EXPECT_TRUE(item.IsActived());
     const DWORD firstPid = ::GetProcessId(item.GetProcess());
     HANDLE first = ::OpenProcess(SYNCHRONIZE, FALSE, firstPid);
@@ -321,15 +312,13 @@ TEST(MenuExec, ProfileFolderFirstAndNeverTheCurrentDirectory) {
     {
         // The profile's own copy wins over the one in the program's folder.
         const std::wstring out = profileDir / L"which.txt";
-        CMenuItemExec item(new FakeProfile(profileDir.path(),
-                                           {{L"action", L"menu_test_waiter.exe"},
-                                            {L"parameters", L"--out \"" + out + L"\""},
-                                            {L"action_type", L"run/run"}}),
+        CMenuItemExec item(new FakeProfile(profileDir.path(), {{L"action", L"menu_test_waiter.exe"},
+                                                               {L"parameters", L"--out \"" + out + L"\""},
+                                                               {L"action_type", L"run/run"}}),
                            nullptr);
         ASSERT_TRUE(item.Action());
         ASSERT_TRUE(WaitForFile(out, 10000));
-        EXPECT_EQ(ReadUtf16(out).rfind(L"\"" + profileDir.path() + L"\\menu_test_waiter.exe\"", 0),
-                  0u);
+        EXPECT_EQ(ReadUtf16(out).rfind(L"\"" + profileDir.path() + L"\\menu_test_waiter.exe\"", 0), 0u);
         EXPECT_TRUE(item.Action());
     }
 
@@ -368,8 +357,8 @@ TEST(MenuExec, JobEndsTiedProgramsWithTheHost) {
     si.hStdOutput = outWrite;
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(::CreateProcessW(host.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                 nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(::CreateProcessW(host.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &si, &pi));
     ::CloseHandle(pi.hThread);
     ::CloseHandle(inRead);
     ::CloseHandle(outWrite);

@@ -189,9 +189,9 @@ TEST(IconSpec, EntriesIndexesAndRest) {
 // Icons are named texts: "file#index", "shell:file", "open:file", "grey(...)".
 class FakeIconServices : public lxmenu::IconServices {
 public:
-    std::set<std::wstring> files;                  // existing full paths
-    std::map<std::wstring, int> iconCounts;        // file -> number of icons in it
-    std::set<std::wstring> shellFiles;             // files the shell has an icon for
+    std::set<std::wstring> files;            // existing full paths
+    std::map<std::wstring, int> iconCounts;  // file -> number of icons in it
+    std::set<std::wstring> shellFiles;       // files the shell has an icon for
     std::wstring browser;
     std::vector<std::wstring> names;
 
@@ -226,31 +226,44 @@ TEST(ItemIcons, FallBacksAndGreyCopies) {
         const wchar_t* defaultIcon;
         const wchar_t* expected[4];
     } cases[] = {
-        {L"\"tools.dll\" 3,4,5,6", L"", nullptr,
+        {L"\"tools.dll\" 3,4,5,6",
+         L"",
+         nullptr,
          {L"C:\\Prof\\tools.dll#3", L"C:\\Prof\\tools.dll#4", L"C:\\Prof\\tools.dll#5",
           L"C:\\Prof\\tools.dll#6"}},
         // The disabled index is not followed by a comma: grey copies; the active state repeats
         // the normal index.
-        {L"\"tools.dll\" 3,4", L"", nullptr,
+        {L"\"tools.dll\" 3,4",
+         L"",
+         nullptr,
          {L"C:\\Prof\\tools.dll#3", L"grey(C:\\Prof\\tools.dll#3)", L"C:\\Prof\\tools.dll#3",
           L"grey(C:\\Prof\\tools.dll#3)"}},
-        {L"", L"C:\\Prog\\app.exe", nullptr,
+        {L"",
+         L"C:\\Prog\\app.exe",
+         nullptr,
          {L"C:\\Prog\\app.exe#0", L"grey(C:\\Prog\\app.exe#0)", L"C:\\Prog\\app.exe#0",
           L"grey(C:\\Prog\\app.exe#0)"}},
-        {L"", L"C:\\Prog\\plain.exe", nullptr,
-         {L"shell:C:\\Prog\\plain.exe", L"grey(shell:C:\\Prog\\plain.exe)",
-          L"open:C:\\Prog\\plain.exe", L"grey(open:C:\\Prog\\plain.exe)"}},
-        {L"", L"http://example.org/", nullptr,
-         {L"shell:C:\\Browser\\b.exe", L"grey(shell:C:\\Browser\\b.exe)",
-          L"open:C:\\Browser\\b.exe", L"grey(open:C:\\Browser\\b.exe)"}},
+        {L"",
+         L"C:\\Prog\\plain.exe",
+         nullptr,
+         {L"shell:C:\\Prog\\plain.exe", L"grey(shell:C:\\Prog\\plain.exe)", L"open:C:\\Prog\\plain.exe",
+          L"grey(open:C:\\Prog\\plain.exe)"}},
+        {L"",
+         L"http://example.org/",
+         nullptr,
+         {L"shell:C:\\Browser\\b.exe", L"grey(shell:C:\\Browser\\b.exe)", L"open:C:\\Browser\\b.exe",
+          L"grey(open:C:\\Browser\\b.exe)"}},
         // Nothing gives an icon: the default icon file, unchanged, index 0.
-        {L"\"nothing.dll\" 2", L"", L"C:\\Host\\host.exe",
+        {L"\"nothing.dll\" 2",
+         L"",
+         L"C:\\Host\\host.exe",
          {L"C:\\Host\\host.exe#0", L"grey(C:\\Host\\host.exe#0)", L"C:\\Host\\host.exe#2",
           L"grey(C:\\Host\\host.exe#2)"}},
         // A file of its own on the disabled entry is only expanded, not looked for.
-        {L"1, \"other.dll\" 2, 3, 4", L"C:\\Prog\\app.exe", nullptr,
-         {L"C:\\Prog\\app.exe#1", L"C:\\Prof\\other.dll#2", L"C:\\Prog\\app.exe#3",
-          L"C:\\Prog\\app.exe#4"}},
+        {L"1, \"other.dll\" 2, 3, 4",
+         L"C:\\Prog\\app.exe",
+         nullptr,
+         {L"C:\\Prog\\app.exe#1", L"C:\\Prof\\other.dll#2", L"C:\\Prog\\app.exe#3", L"C:\\Prog\\app.exe#4"}},
         {L"", L"", nullptr, {L"(none)", L"(none)", L"(none)", L"(none)"}},
     };
     for (const Case& c : cases) {

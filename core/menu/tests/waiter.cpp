@@ -16,8 +16,8 @@ int wmain(int argc, wchar_t** argv) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
-            ::WriteFile(file, line, static_cast<DWORD>(std::wcslen(line) * sizeof(wchar_t)),
-                        &written, nullptr);
+            ::WriteFile(file, line, static_cast<DWORD>(std::wcslen(line) * sizeof(wchar_t)), &written,
+                        nullptr);
             ::CloseHandle(file);
             ::MoveFileExW(temp.c_str(), argv[i + 1], MOVEFILE_REPLACE_EXISTING);
         }

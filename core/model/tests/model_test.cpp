@@ -62,8 +62,8 @@ TEST(Records, ByteLayouts) {
         EXPECT_EQ(U16(t.bytes, 4), t.delay);
         EXPECT_EQ(U32(t.bytes, 8), 0xFFFFFFFFul) << "tag " << t.type;
     }
-    EXPECT_EQ(U16(tools[1].bytes, 12), 33u);                  // eraser size
-    EXPECT_EQ(tools[2].bytes[12], 1);                          // feather
+    EXPECT_EQ(U16(tools[1].bytes, 12), 33u);  // eraser size
+    EXPECT_EQ(tools[2].bytes[12], 1);         // feather
     EXPECT_EQ(tools[3].bytes[12], 2);
     const auto& brush = tools[4].bytes;
     EXPECT_EQ(brush[12], 4);
@@ -220,11 +220,9 @@ TEST(Rectangles, UnionAndConstants) {
     struct Case {
         RECT a, b, want;
     } cases[] = {
-        {{0, 0, 10, 10}, EmptyUnionRect, {0, 0, 10, 10}},
-        {{0, 0, 1, 1}, {5, 6, 7, 8}, {0, 0, 7, 8}},
+        {{0, 0, 10, 10}, EmptyUnionRect, {0, 0, 10, 10}}, {{0, 0, 1, 1}, {5, 6, 7, 8}, {0, 0, 7, 8}},
         {{5, 5, 5, 5}, {0, 0, 1, 1}, {0, 0, 5, 5}},  // empty rectangles count as they are
-        {EmptyUnionRect, EmptyUnionRect, EmptyUnionRect},
-        {{-3, 4, 2, 9}, InfiniteRect, InfiniteRect},
+        {EmptyUnionRect, EmptyUnionRect, EmptyUnionRect}, {{-3, 4, 2, 9}, InfiniteRect, InfiniteRect},
     };
     for (const Case& c : cases) {
         const RECT r = Rectangle::UnionRect(&c.a, &c.b);
@@ -475,8 +473,8 @@ TEST(DoNothingDrawable, CopiesTheSourceRowsThroughTheCallback) {
     } cases[] = {
         {{-2, 1, 2, 3}, {0, 1, 2, 3}, 2},
         {{1, -5, 9, 1}, {1, 0, 4, 1}, 1},
-        {{-9, 0, -1, 3}, {0, 0, -1, 3}, 0},   // wholly left of the bitmap
-        {{0, 5, 4, 9}, {0, 5, 4, 3}, 0},      // wholly below
+        {{-9, 0, -1, 3}, {0, 0, -1, 3}, 0},  // wholly left of the bitmap
+        {{0, 5, 4, 9}, {0, 5, 4, 3}, 0},     // wholly below
     };
     for (const Case& c : cases) {
         Stroke::CStrokeDoNothing::Drawable d(nullptr);

@@ -21,8 +21,8 @@ struct Observed {
     std::atomic<int> pluginIndex{-1};
     std::atomic<int> dataInterest{0};
     std::atomic<bool> marshalerAnswered{false};
-    std::atomic<int> calls{0};        // plug-in calls made by the stylus thread
-    std::atomic<int> live{0};         // stylus objects alive
+    std::atomic<int> calls{0};  // plug-in calls made by the stylus thread
+    std::atomic<int> live{0};   // stylus objects alive
     std::atomic<int> threadsRunning{0};
 };
 

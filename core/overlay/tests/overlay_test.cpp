@@ -36,7 +36,10 @@ bool PumpUntil(Done done, DWORD ms = 5000) {
 // The overlay's parent: records every UM_TILE_STYLUS it is sent.
 class ParentWindow : public lxw::CLxWnd {
 public:
-    struct Contact { WPARAM w; LPARAM l; };
+    struct Contact {
+        WPARAM w;
+        LPARAM l;
+    };
     std::vector<Contact> contacts;
 
     bool Create() {
@@ -122,7 +125,8 @@ struct SourceBitmap {
     }
     static DWORD Expected(int x, int y) {
         const DWORD a = 0x80;
-        return (a << 24) | ((static_cast<DWORD>(x) % 0x80) << 16) | ((static_cast<DWORD>(y) % 0x80) << 8) | 0x10;
+        return (a << 24) | ((static_cast<DWORD>(x) % 0x80) << 16) | ((static_cast<DWORD>(y) % 0x80) << 8) |
+               0x10;
     }
 };
 
@@ -192,7 +196,9 @@ TEST_F(OverlayTest, TilesAreNoActivateLayeredPopupsOwnedByTheParent) {
     } cursorOverlay;
     ASSERT_TRUE(cursorOverlay.Create(parent, RECT{0, 0, 100, 100}));
     HWND tile = cursorOverlay.GetTileWindow(0);
-    EXPECT_EQ(::SendMessageW(tile, WM_SETCURSOR, reinterpret_cast<WPARAM>(tile), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+    EXPECT_EQ(::SendMessageW(tile, WM_SETCURSOR, reinterpret_cast<WPARAM>(tile),
+                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+              TRUE);
     EXPECT_EQ(cursorOverlay.calls, 1);
     cursorOverlay.Destroy();
 
@@ -208,7 +214,10 @@ TEST_F(OverlayTest, DirtyRectanglesRepaintWholeTilesFromTheSource) {
     SourceBitmap source(1030, 600);
     auto previous = lxboard::overlay::SetLayeredWindowUpdater(&RecordUpdate);
 
-    struct Case { RECT dirty; std::vector<int> tiles; };
+    struct Case {
+        RECT dirty;
+        std::vector<int> tiles;
+    };
     const Case cases[] = {
         {{100, 50, 612, 562}, {0, 1, 3, 4}},
         {{-400, 100, -300, 200}, {0}},
@@ -229,11 +238,16 @@ TEST_F(OverlayTest, DirtyRectanglesRepaintWholeTilesFromTheSource) {
     lxboard::overlay::SetLayeredWindowUpdater(previous);
 
     // The last full update: every tile whole, at its place, from its part of the source.
-    struct Tile { int index; POINT dst; SIZE size; POINT src; };
+    struct Tile {
+        int index;
+        POINT dst;
+        SIZE size;
+        POINT src;
+    };
     const Tile tiles[] = {
-        {0, {100, 50}, {512, 512}, {0, 0}},      {1, {612, 50}, {512, 512}, {512, 0}},
-        {2, {1124, 50}, {6, 512}, {1024, 0}},    {3, {100, 562}, {512, 88}, {0, 512}},
-        {4, {612, 562}, {512, 88}, {512, 512}},  {5, {1124, 562}, {6, 88}, {1024, 512}},
+        {0, {100, 50}, {512, 512}, {0, 0}},     {1, {612, 50}, {512, 512}, {512, 0}},
+        {2, {1124, 50}, {6, 512}, {1024, 0}},   {3, {100, 562}, {512, 88}, {0, 512}},
+        {4, {612, 562}, {512, 88}, {512, 512}}, {5, {1124, 562}, {6, 88}, {1024, 512}},
     };
     for (const Tile& t : tiles) {
         HWND hwnd = overlay.GetTileWindow(t.index);
@@ -343,7 +357,10 @@ TEST_F(OverlayTest, StylusContactsReachTheParentInScreenPixels) {
 
     ASSERT_TRUE(PumpUntil([&] { return parent.contacts.size() >= 5; }));
     // Tile 1 lies at (612, 50); 2540 HIMETRIC are 96 pixels and 1000 are 38 at 96 dpi.
-    struct Want { unsigned kind; int x, y; };
+    struct Want {
+        unsigned kind;
+        int x, y;
+    };
     const Want want[] = {{0, 708, 88}, {1, 612, 50}, {1, 708, 146}, {1, 575, 88}, {2, 650, 146}};
     ASSERT_EQ(parent.contacts.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
@@ -397,14 +414,19 @@ TEST_F(OverlayTest, TeardownUnderLiveStylusTraffic) {
 class InsetLayer : public CLxFullscreenWnd {
 protected:
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
-        if (msg == WM_NCCALCSIZE) return OnNcCalcSize(static_cast<BOOL>(w), reinterpret_cast<NCCALCSIZE_PARAMS*>(l));
+        if (msg == WM_NCCALCSIZE)
+            return OnNcCalcSize(static_cast<BOOL>(w), reinterpret_cast<NCCALCSIZE_PARAMS*>(l));
         return CLxFullscreenWnd::WindowProc(msg, w, l);
     }
 };
 
 TEST(FullscreenWnd, NoActivatePopupInEachMode) {
     const RECT rect{40, 30, 680, 510};
-    struct Case { CLxFullscreenWnd::Mode mode; bool full; int insetX, insetY; };
+    struct Case {
+        CLxFullscreenWnd::Mode mode;
+        bool full;
+        int insetX, insetY;
+    };
     const int fx = ::GetSystemMetrics(SM_CXFRAME), fy = ::GetSystemMetrics(SM_CYFRAME);
     ASSERT_GT(fx, 0);
     const Case cases[] = {
@@ -419,7 +441,8 @@ TEST(FullscreenWnd, NoActivatePopupInEachMode) {
         const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
         const LONG_PTR ex = ::GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
         EXPECT_EQ(style & (WS_POPUP | WS_VISIBLE | WS_CHILD | WS_CAPTION), static_cast<LONG_PTR>(WS_POPUP));
-        EXPECT_EQ(ex & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW), static_cast<LONG_PTR>(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW));
+        EXPECT_EQ(ex & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW),
+                  static_cast<LONG_PTR>(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW));
         RECT wr{};
         ::GetWindowRect(hwnd, &wr);
         EXPECT_TRUE(::EqualRect(&wr, &rect));
@@ -431,7 +454,8 @@ TEST(FullscreenWnd, NoActivatePopupInEachMode) {
         EXPECT_EQ(cr.right, 640);
         EXPECT_EQ(cr.bottom, 480);
         // A frame change asks with them: the inset applies where nothing is to be restored.
-        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                       SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ::GetClientRect(hwnd, &cr);
         EXPECT_EQ(cr.right, 640 - c.insetX) << c.mode;
         EXPECT_EQ(cr.bottom, 480 - c.insetY) << c.mode;

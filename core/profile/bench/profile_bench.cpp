@@ -48,13 +48,29 @@ void Save(benchmark::State& state, const std::string& text) {
 
 void BM_LoadEntries(benchmark::State& state) { Load(state, ManyEntries(static_cast<int>(state.range(0)))); }
 void BM_SaveEntries(benchmark::State& state) { Save(state, ManyEntries(static_cast<int>(state.range(0)))); }
-void BM_LoadLongLine(benchmark::State& state) { Load(state, LongLine(static_cast<std::size_t>(state.range(0)))); }
-void BM_SaveLongLine(benchmark::State& state) { Save(state, LongLine(static_cast<std::size_t>(state.range(0)))); }
+void BM_LoadLongLine(benchmark::State& state) {
+    Load(state, LongLine(static_cast<std::size_t>(state.range(0))));
+}
+void BM_SaveLongLine(benchmark::State& state) {
+    Save(state, LongLine(static_cast<std::size_t>(state.range(0))));
+}
 
 }  // namespace
 
-BENCHMARK(BM_LoadEntries)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Complexity(benchmark::oN);
-BENCHMARK(BM_SaveEntries)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadEntries)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_SaveEntries)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_LoadLongLine)->RangeMultiplier(2)->Range(1 << 18, 1 << 22)->Complexity(benchmark::oN);
 BENCHMARK(BM_SaveLongLine)->RangeMultiplier(2)->Range(1 << 18, 1 << 22)->Complexity(benchmark::oN);
 

@@ -1,6 +1,7 @@
 // Fuzzing the profile reader and writer. Whatever the bytes, reading must not fail, and what is
-// written must read back as the same sections, entries and comment lines in the same order. A second mode sets keys and values taken from the input through
-// CLxProfile and checks that every accepted text reads back unchanged from the saved file.
+// written must read back as the same sections, entries and comment lines in the same order. A second mode
+// sets keys and values taken from the input through CLxProfile and checks that every accepted text reads back
+// unchanged from the saved file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -461,7 +461,9 @@ public:
     HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return E_NOTIMPL;
+    }
     HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
@@ -521,7 +523,8 @@ TEST(LxProfileStream, ThreadCodePageDecidesTheFileForm) {
     BOOL usedDefault = FALSE;
     int n = WideCharToMultiByte(CP_THREAD_ACP, 0, L"\u00E9", 1, e, 8, nullptr, &usedDefault);
     if (n > 0 && !usedDefault) {
-        EXPECT_EQ(out.Bytes(), std::string("k = ") + std::string(e, static_cast<std::size_t>(n)) + "\r\n\r\n");
+        EXPECT_EQ(out.Bytes(),
+                  std::string("k = ") + std::string(e, static_cast<std::size_t>(n)) + "\r\n\r\n");
     } else {
         EXPECT_EQ(out.Bytes(), "\xEF\xBB\xBFk = \xC3\xA9\r\n\r\n");
     }

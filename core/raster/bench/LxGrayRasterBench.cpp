@@ -70,8 +70,8 @@ void DrawOurs(const LxGrayRaster::Plane& plane, float width) {
     for (std::size_t s = 0; s + 1 < p.size(); s += kStrokePoints) {
         const std::size_t end = std::min(p.size(), s + kStrokePoints);
         for (std::size_t i = s + 1; i < end; ++i)
-            LxGrayRaster::DrawLine(plane, p[i - 1].x, p[i - 1].y, width, p[i].x, p[i].y, width,
-                                   kFeather, i > s + 1);
+            LxGrayRaster::DrawLine(plane, p[i - 1].x, p[i - 1].y, width, p[i].x, p[i].y, width, kFeather,
+                                   i > s + 1);
     }
 }
 
@@ -81,8 +81,7 @@ void DrawCairo(cairo_t* cr, float width) {
     for (std::size_t s = 0; s + 1 < p.size(); s += kStrokePoints) {
         const std::size_t end = std::min(p.size(), s + kStrokePoints);
         cairo_move_to(cr, p[s].x, p[s].y);
-        for (std::size_t i = s + 1; i < end; ++i)
-            cairo_line_to(cr, p[i].x, p[i].y);
+        for (std::size_t i = s + 1; i < end; ++i) cairo_line_to(cr, p[i].x, p[i].y);
         cairo_stroke(cr);
     }
 }
@@ -114,8 +113,7 @@ void BM_Cairo(benchmark::State& state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
     cairo_t* cr = NewCairo(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
-    const std::size_t bytes =
-        static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * kHeight;
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * kHeight;
     for (auto _ : state) {
         cairo_surface_flush(surface);
         std::memset(data, 0, bytes);
@@ -151,8 +149,7 @@ void PrintCoverage() {
         std::vector<BYTE> pixels(static_cast<std::size_t>(kWidth) * kHeight);
         DrawOurs({pixels.data(), kWidth, kHeight, kWidth}, static_cast<float>(w));
         double ours = 0;
-        for (BYTE b : pixels)
-            ours += b;
+        for (BYTE b : pixels) ours += b;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
         cairo_t* cr = NewCairo(surface);
         DrawCairo(cr, static_cast<float>(w));
@@ -161,12 +158,11 @@ void PrintCoverage() {
         const int stride = cairo_image_surface_get_stride(surface);
         double theirs = 0;
         for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                theirs += data[y * stride + x];
+            for (int x = 0; x < kWidth; ++x) theirs += data[y * stride + x];
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
-        std::printf("width %2d: covered area %.0f px (rasteriser) vs %.0f px (cairo)\n", w,
-                    ours / 255, theirs / 255);
+        std::printf("width %2d: covered area %.0f px (rasteriser) vs %.0f px (cairo)\n", w, ours / 255,
+                    theirs / 255);
     }
 }
 
@@ -174,22 +170,21 @@ void PrintCoverage() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     PrintCoverage();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\ncairo time / rasteriser time (target >= 1.0): %zu points in strokes of %zu on "
-                "%dx%d A8\n",
-                Path().size(), kStrokePoints, kWidth, kHeight);
+    std::printf(
+        "\ncairo time / rasteriser time (target >= 1.0): %zu points in strokes of %zu on "
+        "%dx%d A8\n",
+        Path().size(), kStrokePoints, kWidth, kHeight);
     for (int w : kPenWidths) {
         const std::string suffix = "/" + std::to_string(w);
         const auto ours = reporter.times.find("BM_Rasteriser" + suffix);
         const auto theirs = reporter.times.find("BM_Cairo" + suffix);
-        if (ours == reporter.times.end() || theirs == reporter.times.end())
-            continue;
-        std::printf("  width %2d: rasteriser %9.1f us, cairo %9.1f us, ratio %.2f\n", w,
-                    ours->second, theirs->second, theirs->second / ours->second);
+        if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
+        std::printf("  width %2d: rasteriser %9.1f us, cairo %9.1f us, ratio %.2f\n", w, ours->second,
+                    theirs->second, theirs->second / ours->second);
     }
     benchmark::Shutdown();
     return 0;

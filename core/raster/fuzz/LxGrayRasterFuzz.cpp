@@ -21,8 +21,7 @@ public:
         const std::uint8_t mode = Byte();
         if (mode & 1) {
             std::uint32_t bits = 0;
-            for (int i = 0; i < 4; ++i)
-                bits = (bits << 8) | Byte();
+            for (int i = 0; i < 4; ++i) bits = (bits << 8) | Byte();
             float f;
             std::memcpy(&f, &bits, sizeof f);
             return f;
@@ -49,25 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int ops = 0; in.More() && ops < 16; ++ops) {
         const std::uint8_t op = in.Byte() % 5;
         float a[9];
-        for (float& v : a)
-            v = in.Value();
+        for (float& v : a) v = in.Value();
         switch (op) {
-        case 0:
-            LxGrayRaster::DrawLine(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7] > 0);
-            break;
-        case 1:
-            LxGrayRaster::FillQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-            break;
-        case 2:
-            LxGrayRaster::FillGradationalQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5],
-                                                       a[6], a[7], a[8]);
-            break;
-        case 3:
-            LxGrayRaster::FillCircle(plane, a[0], a[1], a[2]);
-            break;
-        default:
-            LxGrayRaster::FillGradationalCircle(plane, a[0], a[1], a[2], a[3]);
-            break;
+            case 0: LxGrayRaster::DrawLine(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7] > 0); break;
+            case 1:
+                LxGrayRaster::FillQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+                break;
+            case 2:
+                LxGrayRaster::FillGradationalQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6],
+                                                           a[7], a[8]);
+                break;
+            case 3: LxGrayRaster::FillCircle(plane, a[0], a[1], a[2]); break;
+            default: LxGrayRaster::FillGradationalCircle(plane, a[0], a[1], a[2], a[3]); break;
         }
     }
     return 0;

@@ -14,11 +14,12 @@ public:
     static constexpr int kFence = 64;
 
     GrayCanvas(int width, int height, BYTE fill = 0)
-        : width_(width), height_(height), stride_(((width + 3) & ~3) + 4),
+        : width_(width),
+          height_(height),
+          stride_(((width + 3) & ~3) + 4),
           mem_(static_cast<std::size_t>(2 * kFence + stride_ * height), kGuard) {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                At(x, y) = fill;
+            for (int x = 0; x < width; ++x) At(x, y) = fill;
     }
 
     LxGrayRaster::Plane Plane() { return {mem_.data() + kFence, width_, height_, stride_}; }
@@ -35,16 +36,14 @@ public:
                 return false;
         for (int row = 0; row < height_; ++row)
             for (int x = width_; x < stride_; ++x)
-                if (mem_[static_cast<std::size_t>(kFence + row * stride_ + x)] != kGuard)
-                    return false;
+                if (mem_[static_cast<std::size_t>(kFence + row * stride_ + x)] != kGuard) return false;
         return true;
     }
 
     int CountNonZero() {
         int n = 0;
         for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                n += At(x, y) != 0;
+            for (int x = 0; x < width_; ++x) n += At(x, y) != 0;
         return n;
     }
 

@@ -41,14 +41,11 @@ TEST(GrayBitmap, DrawsIntoBottomUpRowsWithPaddedStride) {
 
     // A fill over everything reaches every column of every row but not the three padding bytes.
     std::memset(b.GetBits(), 0, static_cast<std::size_t>(b.GetStride()) * 13);
-    for (int y = 0; y < 13; ++y)
-        std::memset(b.GetRow(y) + 21, 0x5A, 3);
+    for (int y = 0; y < 13; ++y) std::memset(b.GetRow(y) + 21, 0x5A, 3);
     b.FillQuadrilateral(-50, -50, -50, 50, 50, 50, 50, -50);
     for (int y = 0; y < 13; ++y) {
-        for (int x = 0; x < 21; ++x)
-            ASSERT_EQ(b.GetRow(y)[x], 255) << "(" << x << ", " << y << ")";
-        for (int x = 21; x < 24; ++x)
-            ASSERT_EQ(b.GetRow(y)[x], 0x5A) << "padding of row " << y;
+        for (int x = 0; x < 21; ++x) ASSERT_EQ(b.GetRow(y)[x], 255) << "(" << x << ", " << y << ")";
+        for (int x = 21; x < 24; ++x) ASSERT_EQ(b.GetRow(y)[x], 0x5A) << "padding of row " << y;
     }
     b.Destroy();
 }
@@ -68,8 +65,7 @@ TEST(GrayBitmap, LeavesOtherBitmapsAlone) {
     CLxGrayBitmap wide;
     ASSERT_TRUE(wide.Create(21, 13, 32));
     const std::size_t bytes = static_cast<std::size_t>(wide.GetStride()) * 13;
-    for (std::size_t i = 0; i < bytes; ++i)
-        wide.GetBits()[i] = static_cast<BYTE>(i * 7 + 3);
+    for (std::size_t i = 0; i < bytes; ++i) wide.GetBits()[i] = static_cast<BYTE>(i * 7 + 3);
     const std::vector<BYTE> before(wide.GetBits(), wide.GetBits() + bytes);
     DrawEverything(wide);
     EXPECT_EQ(std::memcmp(before.data(), wide.GetBits(), bytes), 0);
@@ -81,8 +77,7 @@ TEST(GrayBitmap, LeavesOtherBitmapsAlone) {
     DrawEverything(grey);
     int covered = 0;
     for (int y = 0; y < 13; ++y)
-        for (int x = 0; x < 21; ++x)
-            covered += grey.GetRow(y)[x] != 0;
+        for (int x = 0; x < 21; ++x) covered += grey.GetRow(y)[x] != 0;
     EXPECT_GT(covered, 200);
     grey.Destroy();
 }

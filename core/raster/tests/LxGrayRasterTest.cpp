@@ -81,10 +81,8 @@ int Classify(const double (*v)[2], int n, double px, double py, double margin) {
         const double ex = b[0] - a[0], ey = b[1] - a[1];
         const double len = std::sqrt(ex * ex + ey * ey);
         const double cross = (ex * (py - a[1]) - ey * (px - a[0])) / len;
-        if (cross > margin)
-            return -1;
-        if (cross > -margin)
-            inside = false;
+        if (cross > margin) return -1;
+        if (cross > -margin) inside = false;
     }
     return inside ? 1 : 0;
 }
@@ -99,8 +97,7 @@ TEST(GrayRaster, FillCircleCoversDiscRows) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             bool in = false;
-            for (const auto& s : spans)
-                in = in || (y == s[0] && x >= s[1] && x < s[2]);
+            for (const auto& s : spans) in = in || (y == s[0] && x >= s[1] && x < s[2]);
             ASSERT_EQ(c.At(x, y), in ? 255 : 0) << "(" << x << ", " << y << ")";
         }
     EXPECT_EQ(c.At(13, 10), 0);
@@ -114,10 +111,20 @@ TEST(GrayRaster, GradationalCircleRingAndMaximum) {
     GrayCanvas c(20, 20);
     R::FillGradationalCircle(c.Plane(), 10, 10, 3, 5);
     CheckValues(c,
-                {{14, 10, 127}, {15, 10, 0}, {6, 10, 127}, {5, 10, 0},
+                {{14, 10, 127},
+                 {15, 10, 0},
+                 {6, 10, 127},
+                 {5, 10, 0},
                  // the boundary columns of the inner disc get 255, the interior is not visited
-                 {13, 10, 255}, {7, 10, 255}, {12, 10, 0}, {10, 10, 0}, {8, 10, 0},
-                 {10, 14, 127}, {10, 6, 127}, {10, 15, 0}, {10, 7, 255}},
+                 {13, 10, 255},
+                 {7, 10, 255},
+                 {12, 10, 0},
+                 {10, 10, 0},
+                 {8, 10, 0},
+                 {10, 14, 127},
+                 {10, 6, 127},
+                 {10, 15, 0},
+                 {10, 7, 255}},
                 "ring");
 
     GrayCanvas pre(20, 20, 200);
@@ -139,12 +146,12 @@ TEST(GrayRaster, QuadrilateralOrientationAndTopLeftRule) {
             q[i][1] = ccw[(start + 4 - i) % 4][1];
         }
         GrayCanvas a(20, 20), b(20, 20);
-        R::FillQuadrilateral(a.Plane(), p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1],
-                             p[3][0], p[3][1]);
+        R::FillQuadrilateral(a.Plane(), p[0][0], p[0][1], p[1][0], p[1][1], p[2][0], p[2][1], p[3][0],
+                             p[3][1]);
         CheckSolidRect(a, 0, 0, 10, 10, "counter-clockwise from corner " + std::to_string(start));
         EXPECT_EQ(a.CountNonZero(), 100);
-        R::FillQuadrilateral(b.Plane(), q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1],
-                             q[3][0], q[3][1]);
+        R::FillQuadrilateral(b.Plane(), q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1], q[3][0],
+                             q[3][1]);
         EXPECT_EQ(b.CountNonZero(), 0) << "clockwise from corner " << start;
     }
 }
@@ -152,8 +159,8 @@ TEST(GrayRaster, QuadrilateralOrientationAndTopLeftRule) {
 TEST(GrayRaster, QuadrilateralClipsAtEveryEdge) {
     struct Case {
         const char* name;
-        float l, t, r, b;            // rectangle given as a counter-clockwise quadrilateral
-        int el, et, er, eb;          // expected filled pixels after clipping
+        float l, t, r, b;    // rectangle given as a counter-clockwise quadrilateral
+        int el, et, er, eb;  // expected filled pixels after clipping
     } cases[] = {
         {"left", -5, 3, 4, 8, 0, 3, 4, 8},
         {"right", 16, 3, 25, 8, 16, 3, 20, 8},
@@ -183,8 +190,7 @@ TEST(GrayRaster, GradationalQuadrilateralFallsWithDistanceAndKeepsMaximum) {
 
     GrayCanvas pre(12, 8, 100);
     R::FillGradationalQuadrilateral(pre.Plane(), 0, 5, 10, 5, 10, 0, 0, 0, 4);
-    CheckValues(pre, {{3, 4, 191}, {3, 3, 127}, {3, 2, 100}, {3, 1, 100}, {3, 6, 100}},
-                "over 100");
+    CheckValues(pre, {{3, 4, 191}, {3, 3, 127}, {3, 2, 100}, {3, 1, 100}, {3, 6, 100}}, "over 100");
 
     // Clockwise corners fill nothing here either.
     GrayCanvas cw(12, 8);
@@ -196,10 +202,8 @@ TEST(GrayRaster, DrawLineCoverageValues) {
     GrayCanvas c(24, 20);
     R::DrawLine(c.Plane(), 5, 10, 4, 15, 10, 4, 2.0f, 0);
     for (int x = 5; x <= 14; ++x)
-        for (int y = 9; y <= 11; ++y)
-            ASSERT_EQ(c.At(x, y), 255) << "core (" << x << ", " << y << ")";
-    for (int x = 4; x <= 16; ++x)
-        ASSERT_EQ(c.At(x, 10), 255) << "row 10 through the caps, column " << x;
+        for (int y = 9; y <= 11; ++y) ASSERT_EQ(c.At(x, y), 255) << "core (" << x << ", " << y << ")";
+    for (int x = 4; x <= 16; ++x) ASSERT_EQ(c.At(x, 10), 255) << "row 10 through the caps, column " << x;
     for (int x = 5; x <= 14; ++x) {
         ASSERT_EQ(c.At(x, 8), 191) << x;
         ASSERT_EQ(c.At(x, 12), 191) << x;
@@ -212,8 +216,16 @@ TEST(GrayRaster, DrawLineCoverageValues) {
     }
     // The caps' soft rings: distance 2 from an end gives 191, distance 3 gives 63.
     CheckValues(c,
-                {{3, 10, 191}, {2, 10, 63}, {1, 10, 0}, {17, 10, 191}, {18, 10, 63},
-                 {19, 10, 0}, {4, 8, 161}, {3, 8, 85}, {17, 9, 161}, {4, 9, 255}},
+                {{3, 10, 191},
+                 {2, 10, 63},
+                 {1, 10, 0},
+                 {17, 10, 191},
+                 {18, 10, 63},
+                 {19, 10, 0},
+                 {4, 8, 161},
+                 {3, 8, 85},
+                 {17, 9, 161},
+                 {4, 9, 255}},
                 "caps");
 
     GrayCanvas skip(24, 20);
@@ -249,9 +261,8 @@ TEST(GrayRaster, CrossingCase) {
     for (const Case& k : cases) {
         GrayCanvas c(20, 16);
         const auto* q = k.quad;
-        R::FillQuadrilateral(c.Plane(), float(q[0][0]), float(q[0][1]), float(q[1][0]),
-                             float(q[1][1]), float(q[2][0]), float(q[2][1]), float(q[3][0]),
-                             float(q[3][1]));
+        R::FillQuadrilateral(c.Plane(), float(q[0][0]), float(q[0][1]), float(q[1][0]), float(q[1][1]),
+                             float(q[2][0]), float(q[2][1]), float(q[3][0]), float(q[3][1]));
         int filled = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 20; ++x) {
@@ -293,24 +304,32 @@ TEST(GrayRaster, HostileArgumentsWriteNothingOutside) {
         std::vector<float> base;
         Op op;
     } ops[] = {
-        {"DrawLine", 7, {3, 4, 6, 20, 13, 3, 2},
+        {"DrawLine",
+         7,
+         {3, 4, 6, 20, 13, 3, 2},
          [](const R::Plane& p, const float* a) {
              R::DrawLine(p, a[0], a[1], a[2], a[3], a[4], a[5], a[6], 0);
          }},
-        {"FillQuadrilateral", 8, {2, 2, 3, 12, 18, 13, 17, 1},
+        {"FillQuadrilateral",
+         8,
+         {2, 2, 3, 12, 18, 13, 17, 1},
          [](const R::Plane& p, const float* a) {
              R::FillQuadrilateral(p, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
          }},
-        {"FillGradationalQuadrilateral", 9, {2, 12, 18, 13, 17, 1, 2, 2, 3},
+        {"FillGradationalQuadrilateral",
+         9,
+         {2, 12, 18, 13, 17, 1, 2, 2, 3},
          [](const R::Plane& p, const float* a) {
              R::FillGradationalQuadrilateral(p, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
          }},
-        {"FillCircle", 3, {9, 7, 5},
+        {"FillCircle",
+         3,
+         {9, 7, 5},
          [](const R::Plane& p, const float* a) { R::FillCircle(p, a[0], a[1], a[2]); }},
-        {"FillGradationalCircle", 4, {9, 7, 2, 6},
-         [](const R::Plane& p, const float* a) {
-             R::FillGradationalCircle(p, a[0], a[1], a[2], a[3]);
-         }},
+        {"FillGradationalCircle",
+         4,
+         {9, 7, 2, 6},
+         [](const R::Plane& p, const float* a) { R::FillGradationalCircle(p, a[0], a[1], a[2], a[3]); }},
     };
     for (const OpCase& op : ops) {
         GrayCanvas ref(21, 15);
@@ -341,9 +360,8 @@ TEST(GrayRaster, UnusablePlaneIsLeftAlone) {
     GrayCanvas c(16, 16);
     const R::Plane good = c.Plane();
     const R::Plane planes[] = {
-        {nullptr, 16, 16, good.stride}, {good.bits, 0, 16, good.stride},
-        {good.bits, 16, 0, good.stride}, {good.bits, -16, 16, good.stride},
-        {good.bits, 16, -16, good.stride}, {good.bits, 16, 16, 8},
+        {nullptr, 16, 16, good.stride},    {good.bits, 0, 16, good.stride},   {good.bits, 16, 0, good.stride},
+        {good.bits, -16, 16, good.stride}, {good.bits, 16, -16, good.stride}, {good.bits, 16, 16, 8},
     };
     for (const R::Plane& p : planes) {
         R::FillQuadrilateral(p, -1, -1, -1, 20, 20, 20, 20, -1);
@@ -408,9 +426,9 @@ TEST(GrayRaster, FillCircleMatchesSampler) {
                 const double rr = double(r) * r, eps = 1e-3 * (r + 1);
                 const int want = d2 < rr - eps ? 255 : d2 > rr + eps ? 0 : -1;
                 if (want >= 0 && c.At(x, y) != want) {
-                    ADD_FAILURE() << "FillCircle(" << Floats({cx, cy, r}) << ") on 64x48: pixel ("
-                                  << x << ", " << y << ") is " << int(c.At(x, y)) << ", expected "
-                                  << want << " (seed " << seed << ", case " << n << ")";
+                    ADD_FAILURE() << "FillCircle(" << Floats({cx, cy, r}) << ") on 64x48: pixel (" << x
+                                  << ", " << y << ") is " << int(c.At(x, y)) << ", expected " << want
+                                  << " (seed " << seed << ", case " << n << ")";
                     return;
                 }
             }
@@ -426,8 +444,7 @@ TEST(GrayRaster, QuadrilateralsMatchSampler) {
         const double cx = rng.Uniform(-5, 45), cy = rng.Uniform(-5, 35);
         const double sx = rng.Uniform(0.2f, 20), sy = rng.Uniform(0.2f, 20), rot = rng.Uniform(0, 6.283f);
         double ang[4];
-        for (double& a : ang)
-            a = rng.Uniform(0, 6.283f);
+        for (double& a : ang) a = rng.Uniform(0, 6.283f);
         std::sort(ang, ang + 4);
         float q[4][2];
         double v[4][2];
@@ -441,28 +458,28 @@ TEST(GrayRaster, QuadrilateralsMatchSampler) {
         }
         const float feather = rng.Uniform(0.5f, 6);
         GrayCanvas solid(40, 30), soft(40, 30);
-        R::FillQuadrilateral(solid.Plane(), q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1],
-                             q[3][0], q[3][1]);
-        R::FillGradationalQuadrilateral(soft.Plane(), q[0][0], q[0][1], q[1][0], q[1][1], q[2][0],
-                                        q[2][1], q[3][0], q[3][1], feather);
+        R::FillQuadrilateral(solid.Plane(), q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1], q[3][0],
+                             q[3][1]);
+        R::FillGradationalQuadrilateral(soft.Plane(), q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1],
+                                        q[3][0], q[3][1], feather);
         ASSERT_TRUE(solid.GuardsIntact() && soft.GuardsIntact());
         const double ex = v[1][0] - v[0][0], ey = v[1][1] - v[0][1];
         const double len = std::sqrt(ex * ex + ey * ey);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
                 const int where = Classify(v, 4, x, y, 1e-3);
-                if (where == 0)
-                    continue;
+                if (where == 0) continue;
                 const double s = ((x - v[0][0]) * ey - (y - v[0][1]) * ex) / len * 255.0 / feather;
                 const int wantSoft = where > 0 ? (s < 0 ? 255 : s > 255 ? 0 : int(255.0 - s)) : 0;
                 const int wantSolid = where > 0 ? 255 : 0;
                 if (solid.At(x, y) != wantSolid || std::abs(soft.At(x, y) - wantSoft) > 1) {
-                    ADD_FAILURE() << "quadrilateral (" << Floats({q[0][0], q[0][1], q[1][0], q[1][1],
-                                                                  q[2][0], q[2][1], q[3][0], q[3][1]})
-                                  << "), feather " << Floats({feather}) << " on 40x30: pixel (" << x
-                                  << ", " << y << ") solid " << int(solid.At(x, y)) << " expected "
-                                  << wantSolid << ", soft " << int(soft.At(x, y)) << " expected "
-                                  << wantSoft << " (seed " << seed << ", case " << n << ")";
+                    ADD_FAILURE() << "quadrilateral ("
+                                  << Floats({q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1], q[3][0],
+                                             q[3][1]})
+                                  << "), feather " << Floats({feather}) << " on 40x30: pixel (" << x << ", "
+                                  << y << ") solid " << int(solid.At(x, y)) << " expected " << wantSolid
+                                  << ", soft " << int(soft.At(x, y)) << " expected " << wantSoft << " (seed "
+                                  << seed << ", case " << n << ")";
                     return;
                 }
             }
@@ -494,9 +511,8 @@ TEST(GrayRaster, DrawLineMatchesSampler) {
                 const int want = t >= 255 ? 255 : t <= 0 ? 0 : int(t);
                 if (std::abs(c.At(x, y) - want) > 1) {
                     ADD_FAILURE() << "DrawLine(" << Floats({x0, y0, w0, x1, y1, w1, feather})
-                                  << ", 0) on 96x72: pixel (" << x << ", " << y << ") is "
-                                  << int(c.At(x, y)) << ", expected " << want << " (seed " << seed
-                                  << ", case " << n << ")";
+                                  << ", 0) on 96x72: pixel (" << x << ", " << y << ") is " << int(c.At(x, y))
+                                  << ", expected " << want << " (seed " << seed << ", case " << n << ")";
                     return;
                 }
             }

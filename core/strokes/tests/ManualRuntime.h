@@ -20,8 +20,7 @@
 class ManualRuntime final : public BoardContentsInterface::Stroke::IStrokeRuntime {
 public:
     ManualRuntime() { m_previous = BoardContentsInterface::Stroke::SetStrokeRuntime(this); }
-    ~ManualRuntime() override
-    {
+    ~ManualRuntime() override {
         WaitAllExited();
         BoardContentsInterface::Stroke::SetStrokeRuntime(m_previous);
     }
@@ -31,36 +30,30 @@ public:
     void FailTimers(bool fail) { m_failTimers = fail; }
     // Killed timers still fire, as a platform timer may when its expiry races the kill.
     void KilledTimersStillFire(bool fire) { m_killedFire = fire; }
-    std::uint64_t NowMs()
-    {
+    std::uint64_t NowMs() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_now;
     }
-    size_t ArmedTimers()
-    {
+    size_t ArmedTimers() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_timers.size();
     }
-    std::vector<unsigned> Killed()
-    {
+    std::vector<unsigned> Killed() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_killed;
     }
-    std::vector<unsigned> Fired()
-    {
+    std::vector<unsigned> Fired() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_fired;
     }
     // Moves the clock without waking anything (points queued "later").
-    void Skip(unsigned ms)
-    {
+    void Skip(unsigned ms) {
         std::lock_guard<std::mutex> g(m_lock);
         m_now += ms;
     }
 
     // Blocks until every live worker waits with nothing signalled.
-    void Settle()
-    {
+    void Settle() {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         std::unique_lock<std::mutex> g(m_lock);
         for (;;) {
@@ -83,8 +76,7 @@ public:
 
     // Moves the clock by ms, waking workers and firing timers due on the way, one due time
     // at a time, settling after each.
-    void Advance(unsigned ms)
-    {
+    void Advance(unsigned ms) {
         Settle();
         std::unique_lock<std::mutex> g(m_lock);
         const std::uint64_t target = m_now + ms;
@@ -127,8 +119,7 @@ public:
     }
 
     // Moves the clock and fires the end timers due by then, without waiting for the workers.
-    void FireTimers(unsigned ms)
-    {
+    void FireTimers(unsigned ms) {
         std::vector<std::pair<unsigned, BoardContentsInterface::Stroke::IEndTimerTarget*>> fire;
         {
             std::lock_guard<std::mutex> g(m_lock);
@@ -148,8 +139,7 @@ public:
         }
     }
 
-    void WaitAllExited()
-    {
+    void WaitAllExited() {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         std::unique_lock<std::mutex> g(m_lock);
         while (m_live != 0) {
@@ -159,20 +149,17 @@ public:
             m_cv.wait_for(g, std::chrono::milliseconds(1));
         }
     }
-    int LiveWorkers()
-    {
+    int LiveWorkers() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_live;
     }
 
     // IStrokeRuntime
-    std::uint64_t Now() override
-    {
+    std::uint64_t Now() override {
         std::lock_guard<std::mutex> g(m_lock);
         return 130000000000000000ull + m_now * 10000;
     }
-    unsigned ArmOneShot(unsigned delayMs, BoardContentsInterface::Stroke::IEndTimerTarget* target) override
-    {
+    unsigned ArmOneShot(unsigned delayMs, BoardContentsInterface::Stroke::IEndTimerTarget* target) override {
         std::lock_guard<std::mutex> g(m_lock);
         if (m_failTimers || target == nullptr) {
             return 0;
@@ -181,16 +168,14 @@ public:
         m_timers[id] = Timer{m_now + delayMs, target};
         return id;
     }
-    void Kill(unsigned id) override
-    {
+    void Kill(unsigned id) override {
         std::lock_guard<std::mutex> g(m_lock);
         m_killed.push_back(id);
         if (!m_killedFire) {
             m_timers.erase(id);
         }
     }
-    bool StartThread(void (*body)(void*), void* arg) override
-    {
+    bool StartThread(void (*body)(void*), void* arg) override {
         if (m_failThreads) {
             return false;
         }
@@ -206,8 +191,7 @@ public:
         }).detach();
         return true;
     }
-    bool Wait(BoardContentsInterface::Stroke::CWakeEvent& wake, unsigned timeoutMs) override
-    {
+    bool Wait(BoardContentsInterface::Stroke::CWakeEvent& wake, unsigned timeoutMs) override {
         {
             std::lock_guard<std::mutex> g(m_lock);
             m_waiters.push_back(Waiter{&wake, timeoutMs == BoardContentsInterface::Stroke::kWaitInfinite
@@ -228,8 +212,7 @@ public:
 private:
     // A worker that never comes back is a failed test; unwinding past the objects it uses
     // would only turn that into a use-after-free.
-    [[noreturn]] static void Stuck(const char* what)
-    {
+    [[noreturn]] static void Stuck(const char* what) {
         std::fprintf(stderr, "%s\n", what);
         std::abort();
     }

@@ -9,8 +9,7 @@
 
 namespace stroketest {
 
-inline std::uint32_t Crc32(const std::uint8_t* p, size_t n, std::uint32_t crc = 0)
-{
+inline std::uint32_t Crc32(const std::uint8_t* p, size_t n, std::uint32_t crc = 0) {
     static std::uint32_t table[256];
     static bool made = false;
     if (!made) {
@@ -32,9 +31,7 @@ inline std::uint32_t Crc32(const std::uint8_t* p, size_t n, std::uint32_t crc = 
 
 // rgba: width * height straight-alpha pixels, rows top first. Returns false when the file
 // cannot be written.
-inline bool WritePng(const std::string& path, int width, int height,
-                     const std::vector<std::uint8_t>& rgba)
-{
+inline bool WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
     std::vector<std::uint8_t> raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);
@@ -96,4 +93,4 @@ inline bool WritePng(const std::string& path, int width, int height,
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace stroketest
+}  // namespace stroketest

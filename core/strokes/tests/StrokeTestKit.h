@@ -15,18 +15,16 @@
 #include <thread>
 #include <vector>
 
-inline bool operator==(const RECT& a, const RECT& b)
-{
+inline bool operator==(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 namespace stroketest {
 
 using namespace BoardContentsInterface;
-inline std::string Str(const RECT& r)
-{
-    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-           std::to_string(r.right) + "," + std::to_string(r.bottom) + "}";
+inline std::string Str(const RECT& r) {
+    return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + "}";
 }
 
 // Rows handed to a scanline callback, kept as one 32-bit image (0 where nothing came).
@@ -35,14 +33,12 @@ struct Canvas {
     int height;
     std::vector<tagARGB32_UNION> px;
     int rows = 0;
-    Canvas(int w, int h) : width(w), height(h), px(static_cast<size_t>(w * h))
-    {
+    Canvas(int w, int h) : width(w), height(h), px(static_cast<size_t>(w * h)) {
         for (auto& p : px) {
             p.argb = 0;
         }
     }
-    static void Proc(tagARGB32_UNION* pixels, int count, int x, int y, void* user)
-    {
+    static void Proc(tagARGB32_UNION* pixels, int count, int x, int y, void* user) {
         auto* c = static_cast<Canvas*>(user);
         ++c->rows;
         ASSERT_GE(x, 0);
@@ -56,8 +52,7 @@ struct Canvas {
     tagARGB32_UNION At(int x, int y) const { return px[static_cast<size_t>(y * width + x)]; }
     BYTE A(int x, int y) const { return At(x, y).a; }
     // Bounding box of pixels with non-zero alpha ({0,0,0,0} when none).
-    RECT Bounds() const
-    {
+    RECT Bounds() const {
         RECT r = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -75,8 +70,7 @@ struct Canvas {
         return r;
     }
     // '#' full (alpha 255), '+' partial, '.' none, over the rectangle.
-    std::string Art(RECT r) const
-    {
+    std::string Art(RECT r) const {
         std::string s;
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
@@ -87,8 +81,7 @@ struct Canvas {
         }
         return s;
     }
-    int Count(BYTE alpha) const
-    {
+    int Count(BYTE alpha) const {
         int n = 0;
         for (auto& p : px) {
             n += p.a == alpha;
@@ -99,8 +92,7 @@ struct Canvas {
 
 // Renders every point of a drawable and emits the whole canvas without a source: coverage shows
 // as the table colour (opaque white ink gives alpha = coverage).
-inline Canvas RenderAll(IDrawable* d, int w, int h, RECT* rendered = nullptr)
-{
+inline Canvas RenderAll(IDrawable* d, int w, int h, RECT* rendered = nullptr) {
     RECT r = InfiniteRect;
     d->Draw(0xFFFFFFFEu, &r, nullptr, nullptr, nullptr, 0);
     if (rendered) {
@@ -112,14 +104,12 @@ inline Canvas RenderAll(IDrawable* d, int w, int h, RECT* rendered = nullptr)
     return c;
 }
 
-inline MousePt Pt(int x, int y, WORD flags = 0, WORD time = 10)
-{
+inline MousePt Pt(int x, int y, WORD flags = 0, WORD time = 10) {
     return MousePt(static_cast<short>(x), static_cast<short>(y), flags, time);
 }
 
 // A 32-bit bitmap filled with one premultiplied pixel value.
-inline void Fill(CLxBitmap& b, DWORD argb)
-{
+inline void Fill(CLxBitmap& b, DWORD argb) {
     for (int y = 0; y < b.GetHeight(); ++y) {
         auto* row = reinterpret_cast<DWORD*>(b.GetRow(y));
         for (int x = 0; x < b.GetWidth(); ++x) {
@@ -138,16 +128,14 @@ struct Event {
 // Records notifications; optionally blocks the first update until released.
 class Recorder : public IStroke::INotify {
 public:
-    void OnStrokeEnd(IStroke* s, RECT dirty) override
-    {
+    void OnStrokeEnd(IStroke* s, RECT dirty) override {
         // The stroke is still whole here: the host draws it into its target from this call.
         if (drawOnEnd && target != nullptr) {
             s->Draw(InfiniteRect, drawOnEnd, target);
         }
         Add(Event{Event::End, dirty, 0, std::this_thread::get_id()});
     }
-    void OnStrokeDetach(IStroke*) override
-    {
+    void OnStrokeDetach(IStroke*) override {
         Add(Event{Event::Detach, RECT{0, 0, 0, 0}, 0, std::this_thread::get_id()});
         std::unique_lock<std::mutex> g(m_lock);
         if (holdDetach) {
@@ -156,8 +144,7 @@ public:
             m_cv.wait(g, [this] { return m_released; });
         }
     }
-    void OnStrokeUpdate(IStroke*, RECT r, int pending) override
-    {
+    void OnStrokeUpdate(IStroke*, RECT r, int pending) override {
         Add(Event{Event::Update, r, pending, std::this_thread::get_id()});
         std::unique_lock<std::mutex> g(m_lock);
         if (holdFirst && !m_held) {
@@ -167,24 +154,20 @@ public:
             m_cv.wait(g, [this] { return m_released; });
         }
     }
-    void WaitHeld()
-    {
+    void WaitHeld() {
         std::unique_lock<std::mutex> g(m_lock);
         m_cv.wait(g, [this] { return m_reached; });
     }
-    void Release()
-    {
+    void Release() {
         std::lock_guard<std::mutex> g(m_lock);
         m_released = true;
         m_cv.notify_all();
     }
-    std::vector<Event> Events()
-    {
+    std::vector<Event> Events() {
         std::lock_guard<std::mutex> g(m_lock);
         return m_events;
     }
-    size_t Count(Event::Kind k)
-    {
+    size_t Count(Event::Kind k) {
         size_t n = 0;
         for (auto& e : Events()) {
             n += e.kind == k;
@@ -199,8 +182,7 @@ public:
     void* target = nullptr;
 
 private:
-    void Add(const Event& e)
-    {
+    void Add(const Event& e) {
         std::lock_guard<std::mutex> g(m_lock);
         m_events.push_back(e);
     }
@@ -212,4 +194,4 @@ private:
     bool m_released = false;
 };
 
-} // namespace stroketest
+}  // namespace stroketest

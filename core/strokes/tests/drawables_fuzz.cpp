@@ -15,8 +15,7 @@ struct Reader {
     const std::uint8_t* p;
     size_t n;
     template <class T>
-    T Get()
-    {
+    T Get() {
         T v{};
         const size_t k = n < sizeof(T) ? n : sizeof(T);
         std::memcpy(&v, p, k);
@@ -26,18 +25,16 @@ struct Reader {
     }
 };
 
-void Sink(tagARGB32_UNION* px, int count, int x, int y, void* user)
-{
+void Sink(tagARGB32_UNION* px, int count, int x, int y, void* user) {
     auto* sum = static_cast<std::uint32_t*>(user);
     for (int i = 0; i < count; ++i) {
         *sum += px[i].argb + static_cast<std::uint32_t>(x + y);
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     Reader r{data, size};
     const EnvironmentInfo env(-1, 0);
     const int w = 1 + r.Get<std::uint8_t>() % 96;
@@ -69,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         const int t = d->AddPoint(pt);
         if (pt.flags & 1) {
             RECT rect = {pt.x, pt.y, pt.x + 40, pt.y + 40};
-            d->Draw(static_cast<unsigned>(t), &rect, (pt.time & 1) ? &source : nullptr, &Sink, &sum,
-                    0);
+            d->Draw(static_cast<unsigned>(t), &rect, (pt.time & 1) ? &source : nullptr, &Sink, &sum, 0);
         }
     }
     RECT rect = InfiniteRect;

@@ -19,8 +19,7 @@ struct Drawable {
     IDrawable* operator->() const { return d; }
 };
 
-IDrawable* Pen(WORD width, BYTE feather, DWORD color, int w, int h, bool marker = false)
-{
+IDrawable* Pen(WORD width, BYTE feather, DWORD color, int w, int h, bool marker = false) {
     LineInfo line(width, color, 0);
     if (marker) {
         MarkerPenToolInfo tool(500, feather);
@@ -30,32 +29,27 @@ IDrawable* Pen(WORD width, BYTE feather, DWORD color, int w, int h, bool marker 
     return CreateDrawable(SIZE{w, h}, nullptr, nullptr, &kEnv, &tool, &line, nullptr);
 }
 
-IDrawable* Eraser(WORD size, int w, int h)
-{
+IDrawable* Eraser(WORD size, int w, int h) {
     EraserToolInfo tool(size);
     return CreateDrawable(SIZE{w, h}, nullptr, nullptr, &kEnv, &tool, nullptr, nullptr);
 }
 
-IDrawable* Polygon(BYTE shape, BYTE star, BYTE rotation, WORD width, DWORD line, DWORD fill, int w,
-                   int h)
-{
+IDrawable* Polygon(BYTE shape, BYTE star, BYTE rotation, WORD width, DWORD line, DWORD fill, int w, int h) {
     LineInfo li(width, line, 0);
     SurfaceInfo surface(fill);
     RegularPolygonToolInfo tool(shape, star, 0, rotation, 500, 0);
     return CreateDrawable(SIZE{w, h}, nullptr, nullptr, &kEnv, &tool, &li, &surface);
 }
 
-IDrawable* Brush(WORD width, BYTE spread, BYTE threshold, BYTE minSpeed, WORD minWidth, BYTE feather,
-                 int w, int h)
-{
+IDrawable* Brush(WORD width, BYTE spread, BYTE threshold, BYTE minSpeed, WORD minWidth, BYTE feather, int w,
+                 int h) {
     LineInfo line(width, 0xFFFFFFFF, 0);
     WritingBrushToolInfo tool(spread, threshold, minSpeed, minWidth, 500, feather);
     return CreateDrawable(SIZE{w, h}, nullptr, nullptr, &kEnv, &tool, &line, nullptr);
 }
 
 // Covered pixels of column x (a horizontal stroke's thickness there).
-int Thickness(const Canvas& c, int x)
-{
+int Thickness(const Canvas& c, int x) {
     int n = 0;
     for (int y = 0; y < c.height; ++y) {
         n += c.A(x, y) != 0;
@@ -63,12 +57,11 @@ int Thickness(const Canvas& c, int x)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 // ---- normal pen and marker ------------------------------------------------------------------
 
-TEST(PenDrawable, DotCoverageAndRectangle)
-{
+TEST(PenDrawable, DotCoverageAndRectangle) {
     Drawable d(Pen(5, 1, 0xFFFFFFFF, 20, 20));
     ASSERT_NE(d.d, nullptr);
     d->AddPoint(Pt(10, 10, MOUSEPT_FIRST));
@@ -89,8 +82,7 @@ TEST(PenDrawable, DotCoverageAndRectangle)
     EXPECT_EQ(c.Bounds(), (RECT{8, 8, 13, 13}));
 }
 
-TEST(PenDrawable, SegmentSoftEdgeIsScaledToFull)
-{
+TEST(PenDrawable, SegmentSoftEdgeIsScaledToFull) {
     Drawable d(Pen(4, 2, 0xFFFFFFFF, 20, 20));
     d->AddPoint(Pt(5, 10, MOUSEPT_FIRST));
     d->AddPoint(Pt(15, 10, MOUSEPT_LAST));
@@ -108,8 +100,7 @@ TEST(PenDrawable, SegmentSoftEdgeIsScaledToFull)
     EXPECT_EQ(c.A(10, 6), 0);
 }
 
-TEST(PenDrawable, ColourOverTargetPixels)
-{
+TEST(PenDrawable, ColourOverTargetPixels) {
     struct Case {
         const char* name;
         bool marker;
@@ -144,8 +135,7 @@ TEST(PenDrawable, ColourOverTargetPixels)
     }
 }
 
-TEST(PenDrawable, PreviewWithoutTargetIsTransparentOutsideTheLine)
-{
+TEST(PenDrawable, PreviewWithoutTargetIsTransparentOutsideTheLine) {
     Drawable d(Pen(3, 0, 0xFF102030, 20, 20));
     d->AddPoint(Pt(2, 2, MOUSEPT_FIRST));
     d->AddPoint(Pt(17, 2, MOUSEPT_LAST));
@@ -154,8 +144,7 @@ TEST(PenDrawable, PreviewWithoutTargetIsTransparentOutsideTheLine)
     EXPECT_EQ(c.At(10, 10).argb, 0u);
 }
 
-TEST(PenDrawable, TimesRenderInOrderAndEarlierUpToKeepsRectangle)
-{
+TEST(PenDrawable, TimesRenderInOrderAndEarlierUpToKeepsRectangle) {
     Drawable d(Pen(3, 1, 0xFFFFFFFF, 50, 50));
     EXPECT_EQ(d->AddPoint(Pt(5, 5, MOUSEPT_FIRST, 10)), 10);
     EXPECT_EQ(d->AddPoint(Pt(10, 5, 0, 5)), 15);
@@ -173,8 +162,7 @@ TEST(PenDrawable, TimesRenderInOrderAndEarlierUpToKeepsRectangle)
     EXPECT_EQ(r.right, 30 + 3);
 }
 
-TEST(PenDrawable, SharpCornerIsRounded)
-{
+TEST(PenDrawable, SharpCornerIsRounded) {
     // A hairpin: the corner at (40, 10) is cut, so the output has more points than the input
     // and none of the inserted ones lies at the corner itself.
     Drawable d(Pen(3, 1, 0xFFFFFFFF, 60, 60));
@@ -188,8 +176,7 @@ TEST(PenDrawable, SharpCornerIsRounded)
     EXPECT_NE(c.A(10, 14), 0);
 }
 
-TEST(PenDrawable, DrawingObjectsKeepInputPoints)
-{
+TEST(PenDrawable, DrawingObjectsKeepInputPoints) {
     DrawingObjectArray previous;
     MousePtsObject earlier;
     earlier.Add(Pt(1, 1, MOUSEPT_FIRST | MOUSEPT_LAST));
@@ -212,8 +199,7 @@ TEST(PenDrawable, DrawingObjectsKeepInputPoints)
 
 // ---- eraser ---------------------------------------------------------------------------------
 
-TEST(EraserDrawable, DotErasesCoreAndThinsRing)
-{
+TEST(EraserDrawable, DotErasesCoreAndThinsRing) {
     CLxBitmap target;
     ASSERT_TRUE(target.Create(20, 20, 32));
     Fill(target, 0xFFFFFFFF);
@@ -242,8 +228,7 @@ TEST(EraserDrawable, DotErasesCoreAndThinsRing)
     target.Destroy();
 }
 
-TEST(EraserDrawable, ThresholdAndReportedRectangle)
-{
+TEST(EraserDrawable, ThresholdAndReportedRectangle) {
     CLxBitmap target;
     ASSERT_TRUE(target.Create(100, 100, 32));
     Fill(target, 0xFFFFFFFF);
@@ -266,8 +251,7 @@ TEST(EraserDrawable, ThresholdAndReportedRectangle)
     target.Destroy();
 }
 
-TEST(EraserDrawable, ResetRendersFromTheFirstPointAgain)
-{
+TEST(EraserDrawable, ResetRendersFromTheFirstPointAgain) {
     Drawable d(Eraser(4, 40, 40));
     EXPECT_EQ(d->AddPoint(Pt(10, 10, MOUSEPT_FIRST, 10)), 10);
     RECT r = InfiniteRect;
@@ -281,8 +265,7 @@ TEST(EraserDrawable, ResetRendersFromTheFirstPointAgain)
     EXPECT_EQ(r, (RECT{5, 5, 25, 15})) << Str(r);
 }
 
-TEST(EraserDrawable, WithEarlierDrawingsHasNoBuffer)
-{
+TEST(EraserDrawable, WithEarlierDrawingsHasNoBuffer) {
     DrawingObjectArray previous;
     EraserToolInfo tool(5);
     Drawable d(CreateDrawable(SIZE{20, 20}, nullptr, &previous, &kEnv, &tool, nullptr, nullptr));
@@ -305,8 +288,7 @@ bool IsOutline(const Canvas& c, int x, int y) { return c.At(x, y).r == 255; }
 bool IsFill(const Canvas& c, int x, int y) { return c.A(x, y) == 255 && c.At(x, y).r == 0; }
 bool IsEmpty(const Canvas& c, int x, int y) { return c.A(x, y) == 0; }
 
-Canvas Shape(BYTE shape, BYTE star, BYTE rotation, int ax, int ay, int x, int y, WORD width = 1)
-{
+Canvas Shape(BYTE shape, BYTE star, BYTE rotation, int ax, int ay, int x, int y, WORD width = 1) {
     Drawable d(Polygon(shape, star, rotation, width, 0xFFFFFFFF, 0xFF000000, 100, 100));
     d->AddPoint(Pt(ax, ay, MOUSEPT_FIRST));
     d->AddPoint(Pt(x, y, MOUSEPT_LAST));
@@ -314,8 +296,7 @@ Canvas Shape(BYTE shape, BYTE star, BYTE rotation, int ax, int ay, int x, int y,
 }
 
 // Covered columns of row y.
-std::vector<int> CoveredColumns(const Canvas& c, int y)
-{
+std::vector<int> CoveredColumns(const Canvas& c, int y) {
     std::vector<int> xs;
     for (int x = 0; x < c.width; ++x) {
         if (!IsEmpty(c, x, y)) {
@@ -325,10 +306,9 @@ std::vector<int> CoveredColumns(const Canvas& c, int y)
     return xs;
 }
 
-} // namespace
+}  // namespace
 
-TEST(PolygonDrawable, ShapesFillTheDragBox)
-{
+TEST(PolygonDrawable, ShapesFillTheDragBox) {
     struct Case {
         const char* name;
         BYTE shape;
@@ -336,8 +316,8 @@ TEST(PolygonDrawable, ShapesFillTheDragBox)
         bool topCornerOnly;  // the top row is covered only around its middle
     };
     const Case cases[] = {
-        {"pentagon", 5, 0, true}, {"star", 5, 1, true},     {"octagon", 0, 0, true},
-        {"ellipse", 1, 0, true},  {"square", 4, 0, false},  {"triangle", 3, 0, true},
+        {"pentagon", 5, 0, true}, {"star", 5, 1, true},    {"octagon", 0, 0, true},
+        {"ellipse", 1, 0, true},  {"square", 4, 0, false}, {"triangle", 3, 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -357,8 +337,7 @@ TEST(PolygonDrawable, ShapesFillTheDragBox)
     }
 }
 
-TEST(PolygonDrawable, StarPullsEveryOtherCornerIn)
-{
+TEST(PolygonDrawable, StarPullsEveryOtherCornerIn) {
     // A point just inside the pentagon's edge between its top and upper-right corners lies
     // outside the star, whose inner corner there sits at half the radius.
     const Canvas pentagon = Shape(5, 0, 0, 0, 0, 95, 95);
@@ -373,8 +352,7 @@ TEST(PolygonDrawable, StarPullsEveryOtherCornerIn)
     EXPECT_TRUE(IsFill(star, 47, 50));
 }
 
-TEST(PolygonDrawable, EllipseLineRotationAndMirroring)
-{
+TEST(PolygonDrawable, EllipseLineRotationAndMirroring) {
     const Canvas ellipse = Shape(1, 0, 0, 20, 30, 80, 70);
     EXPECT_EQ(ellipse.Bounds(), (RECT{20, 30, 81, 71}));
     EXPECT_TRUE(IsEmpty(ellipse, 21, 31));
@@ -413,8 +391,7 @@ TEST(PolygonDrawable, EllipseLineRotationAndMirroring)
     EXPECT_LE(bottom.back(), 62);
 }
 
-TEST(PolygonDrawable, RubberBandClearsTheOldShapeAndReportsBothBoxes)
-{
+TEST(PolygonDrawable, RubberBandClearsTheOldShapeAndReportsBothBoxes) {
     Drawable d(Polygon(4, 0, 0, 3, 0xFFFFFFFF, 0xFF000000, 200, 200));
     d->AddPoint(Pt(100, 100, MOUSEPT_FIRST));
     RECT r = InfiniteRect;
@@ -434,8 +411,7 @@ TEST(PolygonDrawable, RubberBandClearsTheOldShapeAndReportsBothBoxes)
     EXPECT_EQ(c.Bounds(), (RECT{49, 59, 102, 102})) << "nothing of the previous box is left";
 }
 
-TEST(PolygonDrawable, ZeroWidthOutlineLeavesNoTrail)
-{
+TEST(PolygonDrawable, ZeroWidthOutlineLeavesNoTrail) {
     Drawable d(Polygon(1, 0, 0, 0, 0xFFFFFFFF, 0xFF000000, 100, 100));
     d->AddPoint(Pt(10, 10, MOUSEPT_FIRST));
     d->AddPoint(Pt(60, 60));
@@ -444,8 +420,7 @@ TEST(PolygonDrawable, ZeroWidthOutlineLeavesNoTrail)
     EXPECT_EQ(c.Bounds(), (RECT{10, 10, 31, 41})) << Str(c.Bounds());
 }
 
-TEST(PolygonDrawable, FillColourOverTheTarget)
-{
+TEST(PolygonDrawable, FillColourOverTheTarget) {
     struct Case {
         const char* name;
         DWORD fill;
@@ -481,9 +456,8 @@ TEST(PolygonDrawable, FillColourOverTheTarget)
 namespace {
 
 // A horizontal brush stroke from x = 10 along y = 50, dx pixels and dt ms per point.
-Canvas BrushLine(WORD width, BYTE spread, BYTE threshold, BYTE minSpeed, WORD minWidth, int points,
-                 int dx, WORD dt)
-{
+Canvas BrushLine(WORD width, BYTE spread, BYTE threshold, BYTE minSpeed, WORD minWidth, int points, int dx,
+                 WORD dt) {
     Drawable d(Brush(width, spread, threshold, minSpeed, minWidth, 1, 400, 100));
     d->AddPoint(Pt(10, 50, MOUSEPT_FIRST, 10));
     for (int i = 1; i < points; ++i) {
@@ -492,10 +466,9 @@ Canvas BrushLine(WORD width, BYTE spread, BYTE threshold, BYTE minSpeed, WORD mi
     return RenderAll(d.d, 400, 100);
 }
 
-} // namespace
+}  // namespace
 
-TEST(BrushDrawable, SlowStrokeThickensUpToTheLineWidth)
-{
+TEST(BrushDrawable, SlowStrokeThickensUpToTheLineWidth) {
     const Canvas c = BrushLine(16, 10, 50, 100, 2, 150, 2, 20);
     const int early = Thickness(c, 14);
     const int mid = Thickness(c, 150);
@@ -508,8 +481,7 @@ TEST(BrushDrawable, SlowStrokeThickensUpToTheLineWidth)
     EXPECT_LT(Thickness(c, endX - 4), Thickness(c, endX - 14));
 }
 
-TEST(BrushDrawable, FastStrokeThinsTowardTheMinimum)
-{
+TEST(BrushDrawable, FastStrokeThinsTowardTheMinimum) {
     const Canvas slow = BrushLine(16, 10, 10, 30, 2, 30, 2, 20);
     const Canvas fast = BrushLine(16, 10, 10, 30, 2, 6, 60, 10);
     EXPECT_GE(Thickness(slow, 40), 16);
@@ -518,8 +490,7 @@ TEST(BrushDrawable, FastStrokeThinsTowardTheMinimum)
     EXPECT_LE(thin, 8);
 }
 
-TEST(BrushDrawable, DegenerateSettingsStayFinite)
-{
+TEST(BrushDrawable, DegenerateSettingsStayFinite) {
     struct Case {
         const char* name;
         BYTE spread, threshold, minSpeed;
@@ -543,8 +514,7 @@ TEST(BrushDrawable, DegenerateSettingsStayFinite)
 
 // ---- bad input, every engine ----------------------------------------------------------------
 
-TEST(AllDrawables, NoCanvasRendersNothingButKeepsTime)
-{
+TEST(AllDrawables, NoCanvasRendersNothingButKeepsTime) {
     LineInfo line(5, 0xFF000000, 0);
     SurfaceInfo surface(0xFF00FF00);
     NormalPenToolInfo pen(500, 1);
@@ -569,8 +539,7 @@ TEST(AllDrawables, NoCanvasRendersNothingButKeepsTime)
     }
 }
 
-TEST(AllDrawables, EmptyOnePointAndHugeCoordinates)
-{
+TEST(AllDrawables, EmptyOnePointAndHugeCoordinates) {
     struct Case {
         const char* name;
         IDrawable* (*make)();

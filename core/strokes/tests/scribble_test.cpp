@@ -20,8 +20,7 @@ constexpr int kH = 320;
 
 // A stroke layer as the host keeps it: transparent, with earlier ink: a half-transparent blue
 // band and an opaque black bar.
-void Paper(CLxBitmap& b)
-{
+void Paper(CLxBitmap& b) {
     Fill(b, 0);
     for (int y = 0; y < kH; ++y) {
         auto* row = reinterpret_cast<DWORD*>(b.GetRow(y));
@@ -41,14 +40,12 @@ struct Composer : IStroke::INotify {
     bool ended = false;
     void OnStrokeUpdate(IStroke*, RECT, int) override {}
     void OnStrokeDetach(IStroke*) override {}
-    void OnStrokeEnd(IStroke* s, RECT dirty) override
-    {
+    void OnStrokeEnd(IStroke* s, RECT dirty) override {
         // The host's last update: the stroke's rows replace the page's under its dirty box.
         s->Draw(dirty, &Composer::Put, page);
         ended = true;
     }
-    static void Put(tagARGB32_UNION* px, int count, int x, int y, void* user)
-    {
+    static void Put(tagARGB32_UNION* px, int count, int x, int y, void* user) {
         auto* page = static_cast<CLxBitmap*>(user);
         auto* row = reinterpret_cast<tagARGB32_UNION*>(page->GetRow(y));
         for (int i = 0; i < count; ++i) {
@@ -57,8 +54,7 @@ struct Composer : IStroke::INotify {
     }
 };
 
-std::vector<std::uint8_t> Straight(const CLxBitmap& b)
-{
+std::vector<std::uint8_t> Straight(const CLxBitmap& b) {
     std::vector<std::uint8_t> out;
     for (int y = 0; y < kH; ++y) {
         const auto* row = reinterpret_cast<const tagARGB32_UNION*>(b.GetRow(y));
@@ -72,10 +68,9 @@ std::vector<std::uint8_t> Straight(const CLxBitmap& b)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-TEST(Scribble, EveryEngineDrawsOnePage)
-{
+TEST(Scribble, EveryEngineDrawsOnePage) {
     LineInfo line(9, 0xC0D02020, 0);
     SurfaceInfo fill(0x6020C020);
     NormalPenToolInfo pen(500, 1);
@@ -87,8 +82,8 @@ TEST(Scribble, EveryEngineDrawsOnePage)
         const char* name;
         const ToolInfo* tool;
     };
-    const Case cases[] = {{"pen", &pen},       {"marker", &marker}, {"eraser", &eraser},
-                          {"brush", &brush},   {"polygon", &star}};
+    const Case cases[] = {
+        {"pen", &pen}, {"marker", &marker}, {"eraser", &eraser}, {"brush", &brush}, {"polygon", &star}};
     const char* dir = std::getenv("SCRIBORA_SCRIBBLE_DIR");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

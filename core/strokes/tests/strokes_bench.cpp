@@ -34,17 +34,14 @@ struct Tools {
     WritingBrushToolInfo brush{10, 50, 100, 2, 500, 1};
     RegularPolygonToolInfo polygon{5, 0, 0, 0, 500, 0};
     explicit Tools(int width)
-        : line(static_cast<WORD>(width), 0xFF2040C0, 0), eraser(static_cast<WORD>(width / 2 + 1))
-    {
-    }
-    const ToolInfo* Get(Kind k) const
-    {
+        : line(static_cast<WORD>(width), 0xFF2040C0, 0), eraser(static_cast<WORD>(width / 2 + 1)) {}
+    const ToolInfo* Get(Kind k) const {
         switch (k) {
-        case kPen: return &pen;
-        case kMarker: return &marker;
-        case kEraser: return &eraser;
-        case kBrush: return &brush;
-        default: return &polygon;
+            case kPen: return &pen;
+            case kMarker: return &marker;
+            case kEraser: return &eraser;
+            case kBrush: return &brush;
+            default: return &polygon;
         }
     }
 };
@@ -53,10 +50,7 @@ class Counter : public IStroke::INotify {
 public:
     void OnStrokeEnd(IStroke*, RECT) override { ended.store(true, std::memory_order_release); }
     void OnStrokeDetach(IStroke*) override {}
-    void OnStrokeUpdate(IStroke*, RECT, int) override
-    {
-        updates.fetch_add(1, std::memory_order_acq_rel);
-    }
+    void OnStrokeUpdate(IStroke*, RECT, int) override { updates.fetch_add(1, std::memory_order_acq_rel); }
     std::atomic<long> updates{0};
     std::atomic<bool> ended{false};
 };
@@ -68,15 +62,13 @@ struct Screen {
 };
 
 // A point of a wandering scribble over the screen.
-POINT Scribble(long i)
-{
+POINT Scribble(long i) {
     const double t = static_cast<double>(i) * 0.01;
     return POINT{static_cast<LONG>(960 + 700 * std::sin(t * 1.3) + 40 * std::sin(t * 17)),
                  static_cast<LONG>(540 + 400 * std::cos(t * 0.9) + 40 * std::cos(t * 13))};
 }
 
-void WaitEnded(Counter& c)
-{
+void WaitEnded(Counter& c) {
     while (!c.ended.load(std::memory_order_acquire)) {
         std::this_thread::yield();
     }
@@ -85,8 +77,7 @@ void WaitEnded(Counter& c)
     }
 }
 
-void Latency(benchmark::State& state)
-{
+void Latency(benchmark::State& state) {
     const Kind kind = static_cast<Kind>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     Screen screen;
@@ -94,8 +85,8 @@ void Latency(benchmark::State& state)
     std::vector<double> us;
     for (auto _ : state) {
         Counter c;
-        IStroke* s = CreateStroke(screen.bmp, nullptr, nullptr, &c, &kEnv, tools.Get(kind),
-                                  &tools.line, &tools.surface);
+        IStroke* s = CreateStroke(screen.bmp, nullptr, nullptr, &c, &kEnv, tools.Get(kind), &tools.line,
+                                  &tools.surface);
         POINT p = Scribble(0);
         s->PenDown(p.x, p.y);
         while (c.updates.load() < 1 && kind != kBrush) {
@@ -108,8 +99,7 @@ void Latency(benchmark::State& state)
             s->PenMove(p.x, p.y);
             // The brush reports a point once the next one arrives; every other engine at once.
             if (kind != kBrush || i > 1) {
-                while (c.updates.load(std::memory_order_acquire) == before) {
-                }
+                while (c.updates.load(std::memory_order_acquire) == before) {}
                 us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
         }
@@ -125,8 +115,7 @@ void Latency(benchmark::State& state)
     state.SetLabel(kNames[kind]);
 }
 
-void Throughput(benchmark::State& state)
-{
+void Throughput(benchmark::State& state) {
     const Kind kind = static_cast<Kind>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     Screen screen;
@@ -134,8 +123,8 @@ void Throughput(benchmark::State& state)
     const long n = 2000;
     for (auto _ : state) {
         Counter c;
-        IStroke* s = CreateStroke(screen.bmp, nullptr, nullptr, &c, &kEnv, tools.Get(kind),
-                                  &tools.line, &tools.surface);
+        IStroke* s = CreateStroke(screen.bmp, nullptr, nullptr, &c, &kEnv, tools.Get(kind), &tools.line,
+                                  &tools.surface);
         POINT p = Scribble(0);
         s->PenDown(p.x, p.y);
         for (long i = 1; i < n; ++i) {
@@ -151,8 +140,7 @@ void Throughput(benchmark::State& state)
     state.SetLabel(kNames[kind]);
 }
 
-void BrushPerPoint(benchmark::State& state)
-{
+void BrushPerPoint(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     Tools tools(width);
     long i = 0;
@@ -160,8 +148,7 @@ void BrushPerPoint(benchmark::State& state)
     for (auto _ : state) {
         if (i % 2000 == 0) {
             delete d;
-            d = CreateDrawable(SIZE{1920, 1080}, nullptr, nullptr, &kEnv, &tools.brush,
-                               &tools.line, nullptr);
+            d = CreateDrawable(SIZE{1920, 1080}, nullptr, nullptr, &kEnv, &tools.brush, &tools.line, nullptr);
         }
         const POINT p = Scribble(i * 3);
         const WORD flags = i % 2000 == 0 ? MOUSEPT_FIRST : 0;
@@ -173,8 +160,7 @@ void BrushPerPoint(benchmark::State& state)
     delete d;
 }
 
-void Args(benchmark::internal::Benchmark* b)
-{
+void Args(benchmark::internal::Benchmark* b) {
     for (int kind = kPen; kind <= kPolygon; ++kind) {
         for (int w : {1, 4, 16, 64}) {
             b->Args({kind, w});
@@ -182,7 +168,7 @@ void Args(benchmark::internal::Benchmark* b)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(Latency)->Apply(Args)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Throughput)->Apply(Args)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -31,15 +31,13 @@ struct Target {
     ~Target() { bmp.Destroy(); }
 };
 
-IStroke* Make(Target& t, Recorder* r, const ToolInfo* tool, const Records& rec)
-{
+IStroke* Make(Target& t, Recorder* r, const ToolInfo* tool, const Records& rec) {
     return CreateStroke(t.bmp, nullptr, nullptr, r, &kEnv, tool, &rec.line, &rec.surface);
 }
 
-} // namespace
+}  // namespace
 
-TEST(StrokeThreads, DotNotifiesInOrderOnTheWorker)
-{
+TEST(StrokeThreads, DotNotifiesInOrderOnTheWorker) {
     struct Case {
         const char* name;
         const ToolInfo* (*tool)(const Records&);
@@ -91,8 +89,7 @@ TEST(StrokeThreads, DotNotifiesInOrderOnTheWorker)
     }
 }
 
-TEST(StrokeThreads, PenDownWithinTheEndDelayJoinsTheStroke)
-{
+TEST(StrokeThreads, PenDownWithinTheEndDelayJoinsTheStroke) {
     ManualRuntime rt;
     Records rec;
     Target t(100, 100);
@@ -123,8 +120,7 @@ TEST(StrokeThreads, PenDownWithinTheEndDelayJoinsTheStroke)
     EXPECT_EQ(rt.Fired().size(), 1u);
 }
 
-TEST(StrokeThreads, PenDownAfterTheTimerEndedTheStrokeIsRefused)
-{
+TEST(StrokeThreads, PenDownAfterTheTimerEndedTheStrokeIsRefused) {
     ManualRuntime rt;
     Records rec;
     Target t(50, 50);
@@ -147,8 +143,7 @@ TEST(StrokeThreads, PenDownAfterTheTimerEndedTheStrokeIsRefused)
     EXPECT_EQ(rt.Killed().size(), 0u);
 }
 
-TEST(StrokeThreads, LateTimerNeverReachesAnEndedStroke)
-{
+TEST(StrokeThreads, LateTimerNeverReachesAnEndedStroke) {
     // A timer whose expiry raced its kill fires after the stroke has deleted itself: it finds
     // no stroke in the engine's list and touches nothing.
     ManualRuntime rt;
@@ -177,8 +172,7 @@ TEST(StrokeThreads, LateTimerNeverReachesAnEndedStroke)
     EXPECT_FALSE(r.Ended());
 }
 
-TEST(StrokeThreads, AbortSilencesTheStroke)
-{
+TEST(StrokeThreads, AbortSilencesTheStroke) {
     ManualRuntime rt;
     Records rec;
     Target t(50, 50);
@@ -199,8 +193,7 @@ TEST(StrokeThreads, AbortSilencesTheStroke)
     EXPECT_EQ(r.Count(Event::Detach), 0u);
 }
 
-TEST(StrokeThreads, RestingPenRepeatsAndStampsAreSpread)
-{
+TEST(StrokeThreads, RestingPenRepeatsAndStampsAreSpread) {
     ManualRuntime rt;
     Records rec;
     Target t(100, 100);
@@ -224,8 +217,15 @@ TEST(StrokeThreads, RestingPenRepeatsAndStampsAreSpread)
         WORD flags;
         WORD time;
     };
-    const Want want[] = {{10, MOUSEPT_FIRST, 10}, {20, 0, 2}, {22, 0, 2}, {22, 0, 10}, {22, 0, 10},
-                         {22, 0, 10},             {22, 0, 10}, {22, 0, 10}, {30, 0, 5},
+    const Want want[] = {{10, MOUSEPT_FIRST, 10},
+                         {20, 0, 2},
+                         {22, 0, 2},
+                         {22, 0, 10},
+                         {22, 0, 10},
+                         {22, 0, 10},
+                         {22, 0, 10},
+                         {22, 0, 10},
+                         {30, 0, 5},
                          {30, MOUSEPT_LAST, 2}};
     ASSERT_EQ(pts.GetCount(), static_cast<int>(std::size(want)));
     for (int i = 0; i < pts.GetCount(); ++i) {
@@ -236,8 +236,7 @@ TEST(StrokeThreads, RestingPenRepeatsAndStampsAreSpread)
     }
 }
 
-TEST(StrokeThreads, EraserStepsIgnoreTheClockAndNeverRepeat)
-{
+TEST(StrokeThreads, EraserStepsIgnoreTheClockAndNeverRepeat) {
     ManualRuntime rt;
     Records rec;
     Target t(100, 100);
@@ -261,8 +260,7 @@ TEST(StrokeThreads, EraserStepsIgnoreTheClockAndNeverRepeat)
     EXPECT_EQ(r.Count(Event::Update), 4u) << "the eraser reports every point";
 }
 
-TEST(StrokeThreads, SmootherAveragesInnerPointsOfTheBrushOnly)
-{
+TEST(StrokeThreads, SmootherAveragesInnerPointsOfTheBrushOnly) {
     struct Case {
         const char* name;
         bool brush;
@@ -271,8 +269,7 @@ TEST(StrokeThreads, SmootherAveragesInnerPointsOfTheBrushOnly)
     // Level 2: each inner point weighs one third against the running average (truncated toward
     // zero, from the unrounded average); the first and last points pass unchanged. The pen
     // passes every point as it is.
-    const Case cases[] = {{"brush", true, {0, 10, 16, -2, 90}},
-                          {"pen", false, {0, 30, 30, -40, 90}}};
+    const Case cases[] = {{"brush", true, {0, 10, 16, -2, 90}}, {"pen", false, {0, 30, 30, -40, 90}}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ManualRuntime rt;
@@ -298,8 +295,7 @@ TEST(StrokeThreads, SmootherAveragesInnerPointsOfTheBrushOnly)
     }
 }
 
-TEST(StrokeThreads, BrushTipThickensWhileResting)
-{
+TEST(StrokeThreads, BrushTipThickensWhileResting) {
     ManualRuntime rt;
     Records rec;
     rec.line.width = 16;
@@ -330,8 +326,7 @@ TEST(StrokeThreads, BrushTipThickensWhileResting)
     rt.WaitAllExited();
 }
 
-TEST(StrokeThreads, PolygonEndsAtOnceWhateverTheDelay)
-{
+TEST(StrokeThreads, PolygonEndsAtOnceWhateverTheDelay) {
     ManualRuntime rt;
     Records rec;
     Target t(100, 100);
@@ -347,8 +342,7 @@ TEST(StrokeThreads, PolygonEndsAtOnceWhateverTheDelay)
     EXPECT_EQ(r.Events().back().rect, (RECT{7, 7, 63, 73})) << Str(r.Events().back().rect);
 }
 
-TEST(StrokeThreads, NoThreadOrNoTimerStillEnds)
-{
+TEST(StrokeThreads, NoThreadOrNoTimerStillEnds) {
     {
         SCOPED_TRACE("no worker thread: rendered and ended on the caller's thread");
         ManualRuntime rt;
@@ -386,8 +380,7 @@ TEST(StrokeThreads, NoThreadOrNoTimerStillEnds)
     }
 }
 
-TEST(StrokeThreads, OverlappingStrokesKeepTheirOwnCoverage)
-{
+TEST(StrokeThreads, OverlappingStrokesKeepTheirOwnCoverage) {
     ManualRuntime rt;
     Records rec;
     Target t(80, 80);
@@ -416,8 +409,7 @@ TEST(StrokeThreads, OverlappingStrokesKeepTheirOwnCoverage)
     EXPECT_EQ(drawnA.A(60, 60), 0) << "nor did it draw into it";
 }
 
-TEST(StrokeThreads, ManyPointsAndWildCoordinates)
-{
+TEST(StrokeThreads, ManyPointsAndWildCoordinates) {
     ManualRuntime rt;
     Records rec;
     Target t(64, 64);
@@ -425,8 +417,8 @@ TEST(StrokeThreads, ManyPointsAndWildCoordinates)
         const char* name;
         const ToolInfo* tool;
     };
-    const Case cases[] = {{"pen", &rec.pen}, {"eraser", &rec.eraser}, {"brush", &rec.brush},
-                          {"polygon", &rec.polygon}};
+    const Case cases[] = {
+        {"pen", &rec.pen}, {"eraser", &rec.eraser}, {"brush", &rec.brush}, {"polygon", &rec.polygon}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Recorder r;
@@ -459,8 +451,7 @@ TEST(StrokeThreads, ManyPointsAndWildCoordinates)
     }
 }
 
-TEST(StrokeThreads, PlatformRuntimeEndsADelayedStroke)
-{
+TEST(StrokeThreads, PlatformRuntimeEndsADelayedStroke) {
     // The library's own runtime: the worker and the timer are real; only completion is checked.
     Records rec;
     rec.pen.endDelay = 5;
@@ -478,8 +469,7 @@ TEST(StrokeThreads, PlatformRuntimeEndsADelayedStroke)
     }
     ASSERT_TRUE(r.Ended());
     // The stroke deletes itself right after OnStrokeEnd returns.
-    while (BoardContentsInterface::Stroke::LiveStrokes() != 0 &&
-           std::chrono::steady_clock::now() < giveUp) {
+    while (BoardContentsInterface::Stroke::LiveStrokes() != 0 && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(BoardContentsInterface::Stroke::LiveStrokes(), 0);

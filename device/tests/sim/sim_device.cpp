@@ -118,7 +118,8 @@ void SimDevice::OnPacket(const Bytes& p) {
     }
 }
 
-void SimDevice::SendTouch(uint16_t partBits, uint16_t tick, const std::vector<std::array<uint16_t, 5>>& points) {
+void SimDevice::SendTouch(uint16_t partBits, uint16_t tick,
+                          const std::vector<std::array<uint16_t, 5>>& points) {
     Bytes body;
     Put16(body, static_cast<uint16_t>(points.size()));
     Put16(body, static_cast<uint16_t>(points.size()));

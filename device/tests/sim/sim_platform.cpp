@@ -15,7 +15,9 @@ public:
     explicit SimTransport(SimWorld& world) : world_(world) {}
     ~SimTransport() override { Close(); }
 
-    int Count(uint16_t v, uint16_t p, uint16_t i) override { return static_cast<int>(world_.Matches(v, p, i).size()); }
+    int Count(uint16_t v, uint16_t p, uint16_t i) override {
+        return static_cast<int>(world_.Matches(v, p, i).size());
+    }
     const char* GetPath(uint16_t v, uint16_t p, uint16_t i, int index) override {
         auto m = world_.Matches(v, p, i);
         if (index < 0 || index >= static_cast<int>(m.size())) return nullptr;
@@ -102,7 +104,8 @@ private:
                 if (callbacks_.lost) callbacks_.lost(callbacks_.user);
                 return;
             }
-            if (callbacks_.data) callbacks_.data(batch.data(), static_cast<int>(batch.size()), callbacks_.user);
+            if (callbacks_.data)
+                callbacks_.data(batch.data(), static_cast<int>(batch.size()), callbacks_.user);
         }
     }
 
@@ -173,7 +176,8 @@ void SimWorld::Unplug(SimDevice* device) {
     std::vector<SimTransport*> lost;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        devices_.erase(std::remove_if(devices_.begin(), devices_.end(), [&](const Plugged& d) { return d.device == device; }),
+        devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
+                                      [&](const Plugged& d) { return d.device == device; }),
                        devices_.end());
         for (SimTransport* t : open_) {
             if (t->Device() == device) lost.push_back(t);
@@ -184,8 +188,10 @@ void SimWorld::Unplug(SimDevice* device) {
 
 void SimWorld::SetAlive(uint32_t pid, bool alive) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (alive) alive_.insert(pid);
-    else alive_.erase(pid);
+    if (alive)
+        alive_.insert(pid);
+    else
+        alive_.erase(pid);
 }
 
 void SimWorld::SetDownloading(bool on) {
@@ -243,9 +249,13 @@ void SimWorld::Deliver(SimDevice* from, const uint8_t* report, int length) {
     }
 }
 
-std::unique_ptr<IKv7Transport> SimPlatform::CreateTransport() { return std::make_unique<SimTransport>(world_); }
+std::unique_ptr<IKv7Transport> SimPlatform::CreateTransport() {
+    return std::make_unique<SimTransport>(world_);
+}
 
-std::unique_ptr<IKv7SharedMemory> SimPlatform::CreateSharedMemory(int) { return std::make_unique<SimSharedMemory>(world_); }
+std::unique_ptr<IKv7SharedMemory> SimPlatform::CreateSharedMemory(int) {
+    return std::make_unique<SimSharedMemory>(world_);
+}
 
 bool SimPlatform::SnapshotProcesses(std::vector<uint32_t>* pids) {
     std::lock_guard<std::mutex> lock(world_.mutex_);

@@ -26,7 +26,8 @@ public:
     SimWorld();
     ~SimWorld();
 
-    void Plug(SimDevice* device, const std::string& path, uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber);
+    void Plug(SimDevice* device, const std::string& path, uint16_t vendorId, uint16_t productId,
+              uint16_t interfaceNumber);
     // Open transports of the device see it lost on their read threads.
     void Unplug(SimDevice* device);
 
@@ -90,7 +91,8 @@ private:
 
 class SimPlatform : public kv7_hid_library::IKv7Platform {
 public:
-    SimPlatform(SimWorld& world, uint32_t pid, bool manualTimer) : world_(world), pid_(pid), manualTimer_(manualTimer) {
+    SimPlatform(SimWorld& world, uint32_t pid, bool manualTimer)
+        : world_(world), pid_(pid), manualTimer_(manualTimer) {
         world_.SetAlive(pid, true);
     }
     std::unique_ptr<kv7_hid_library::IKv7Transport> CreateTransport() override;

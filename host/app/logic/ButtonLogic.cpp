@@ -21,7 +21,9 @@ int NextCheckState(int check, std::uint32_t exStyle) {
 
 ImageIndices FillSixImageIndices(const std::array<int, 6>& added) {
     ImageIndices ix{};
-    auto pick = [](int a, std::uint16_t fallback) { return a >= 0 ? static_cast<std::uint16_t>(a) : fallback; };
+    auto pick = [](int a, std::uint16_t fallback) {
+        return a >= 0 ? static_cast<std::uint16_t>(a) : fallback;
+    };
     ix[IndexOf(0, kNormal)] = static_cast<std::uint16_t>(added[0]);
     ix[IndexOf(1, kNormal)] = pick(added[1], ix[IndexOf(0, kNormal)]);
     ix[IndexOf(2, kNormal)] = pick(added[2], ix[IndexOf(0, kNormal)]);
@@ -38,7 +40,9 @@ ImageIndices FillSixImageIndices(const std::array<int, 6>& added) {
 ImageIndices FillFifteenImageIndices(const std::array<int, 15>& given) {
     // given: rows of three (unchecked, checked, indeterminate) per slot in the order
     // normal, disabled, focused, hot, pressed.
-    auto arg = [&](ImageSlot slot, int group) { return given[static_cast<std::size_t>(slot) * 3 + static_cast<std::size_t>(group)]; };
+    auto arg = [&](ImageSlot slot, int group) {
+        return given[static_cast<std::size_t>(slot) * 3 + static_cast<std::size_t>(group)];
+    };
     ImageIndices ix{};
     auto set = [&](int group, ImageSlot slot, std::uint16_t fallback) {
         int a = arg(slot, group);
@@ -77,14 +81,19 @@ bool IsHot(std::uint32_t state, std::uint32_t flags) {
 }
 }  // namespace
 
-int ChooseImage(const ImageIndices& indices, std::uint32_t state, std::uint32_t flags, std::uint32_t itemState) {
+int ChooseImage(const ImageIndices& indices, std::uint32_t state, std::uint32_t flags,
+                std::uint32_t itemState) {
     int group = static_cast<int>(state & kCheckMask);
     if (group > 2) group = 2;
     ImageSlot slot = kNormal;
-    if (itemState & kItemDisabled) slot = kDisabled;
-    else if (itemState & kItemSelected) slot = kPressed;
-    else if (IsHot(state, flags)) slot = kHot;
-    else if (itemState & kItemFocus) slot = kFocused;
+    if (itemState & kItemDisabled)
+        slot = kDisabled;
+    else if (itemState & kItemSelected)
+        slot = kPressed;
+    else if (IsHot(state, flags))
+        slot = kHot;
+    else if (itemState & kItemFocus)
+        slot = kFocused;
     return indices[IndexOf(group, slot)];
 }
 

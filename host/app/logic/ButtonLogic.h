@@ -55,7 +55,8 @@ ImageMode ModeOfStyle(std::uint32_t windowStyle);
 
 // Which image a state shows. state = the button's state word (check bits, pushed bit, pointer-over
 // bit); itemState = the owner-draw item state (pressed already cleared when the pointer is out).
-int ChooseImage(const ImageIndices& indices, std::uint32_t state, std::uint32_t flags, std::uint32_t itemState);
+int ChooseImage(const ImageIndices& indices, std::uint32_t state, std::uint32_t flags,
+                std::uint32_t itemState);
 
 // The pressed bit of the item state counts only while the pointer is over the button.
 std::uint32_t EffectiveItemState(std::uint32_t itemState, std::uint32_t flags);

@@ -115,7 +115,8 @@ std::wstring ProfileTitle(std::wstring_view path) {
     return std::wstring(dot == std::wstring_view::npos ? name : name.substr(0, dot));
 }
 
-ProfileChoice ChooseProfilePath(std::wstring_view path, bool firstCommandLine, std::wstring_view programPath) {
+ProfileChoice ChooseProfilePath(std::wstring_view path, bool firstCommandLine,
+                                std::wstring_view programPath) {
     ProfileChoice choice;
     std::wstring_view ext = ExtensionOf(path);
     if (!EqualsIgnoreCase(ext, L".brd") && !(firstCommandLine && ext.empty())) return choice;
@@ -156,10 +157,14 @@ long ParseBase0(std::wstring_view text) {
     long long v = 0;
     for (wchar_t c : s) {
         int d;
-        if (c >= L'0' && c <= L'9') d = c - L'0';
-        else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
-        else if (c >= L'A' && c <= L'F') d = c - L'A' + 10;
-        else break;
+        if (c >= L'0' && c <= L'9')
+            d = c - L'0';
+        else if (c >= L'a' && c <= L'f')
+            d = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F')
+            d = c - L'A' + 10;
+        else
+            break;
         if (d >= base) break;
         v = std::min(v * base + d, kMax + 1);
     }
@@ -210,12 +215,12 @@ bool RunHotKeyCommand(const HotKeyHost& host, std::wstring command, std::vector<
 
 std::wstring ToolNameOfType(int toolType) {
     switch (toolType) {
-    case 100: return L"Sys.DrawEraser";
-    case 200: return L"Sys.DrawNormalPen";
-    case 300: return L"Sys.DrawMarkerPen";
-    case 350: return L"Sys.DrawWritingBrush";
-    case 400: return L"Sys.DrawRegularPolygon";
-    default: return L"Sys.Select";
+        case 100: return L"Sys.DrawEraser";
+        case 200: return L"Sys.DrawNormalPen";
+        case 300: return L"Sys.DrawMarkerPen";
+        case 350: return L"Sys.DrawWritingBrush";
+        case 400: return L"Sys.DrawRegularPolygon";
+        default: return L"Sys.Select";
     }
 }
 
@@ -223,14 +228,14 @@ std::wstring NextToggleTool(std::wstring_view argument, int currentToolType) {
     size_t open = argument.find(L'{');
     if (open == std::wstring_view::npos) return {};
     size_t close = argument.find(L'}', open + 1);
-    std::wstring_view list = argument.substr(open + 1, close == std::wstring_view::npos ? std::wstring_view::npos
-                                                                                        : close - open - 1);
+    std::wstring_view list = argument.substr(
+        open + 1, close == std::wstring_view::npos ? std::wstring_view::npos : close - open - 1);
     std::vector<std::wstring> names;
     size_t start = 0;
     for (;;) {
         size_t comma = list.find(L',', start);
-        std::wstring_view item = Trim(list.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos
-                                                                                          : comma - start));
+        std::wstring_view item = Trim(
+            list.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - start));
         if (!item.empty()) names.push_back(L"Sys." + std::wstring(item));
         if (comma == std::wstring_view::npos) break;
         start = comma + 1;
@@ -261,7 +266,9 @@ std::uint32_t ComputeEdgeColor(const std::uint32_t* pixels, int width, int heigh
     };
     for (int r = 0; r < bandRows; ++r) addRow(r);
     for (int r = height - bandRows; r < height; ++r) addRow(r);
-    auto average = [&](double sum) { return static_cast<std::uint32_t>(std::min(255.0, sum / static_cast<double>(count))); };
+    auto average = [&](double sum) {
+        return static_cast<std::uint32_t>(std::min(255.0, sum / static_cast<double>(count)));
+    };
     return average(sumR) | (average(sumG) << 8) | (average(sumB) << 16);
 }
 
@@ -285,16 +292,20 @@ std::wstring AssociationOpenCommand(std::wstring_view programPath) {
     return L"\"" + std::wstring(programPath) + L"\" \"%1\"";
 }
 
-std::optional<int> ApplySettings(HostSettings& settings,
-                                 const std::function<std::optional<std::wstring>(const wchar_t*, const wchar_t*)>& lookup) {
+std::optional<int> ApplySettings(
+    HostSettings& settings,
+    const std::function<std::optional<std::wstring>(const wchar_t*, const wchar_t*)>& lookup) {
     std::optional<int> language;
     if (auto v = lookup(L"Language", L"Index")) {
         if (auto n = ParseDecimal(*v); n && *n >= 0) language = *n;
     }
     if (auto v = lookup(L"Mode", L"Use HID TPT")) settings.useHidTpt = EqualsIgnoreCase(*v, L"True");
-    if (auto v = lookup(L"Mode", L"Auto Hide Cursor")) settings.autoHideCursor = !EqualsIgnoreCase(*v, L"False");
-    if (auto v = lookup(L"Mode", L"Annotation Histories")) settings.annotationHistories = !EqualsIgnoreCase(*v, L"False");
-    if (auto v = lookup(L"Mode", L"Screen Lock Animation")) settings.screenLockAnimation = !EqualsIgnoreCase(*v, L"False");
+    if (auto v = lookup(L"Mode", L"Auto Hide Cursor"))
+        settings.autoHideCursor = !EqualsIgnoreCase(*v, L"False");
+    if (auto v = lookup(L"Mode", L"Annotation Histories"))
+        settings.annotationHistories = !EqualsIgnoreCase(*v, L"False");
+    if (auto v = lookup(L"Mode", L"Screen Lock Animation"))
+        settings.screenLockAnimation = !EqualsIgnoreCase(*v, L"False");
     if (auto v = lookup(L"Mode", L"Days")) {
         if (auto n = ParseDecimal(*v); n && *n >= 1) settings.days = *n;
     }
@@ -302,8 +313,8 @@ std::optional<int> ApplySettings(HostSettings& settings,
 }
 
 bool IsDrawingToolCommand(std::wstring_view command) {
-    return command == L"Sys.DrawNormalPen" || command == L"Sys.DrawMarkerPen" || command == L"Sys.DrawWritingBrush" ||
-           command == L"Sys.DrawEraser";
+    return command == L"Sys.DrawNormalPen" || command == L"Sys.DrawMarkerPen" ||
+           command == L"Sys.DrawWritingBrush" || command == L"Sys.DrawEraser";
 }
 
 }  // namespace ScriboraHost

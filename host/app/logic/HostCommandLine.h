@@ -49,7 +49,7 @@ ProfileChoice ChooseProfilePath(std::wstring_view path, bool firstCommandLine, s
 
 // One "AcceleratorVirtualKey" value, key:flag:command.
 struct HotKeyEntry {
-    std::uint16_t key = 0;   // virtual-key code in bits 0-7, modifiers (Ctrl 1, Shift 2, Alt 4, Win 8) in 8-15
+    std::uint16_t key = 0;  // virtual-key code in bits 0-7, modifiers (Ctrl 1, Shift 2, Alt 4, Win 8) in 8-15
     std::uint16_t flag = 0;  // 1 while the board is shown, 0 while drawing, other values never
     std::wstring command;
 };
@@ -109,8 +109,8 @@ struct HostSettings {
 };
 // Applies the settings file's keys; lookup(section, key) gives the first value or nullopt.
 // Returns the language index to select (nullopt when the file names none, or a negative one).
-std::optional<int> ApplySettings(HostSettings& settings,
-                                 const std::function<std::optional<std::wstring>(const wchar_t* section,
-                                                                                 const wchar_t* key)>& lookup);
+std::optional<int> ApplySettings(
+    HostSettings& settings,
+    const std::function<std::optional<std::wstring>(const wchar_t* section, const wchar_t* key)>& lookup);
 
 }  // namespace ScriboraHost

@@ -2,7 +2,9 @@
 
 namespace ScriboraHost {
 namespace {
-bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f'; }
+bool IsSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
 
 std::wstring_view TrimRight(std::wstring_view s) {
     while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);

@@ -160,12 +160,14 @@ std::wstring CBoardProfile::GetString(const std::wstring& section, const std::ws
 BOOL CBoardProfile::SetString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                               int index) {
     m_modified = true;
-    return CLxProfile::SetData(SectionArg(section), key.c_str(), value.empty() ? nullptr : value.c_str(), index);
+    return CLxProfile::SetData(SectionArg(section), key.c_str(), value.empty() ? nullptr : value.c_str(),
+                               index);
 }
 
 std::wstring CBoardProfile::GetNotes(const std::wstring& section, const std::wstring& key, int index) {
     int length = 0;
-    if (!CLxProfile::GetNotes(SectionArg(section), key.c_str(), nullptr, &length, &index) || length <= 0) return {};
+    if (!CLxProfile::GetNotes(SectionArg(section), key.c_str(), nullptr, &length, &index) || length <= 0)
+        return {};
     std::wstring notes(static_cast<size_t>(length), L'\0');
     if (!CLxProfile::GetNotes(SectionArg(section), key.c_str(), notes.data(), &length, &index)) return {};
     notes.resize(std::wcslen(notes.c_str()));
@@ -191,7 +193,8 @@ std::wstring CBoardProfile::GetSectionNotes(const std::wstring& section, BOOL he
 
 BOOL CBoardProfile::SetSectionNotes(const std::wstring& section, BOOL head, const std::wstring& notes) {
     m_modified = true;
-    return CLxProfile::SetNotes(SectionArg(section), head ? nullptr : LXPROFILE_TRAILING_NOTES, notes.c_str(), -1);
+    return CLxProfile::SetNotes(SectionArg(section), head ? nullptr : LXPROFILE_TRAILING_NOTES, notes.c_str(),
+                                -1);
 }
 
 BOOL CBoardProfile::Remove(const std::wstring& section, const std::wstring& key, int index) {

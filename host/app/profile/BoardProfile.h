@@ -51,9 +51,11 @@ public:
 
     int GetDataCount(const std::wstring& section, const std::wstring& key);
     std::wstring GetString(const std::wstring& section, const std::wstring& key, int index = 0);
-    BOOL SetString(const std::wstring& section, const std::wstring& key, const std::wstring& value, int index = 0);
+    BOOL SetString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+                   int index = 0);
     std::wstring GetNotes(const std::wstring& section, const std::wstring& key, int index = 0);
-    BOOL SetNotes(const std::wstring& section, const std::wstring& key, const std::wstring& notes, int index = 0);
+    BOOL SetNotes(const std::wstring& section, const std::wstring& key, const std::wstring& notes,
+                  int index = 0);
     std::wstring GetSectionNotes(const std::wstring& section, BOOL head);
     BOOL SetSectionNotes(const std::wstring& section, BOOL head, const std::wstring& notes);
     BOOL Remove(const std::wstring& section, const std::wstring& key, int index = -1);
@@ -67,7 +69,9 @@ public:
     CEntryData* CreateEntryData(const wchar_t* section);
 
 private:
-    static const wchar_t* SectionArg(const std::wstring& section) { return section.empty() ? nullptr : section.c_str(); }
+    static const wchar_t* SectionArg(const std::wstring& section) {
+        return section.empty() ? nullptr : section.c_str();
+    }
     std::wstring ReadRaw(const wchar_t* section, const wchar_t* key, int* index);
     BOOL LoadFromPath(const std::wstring& path);
 

@@ -34,14 +34,15 @@ std::wstring GetEntryString(BoardContentsInterface::IProfile* profile, const wch
     return value;
 }
 
-BOOL SetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, const wchar_t* value, int index) {
+BOOL SetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, const wchar_t* value,
+                    int index) {
     return profile ? profile->SetData(key, value, index) : FALSE;
 }
 
 // ---- program item ----
 
-CMenuItemShellExecute::CMenuItemShellExecute(BoardContentsInterface::IProfile* view, const wchar_t* programPath,
-                                             IItemHost* host)
+CMenuItemShellExecute::CMenuItemShellExecute(BoardContentsInterface::IProfile* view,
+                                             const wchar_t* programPath, IItemHost* host)
     : m_exec(new BoardManagerInterface::CMenuItemExec(view, programPath)), m_host(host) {
     m_pProfile = view;
 }
@@ -145,13 +146,16 @@ BOOL CVornBoardProfile::GetSize(SIZE* size) {
 }
 
 bool CVornBoardProfile::IsToolItemName(const std::wstring& sectionName) {
-    static const wchar_t* const kNames[] = {
-        L"Sys.Select",        L"Sys.Indicator",          L"Sys.DrawNormalPen", L"Sys.DrawMarkerPen",
-        L"Sys.DrawWritingBrush", L"Sys.DrawRegularPolygon", L"Sys.DrawEraser", L"Sys.PenColor",
-        L"Sys.PenWidth",      L"Sys.PenOpacity",         L"Sys.NewPage",       L"Sys.UndoRedo",
-        L"Sys.Shader",        L"Sys.Print"};
+    static const wchar_t* const kNames[] = {L"Sys.Select",           L"Sys.Indicator",
+                                            L"Sys.DrawNormalPen",    L"Sys.DrawMarkerPen",
+                                            L"Sys.DrawWritingBrush", L"Sys.DrawRegularPolygon",
+                                            L"Sys.DrawEraser",       L"Sys.PenColor",
+                                            L"Sys.PenWidth",         L"Sys.PenOpacity",
+                                            L"Sys.NewPage",          L"Sys.UndoRedo",
+                                            L"Sys.Shader",           L"Sys.Print"};
     size_t colon = sectionName.find(L':');
-    std::wstring kind = (colon != std::wstring::npos && colon >= 1) ? sectionName.substr(0, colon) : sectionName;
+    std::wstring kind =
+        (colon != std::wstring::npos && colon >= 1) ? sectionName.substr(0, colon) : sectionName;
     return std::any_of(std::begin(kNames), std::end(kNames),
                        [&](const wchar_t* n) { return ScriboraHost::EqualsIgnoreCase(kind, n); });
 }

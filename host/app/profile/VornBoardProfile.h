@@ -28,13 +28,16 @@ namespace SystemToolbar {
 // A section's value count and value with language references resolved (helpers on a view).
 int GetEntryDataCount(BoardContentsInterface::IProfile* profile, const wchar_t* key);
 std::wstring GetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, int index);
-BOOL SetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, const wchar_t* value, int index);
+BOOL SetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, const wchar_t* value,
+                    int index);
 
 // The common base of the items: access to the item's section view (never deleted here).
 class CScriboraMenuItem : public IScriboraMenuItem {
 public:
     int GetDataCount(const wchar_t* key) override { return GetEntryDataCount(m_pProfile, key); }
-    std::wstring GetData(const wchar_t* key, int index) override { return GetEntryString(m_pProfile, key, index); }
+    std::wstring GetData(const wchar_t* key, int index) override {
+        return GetEntryString(m_pProfile, key, index);
+    }
     BOOL SetData(const wchar_t* key, const std::wstring& value, int index) override {
         return SetEntryString(m_pProfile, key, value.c_str(), index);
     }
@@ -57,7 +60,8 @@ public:
 // A program to start (and end on the next click while it runs), from the section's "action".
 class CMenuItemShellExecute : public CScriboraMenuItem {
 public:
-    CMenuItemShellExecute(BoardContentsInterface::IProfile* view, const wchar_t* programPath, IItemHost* host);
+    CMenuItemShellExecute(BoardContentsInterface::IProfile* view, const wchar_t* programPath,
+                          IItemHost* host);
     ~CMenuItemShellExecute() override;
     std::wstring GetName() override;
     BOOL Action(int x, int y) override;

@@ -17,20 +17,14 @@ int DeviceModeOfType(int type) noexcept {
 
 std::size_t RequiredToolSize(int type) noexcept {
     switch (type) {
-    case bci::TOOL_TYPE_SELECT:
-    case bci::TOOL_TYPE_NONDRAWING:
-        return sizeof(bci::SelectToolInfo);
-    case bci::TOOL_TYPE_ERASER:
-        return sizeof(bci::EraserToolInfo);
-    case bci::TOOL_TYPE_NORMAL_PEN:
-    case bci::TOOL_TYPE_MARKER_PEN:
-        return sizeof(bci::NormalPenToolInfo);
-    case bci::TOOL_TYPE_WRITING_BRUSH:
-        return sizeof(bci::WritingBrushToolInfo);
-    case bci::TOOL_TYPE_REGULAR_POLYGON:
-        return sizeof(bci::RegularPolygonToolInfo);
-    default:
-        return 0;
+        case bci::TOOL_TYPE_SELECT:
+        case bci::TOOL_TYPE_NONDRAWING: return sizeof(bci::SelectToolInfo);
+        case bci::TOOL_TYPE_ERASER: return sizeof(bci::EraserToolInfo);
+        case bci::TOOL_TYPE_NORMAL_PEN:
+        case bci::TOOL_TYPE_MARKER_PEN: return sizeof(bci::NormalPenToolInfo);
+        case bci::TOOL_TYPE_WRITING_BRUSH: return sizeof(bci::WritingBrushToolInfo);
+        case bci::TOOL_TYPE_REGULAR_POLYGON: return sizeof(bci::RegularPolygonToolInfo);
+        default: return 0;
     }
 }
 
@@ -138,12 +132,12 @@ PageRequest DecodePageArgument(unsigned arg, int historyCount) noexcept {
 int ToolCursorResource(int type, bool sized) noexcept {
     if (IsSelectType(type)) {
         switch (type) {
-        case 1: return 135;
-        case 2: return 148;
-        case 3: return 149;
-        case 6: return 150;
-        case 7: return 151;
-        default: return 137;
+            case 1: return 135;
+            case 2: return 148;
+            case 3: return 149;
+            case 6: return 150;
+            case 7: return 151;
+            default: return 137;
         }
     }
     if (IsEraserType(type)) return sized ? kSizedEraserCursor : 147;
@@ -167,8 +161,7 @@ bool PointInRect(const RECT& r, int x, int y) {
 
 }  // namespace
 
-BOOL QueryMonitorRect(const std::vector<MonitorEntry>& monitors, int* index, RECT* rect,
-                      BOOL workArea) {
+BOOL QueryMonitorRect(const std::vector<MonitorEntry>& monitors, int* index, RECT* rect, BOOL workArea) {
     if (!index) return FALSE;
     if (!rect) {
         *index = 0;
@@ -262,8 +255,8 @@ BOOL CHostService::SetToolInfo(const bci::ToolInfo* tool) {
     if (!IsDrawingType(type)) {
         toggle = m_site.HasCapturedScreen();
     } else {
-        toggle = !m_site.HasShadeOnToolBarMonitor() && !m_site.HasOpenContents() &&
-                 !m_site.HasCapturedScreen();
+        toggle =
+            !m_site.HasShadeOnToolBarMonitor() && !m_site.HasOpenContents() && !m_site.HasCapturedScreen();
     }
     if (IsPenType(type)) {
         StoreLastPenTool(copy.as<bci::ToolInfo>());
@@ -288,14 +281,13 @@ BOOL CHostService::SetEnvironmentInfo(const bci::EnvironmentInfo* env) {
 
 BOOL CHostService::Execute(int command, int arg, int* result) {
     switch (command) {
-    case bci::HOST_CMD_QUIT:
-    case bci::HOST_CMD_HIDE_BOARD:
-    case bci::HOST_CMD_SHOW_BOARD:
-    case bci::HOST_CMD_PAGE:
-    case bci::HOST_CMD_SET_LINE_WIDTH:
-        return ExecuteCore(command, static_cast<WORD>(arg & 0xFFFF), result);
-    default:
-        break;
+        case bci::HOST_CMD_QUIT:
+        case bci::HOST_CMD_HIDE_BOARD:
+        case bci::HOST_CMD_SHOW_BOARD:
+        case bci::HOST_CMD_PAGE:
+        case bci::HOST_CMD_SET_LINE_WIDTH:
+            return ExecuteCore(command, static_cast<WORD>(arg & 0xFFFF), result);
+        default: break;
     }
     if (m_site.LayerExecute(command, arg & 0xFFFF, result)) {
         if (command == bci::HOST_CMD_ERASE_ALL && !result) {
@@ -315,43 +307,42 @@ BOOL CHostService::Execute(int command, int arg, int* result) {
 
 BOOL CHostService::ExecuteCore(int command, WORD arg, int* result) {
     switch (command) {
-    case bci::HOST_CMD_QUIT:
-        if (result) {
-            *result = 1;
+        case bci::HOST_CMD_QUIT:
+            if (result) {
+                *result = 1;
+                return TRUE;
+            }
+            if (m_site.IsDeviceConnected()) m_site.SendDeviceCommand("app=scribora_mode=0");
+            m_site.PostQuit();
+            return TRUE;
+        case bci::HOST_CMD_HIDE_BOARD:
+        case bci::HOST_CMD_SHOW_BOARD: {
+            const bool wantShown = command == bci::HOST_CMD_HIDE_BOARD;
+            const bool applies = m_site.IsBoardShown() == wantShown;
+            if (result) {
+                *result = (m_site.IsMainWindowEnabled() && applies) ? 1 : 0;
+                return TRUE;
+            }
+            if (applies) m_site.PostToggleBoard();
             return TRUE;
         }
-        if (m_site.IsDeviceConnected()) m_site.SendDeviceCommand("app=scribora_mode=0");
-        m_site.PostQuit();
-        return TRUE;
-    case bci::HOST_CMD_HIDE_BOARD:
-    case bci::HOST_CMD_SHOW_BOARD: {
-        const bool wantShown = command == bci::HOST_CMD_HIDE_BOARD;
-        const bool applies = m_site.IsBoardShown() == wantShown;
-        if (result) {
-            *result = (m_site.IsMainWindowEnabled() && applies) ? 1 : 0;
+        case bci::HOST_CMD_PAGE: {
+            if (result) {
+                *result = m_site.HasShadeOnToolBarMonitor() ? 0 : 1;
+                return TRUE;
+            }
+            const PageRequest page = DecodePageArgument(arg, m_site.GetHistoryCount());
+            if (page.kind == PageRequest::kInvalid) return FALSE;
+            m_site.OpenPage(page);
             return TRUE;
         }
-        if (applies) m_site.PostToggleBoard();
-        return TRUE;
-    }
-    case bci::HOST_CMD_PAGE: {
-        if (result) {
-            *result = m_site.HasShadeOnToolBarMonitor() ? 0 : 1;
-            return TRUE;
-        }
-        const PageRequest page = DecodePageArgument(arg, m_site.GetHistoryCount());
-        if (page.kind == PageRequest::kInvalid) return FALSE;
-        m_site.OpenPage(page);
-        return TRUE;
-    }
-    case bci::HOST_CMD_SET_LINE_WIDTH:
-        if (result) {
-            *result = 1;
-            return TRUE;
-        }
-        return SetLineWidth(arg);
-    default:
-        return FALSE;
+        case bci::HOST_CMD_SET_LINE_WIDTH:
+            if (result) {
+                *result = 1;
+                return TRUE;
+            }
+            return SetLineWidth(arg);
+        default: return FALSE;
     }
 }
 

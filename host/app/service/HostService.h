@@ -48,8 +48,14 @@ public:
     void* get() noexcept { return m_bytes.get(); }
     explicit operator bool() const noexcept { return m_bytes != nullptr; }
     std::size_t size() const noexcept { return m_size; }
-    template <class T> const T* as() const noexcept { return static_cast<const T*>(get()); }
-    template <class T> T* as() noexcept { return static_cast<T*>(get()); }
+    template <class T>
+    const T* as() const noexcept {
+        return static_cast<const T*>(get());
+    }
+    template <class T>
+    T* as() noexcept {
+        return static_cast<T*>(get());
+    }
 
 private:
     friend RecordCopy CloneRecordBytes(const void*, std::size_t);
@@ -63,9 +69,9 @@ RecordCopy CloneRecordBytes(const void* record, std::size_t size);
 // The checked copy of a record: reads only the 4-byte head (size, type) first, and copies the
 // record only when the head is one the host accepts, so a record that claims a size other than
 // its type's is never read past its real end. Empty when refused.
-RecordCopy CloneLineInfo(const bci::LineInfo* line);          // type 0, size 12, reserved 0
-RecordCopy CloneSurfaceInfo(const bci::SurfaceInfo* surface); // type 0, size 8
-RecordCopy CloneToolInfo(const bci::ToolInfo* tool);          // RequiredToolSize(type)
+RecordCopy CloneLineInfo(const bci::LineInfo* line);           // type 0, size 12, reserved 0
+RecordCopy CloneSurfaceInfo(const bci::SurfaceInfo* surface);  // type 0, size 8
+RecordCopy CloneToolInfo(const bci::ToolInfo* tool);           // RequiredToolSize(type)
 
 // ---- device texts --------------------------------------------------------------------------
 // The debugger line and, with the device connected, the device commands a tool change sends.
@@ -107,8 +113,7 @@ struct MonitorEntry {
     bool primary;
 };
 // index < 0 wants the primary monitor and receives its position; rect null only writes 0.
-BOOL QueryMonitorRect(const std::vector<MonitorEntry>& monitors, int* index, RECT* rect,
-                      BOOL workArea);
+BOOL QueryMonitorRect(const std::vector<MonitorEntry>& monitors, int* index, RECT* rect, BOOL workArea);
 // The monitor whose work area holds the point, or -1.
 int QueryMonitorIndexFromPoint(const std::vector<MonitorEntry>& monitors, int x, int y);
 

@@ -9,7 +9,8 @@ BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM user) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (::GetMonitorInfoW(monitor, &info))
-        list->push_back(MonitorEntry{info.rcMonitor, info.rcWork, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+        list->push_back(
+            MonitorEntry{info.rcMonitor, info.rcWork, (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
     return TRUE;
 }
 
@@ -70,7 +71,9 @@ HCURSOR CToolCursors::BuildEraserCursor(int s) {
                 for (int x = 0; x < side; ++x) {
                     DWORD& p = pixels[static_cast<std::size_t>(y) * side + x];
                     p &= 0x00FFFFFF;
-                    if (p == 0) mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+                    if (p == 0)
+                        mask[static_cast<std::size_t>(y) * maskStride + x / 8] |=
+                            static_cast<BYTE>(0x80 >> (x % 8));
                 }
             HBITMAP maskBitmap = ::CreateBitmap(side, side, 1, 1, mask.data());
             HDC screen2 = ::GetDC(nullptr);
@@ -100,7 +103,8 @@ HCURSOR CToolCursors::Choose(const BoardContentsInterface::ToolInfo* tool, BOOL 
     const int id = ToolCursorResource(tool->type, sized != FALSE);
     if (id == kSizedEraserCursor) {
         WORD size = 0;
-        if (tool->size >= 14) size = reinterpret_cast<const BoardContentsInterface::EraserToolInfo*>(tool)->eraserSize;
+        if (tool->size >= 14)
+            size = reinterpret_cast<const BoardContentsInterface::EraserToolInfo*>(tool)->eraserSize;
         const int s = ClampEraserCursorSize(size);
         if (!m_eraser || s != m_eraserSize) {
             if (m_eraser) ::DestroyCursor(m_eraser);

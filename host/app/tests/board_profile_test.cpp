@@ -58,8 +58,9 @@ public:
 class BoardProfileTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("scribora_board_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("scribora_board_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "Language");
         WriteAll(dir / "Language" / "english.txt", "[SCRIBORA]\r\nMSG_X = Hello class\r\n");
@@ -252,11 +253,14 @@ TEST(InstalledFiles, ProfileAndSettingsAreWhole) {
     }
     EXPECT_GE(entries, 18);
     // Presets of the drawing tools.
-    const std::pair<const wchar_t*, int> presets[] = {{L"Sys.DrawNormalPen", 4}, {L"Sys.DrawMarkerPen", 4},
-                                                      {L"Sys.DrawWritingBrush", 3}, {L"Sys.DrawRegularPolygon", 8},
+    const std::pair<const wchar_t*, int> presets[] = {{L"Sys.DrawNormalPen", 4},
+                                                      {L"Sys.DrawMarkerPen", 4},
+                                                      {L"Sys.DrawWritingBrush", 3},
+                                                      {L"Sys.DrawRegularPolygon", 8},
                                                       {L"Sys.DrawEraser", 4}};
     for (const auto& [section, count] : presets) {
-        for (int i = 1; i <= count; ++i) EXPECT_FALSE(p.GetString(section, L"item" + std::to_wstring(i)).empty());
+        for (int i = 1; i <= count; ++i)
+            EXPECT_FALSE(p.GetString(section, L"item" + std::to_wstring(i)).empty());
     }
     const int keys = p.GetDataCount(L"HotKey", L"AcceleratorVirtualKey");
     EXPECT_GE(keys, 5);

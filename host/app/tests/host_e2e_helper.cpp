@@ -18,7 +18,8 @@ int Hang() {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = kHostClass;
     if (!::RegisterClassW(&wc)) return 2;
-    if (!::CreateWindowExW(0, kHostClass, L"hung", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr)) {
+    if (!::CreateWindowExW(0, kHostClass, L"hung", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                           nullptr)) {
         return 3;
     }
     std::puts("hanging");

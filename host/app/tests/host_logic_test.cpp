@@ -152,7 +152,10 @@ struct FakeHost {
 TEST(HostHotKeys, CommandsItemsAndAliases) {
     FakeHost f;
     f.items = {{L"Sys.DrawNormalPen:2", true}, {L"Sys.DrawMarkerPen", true}, {L"Sys.Off", false}};
-    f.section = {{L"HotKey1", L"Sys.Cmd.EraseAll"}, {L"A", L"B"}, {L"B", L"A"}, {L"Pen", L"sys.drawnormalpen:2"},
+    f.section = {{L"HotKey1", L"Sys.Cmd.EraseAll"},
+                 {L"A", L"B"},
+                 {L"B", L"A"},
+                 {L"Pen", L"sys.drawnormalpen:2"},
                  {L"Empty", L""}};
     std::vector<std::wstring> visited;
 
@@ -160,20 +163,21 @@ TEST(HostHotKeys, CommandsItemsAndAliases) {
     EXPECT_EQ(f.ran.back(), L"Sys.DrawNormalPen:2@" + std::to_wstring(INT_MAX) + L",16");
     EXPECT_TRUE(RunHotKeyCommand(f.host(), L"Sys.DrawNormalPen:2", visited = {}));
     EXPECT_EQ(f.ran.back(), L"Sys.DrawNormalPen:2@10,10");
-    EXPECT_TRUE(RunHotKeyCommand(f.host(), L"Pen", visited = {}));  // alias to an item, any case
+    EXPECT_TRUE(RunHotKeyCommand(f.host(), L"Pen", visited = {}));       // alias to an item, any case
     EXPECT_FALSE(RunHotKeyCommand(f.host(), L"Sys.Off", visited = {}));  // disabled item
     EXPECT_TRUE(RunHotKeyCommand(f.host(), L"HotKey1", visited = {}));
     EXPECT_EQ(f.ran.back(), L"sys:EraseAll()");
     f.drawing = false;
     EXPECT_FALSE(RunHotKeyCommand(f.host(), L"HotKey1", visited = {}));  // handled, result 0
-    EXPECT_FALSE(RunHotKeyCommand(f.host(), L"A", visited = {}));  // A -> B -> A: a cycle ends
+    EXPECT_FALSE(RunHotKeyCommand(f.host(), L"A", visited = {}));        // A -> B -> A: a cycle ends
     EXPECT_EQ(visited.size(), 2u);
     EXPECT_FALSE(RunHotKeyCommand(f.host(), L"Empty", visited = {}));
     EXPECT_FALSE(RunHotKeyCommand(f.host(), L"Unknown", visited = {}));
     // The tool toggle rewrites the command to the next tool's item (the marker is current); the
     // list stays the argument, which reads as entry 0 of the item's drop-down.
     size_t before = f.ran.size();
-    EXPECT_TRUE(RunHotKeyCommand(f.host(), L"Sys.Cmd.ToggleTool, {DrawNormalPen:2, DrawMarkerPen}", visited = {}));
+    EXPECT_TRUE(
+        RunHotKeyCommand(f.host(), L"Sys.Cmd.ToggleTool, {DrawNormalPen:2, DrawMarkerPen}", visited = {}));
     ASSERT_EQ(f.ran.size(), before + 1);
     EXPECT_EQ(f.ran.back(), L"Sys.DrawNormalPen:2@" + std::to_wstring(INT_MAX) + L",0");
 }
@@ -196,7 +200,9 @@ TEST(HostHotKeys, ToolToggle) {
 }
 
 TEST(HostEdgeColor, AveragesBorderRowsWithinThePicture) {
-    auto make = [](int w, int h, std::uint32_t fill) { return std::vector<std::uint32_t>(size_t(w) * h, fill); };
+    auto make = [](int w, int h, std::uint32_t fill) {
+        return std::vector<std::uint32_t>(size_t(w) * h, fill);
+    };
     // A uniform picture gives its colour back, as COLORREF (0x00BBGGRR).
     auto p = make(80, 40, 0xFF102030);
     EXPECT_EQ(ComputeEdgeColor(p.data(), 80, 40, 80), 0x302010u);
@@ -223,7 +229,8 @@ TEST(HostShellValues, TrayTipAndAssociation) {
     EXPECT_EQ(TrayTip(L"Scribora", L""), L"Scribora");
     EXPECT_EQ(TrayTip(L"Scribora", L"Math class"), L"Scribora [Math class]");
     EXPECT_EQ(TrayTip(L"Scribora", std::wstring(300, L'x')).size(), 127u);
-    EXPECT_EQ(AssociationIconValue(L"C:\\PROGRA~1\\SCRIBO~1\\SCRIBO~1.EXE", 0), L"C:\\PROGRA~1\\SCRIBO~1\\SCRIBO~1.EXE, 0");
+    EXPECT_EQ(AssociationIconValue(L"C:\\PROGRA~1\\SCRIBO~1\\SCRIBO~1.EXE", 0),
+              L"C:\\PROGRA~1\\SCRIBO~1\\SCRIBO~1.EXE, 0");
     EXPECT_EQ(AssociationOpenCommand(L"C:\\Program Files\\Scribora\\Scribora.exe"),
               L"\"C:\\Program Files\\Scribora\\Scribora.exe\" \"%1\"");
 }
@@ -241,9 +248,12 @@ TEST(HostSettings, ReadRules) {
     EXPECT_TRUE(st.autoHideCursor);
     EXPECT_EQ(st.days, 30);
 
-    file = {{{L"Language", L"Index"}, L"3"},           {{L"Mode", L"Use HID TPT"}, L"TRUE"},
-            {{L"Mode", L"Auto Hide Cursor"}, L"false"}, {{L"Mode", L"Annotation Histories"}, L"yes"},
-            {{L"Mode", L"Screen Lock Animation"}, L"False"}, {{L"Mode", L"Days"}, L"7"}};
+    file = {{{L"Language", L"Index"}, L"3"},
+            {{L"Mode", L"Use HID TPT"}, L"TRUE"},
+            {{L"Mode", L"Auto Hide Cursor"}, L"false"},
+            {{L"Mode", L"Annotation Histories"}, L"yes"},
+            {{L"Mode", L"Screen Lock Animation"}, L"False"},
+            {{L"Mode", L"Days"}, L"7"}};
     EXPECT_EQ(ApplySettings(st, lookup), 3);
     EXPECT_TRUE(st.useHidTpt);
     EXPECT_FALSE(st.autoHideCursor);
@@ -296,10 +306,10 @@ TEST(HostButton, ImageIndexFallbacks) {
     // Fifteen: pressed falls back to checked, hot to the group's focused.
     std::array<int, 15> given{};
     given.fill(-1);
-    given[0] = 0;   // normal
-    given[1] = 1;   // checked
-    given[6] = 6;   // focused
-    given[8] = 8;   // indeterminate focused
+    given[0] = 0;  // normal
+    given[1] = 1;  // checked
+    given[6] = 6;  // focused
+    given[8] = 8;  // indeterminate focused
     ImageIndices f = FillFifteenImageIndices(given);
     EXPECT_EQ(f[IndexOf(0, kFocused)], 6);
     EXPECT_EQ(f[IndexOf(0, kHot)], 6);

@@ -84,7 +84,9 @@ struct ButtonFixture : ::testing::Test {
     }
     void TearDown() override { dlg.EndDialog(IDCANCEL); }
     POINT Inside() const { return POINT{5, 5}; }
-    void Send(UINT msg, POINT pt) { ::SendMessageW(push, msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(pt.x, pt.y)); }
+    void Send(UINT msg, POINT pt) {
+        ::SendMessageW(push, msg, msg == WM_MOUSEMOVE ? 0 : MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
+    }
     void Click() {
         Send(WM_MOUSEMOVE, Inside());
         Send(WM_LBUTTONDOWN, Inside());
@@ -98,7 +100,8 @@ TEST_F(ButtonFixture, PushButtonBecomesOwnerDrawnAndDrawsItself) {
     EXPECT_EQ(::GetWindowLongPtrW(dlg.GetDlgItem(IDC_CHECK), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
     // Only push styles without image bits convert.
     EXPECT_EQ(CnButton::MakeOwnerDrawStyle(WS_CHILD | BS_DEFPUSHBUTTON) & BS_TYPEMASK, BS_OWNERDRAW);
-    EXPECT_EQ(CnButton::MakeOwnerDrawStyle(BS_PUSHBUTTON | BS_ICON), static_cast<DWORD>(BS_PUSHBUTTON | BS_ICON));
+    EXPECT_EQ(CnButton::MakeOwnerDrawStyle(BS_PUSHBUTTON | BS_ICON),
+              static_cast<DWORD>(BS_PUSHBUTTON | BS_ICON));
     const int before = dlg.push.drawn;
     ::RedrawWindow(push, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_GT(dlg.push.drawn, before);
@@ -121,7 +124,8 @@ TEST_F(ButtonFixture, ClicksCycleTheCheckStateByExtendedStyle) {
             const int clicks = dlg.clicks;
             Click();
             EXPECT_EQ(dlg.clicks, clicks + 1);
-            EXPECT_EQ(dlg.push.GetCheck(), c.expected[i]) << "style " << std::hex << c.exStyle << " click " << i;
+            EXPECT_EQ(dlg.push.GetCheck(), c.expected[i])
+                << "style " << std::hex << c.exStyle << " click " << i;
         }
     }
 }
@@ -172,7 +176,8 @@ TEST_F(ButtonFixture, OneNormalBitmapServesEveryState) {
     EXPECT_EQ(::GetWindowLongPtrW(push, GWL_STYLE) & (BS_ICON | BS_BITMAP), BS_ICON);
     for (int check = 0; check < 3; ++check) {
         dlg.push.OnSetCheck(check);
-        for (UINT state : {0u, static_cast<UINT>(ODS_DISABLED), static_cast<UINT>(ODS_SELECTED), static_cast<UINT>(ODS_FOCUS)}) {
+        for (UINT state : {0u, static_cast<UINT>(ODS_DISABLED), static_cast<UINT>(ODS_SELECTED),
+                           static_cast<UINT>(ODS_FOCUS)}) {
             EXPECT_EQ(dlg.push.ImageIndexFor(state), 0);
         }
     }
@@ -219,7 +224,9 @@ TEST(HostAbout, ModalHostDialogDisablesTheHostAndStacks) {
     ASSERT_TRUE(main.CreateEx(0, L"HostUiTestMain", L"main", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr));
     static HWND s_main = nullptr;
     s_main = main.GetSafeHwnd();
-    CVornBoardDialog::SetHostWindowsQuery([] { return CVornBoardDialog::HostWindows{s_main, nullptr, nullptr}; });
+    CVornBoardDialog::SetHostWindowsQuery([] {
+        return CVornBoardDialog::HostWindows{s_main, nullptr, nullptr};
+    });
     struct Probe : CAboutDlg {
         bool mainEnabled = true;
         size_t depth = 0;
@@ -257,7 +264,8 @@ struct RootFixture : ::testing::Test {
     RecordingHost host;
     SystemToolbar::CVornBoardProfile root{&host};
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("host_root_" + std::to_string(::GetCurrentProcessId()));
+        folder =
+            std::filesystem::temp_directory_path() / ("host_root_" + std::to_string(::GetCurrentProcessId()));
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "board.brd") << "skin = none.dll\n"
                                                "[Sys.PenColor:2]\naction = x.exe\n"
@@ -337,7 +345,7 @@ TEST(HostSplash, ShapeFromTheMagentaKeyAndLinesInItsText) {
     EXPECT_EQ(wr.bottom - wr.top, 297);
     HRGN region = ::CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(::GetWindowRgn(s->GetSafeHwnd(), region), ERROR);
-    EXPECT_FALSE(::PtInRegion(region, 0, 0));        // the corner is magenta
+    EXPECT_FALSE(::PtInRegion(region, 0, 0));  // the corner is magenta
     EXPECT_FALSE(::PtInRegion(region, 296, 296));
     EXPECT_TRUE(::PtInRegion(region, 148, 148));
     EXPECT_TRUE(::PtInRegion(region, 148, 1));
@@ -345,7 +353,8 @@ TEST(HostSplash, ShapeFromTheMagentaKeyAndLinesInItsText) {
 
     CSplashWnd::AddMessageToCurrent(L"  first\nsecond  ", FALSE);
     EXPECT_EQ(SplashText(), L"first\nsecond");
-    for (int i = 0; i < 11; ++i) CSplashWnd::AddMessageToCurrent((L"log " + std::to_wstring(i)).c_str(), FALSE);
+    for (int i = 0; i < 11; ++i)
+        CSplashWnd::AddMessageToCurrent((L"log " + std::to_wstring(i)).c_str(), FALSE);
     EXPECT_EQ(s->Lines().Entries().size(), 12u);
     EXPECT_EQ(s->Lines().Entries().front(), L"Lsecond");
     EXPECT_FALSE(s->Lines().Sticky());

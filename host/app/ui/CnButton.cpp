@@ -19,8 +19,8 @@ bool CnButton::Create(const wchar_t* text, DWORD style, const RECT& rect, HWND p
     m_flags = 0;
     HWND hwnd = ::CreateWindowExW(0, L"BUTTON", text, MakeOwnerDrawStyle(style), rect.left, rect.top,
                                   rect.right - rect.left, rect.bottom - rect.top, parent,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ::GetModuleHandleW(nullptr),
-                                  nullptr);
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                  ::GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) return false;
     if (!CLxWnd::SubclassWindow(hwnd)) {
         ::DestroyWindow(hwnd);
@@ -93,12 +93,12 @@ void CnButton::SetImageMode(DWORD bits) {
 namespace {
 UINT ColourFlagOfDepth(int bits) {
     switch (bits) {
-    case 4: return ILC_COLOR4;
-    case 8: return ILC_COLOR8;
-    case 16: return ILC_COLOR16;
-    case 24: return ILC_COLOR24;
-    case 32: return ILC_COLOR32;
-    default: return ILC_COLOR;
+        case 4: return ILC_COLOR4;
+        case 8: return ILC_COLOR8;
+        case 16: return ILC_COLOR16;
+        case 24: return ILC_COLOR24;
+        case 32: return ILC_COLOR32;
+        default: return ILC_COLOR;
     }
 }
 }  // namespace
@@ -134,14 +134,17 @@ BOOL CnButton::BuildFromSix(const std::array<HBITMAP, 6>& bitmaps, COLORREF mask
 
 BOOL CnButton::SetBitmaps(HBITMAP normal, HBITMAP checked, HBITMAP indeterminate, HBITMAP disabled,
                           HBITMAP checkedDisabled, HBITMAP indeterminateDisabled, COLORREF mask) {
-    return BuildFromSix({normal, checked, indeterminate, disabled, checkedDisabled, indeterminateDisabled}, mask);
+    return BuildFromSix({normal, checked, indeterminate, disabled, checkedDisabled, indeterminateDisabled},
+                        mask);
 }
 
-BOOL CnButton::SetBitmapsFromResources(HINSTANCE module, const std::array<const wchar_t*, 6>& names, COLORREF mask) {
+BOOL CnButton::SetBitmapsFromResources(HINSTANCE module, const std::array<const wchar_t*, 6>& names,
+                                       COLORREF mask) {
     std::array<HBITMAP, 6> bitmaps{};
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i]) {
-            bitmaps[i] = static_cast<HBITMAP>(::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+            bitmaps[i] =
+                static_cast<HBITMAP>(::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         }
     }
     BOOL ok = BuildFromSix(bitmaps, mask);
@@ -156,7 +159,8 @@ BOOL CnButton::SetStateBitmapsFromResources(HINSTANCE module, const std::array<c
     std::array<HBITMAP, 15> bitmaps{};
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i]) {
-            bitmaps[i] = static_cast<HBITMAP>(::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+            bitmaps[i] =
+                static_cast<HBITMAP>(::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
         }
     }
     BOOL ok = FALSE;
@@ -191,8 +195,8 @@ BOOL CnButton::SetStateBitmapsFromResources(HINSTANCE module, const std::array<c
     return ok;
 }
 
-BOOL CnButton::SetBitmapStrip(HINSTANCE module, const wchar_t* name, int imageWidth, const std::array<int, 15>& numbers,
-                              COLORREF mask) {
+BOOL CnButton::SetBitmapStrip(HINSTANCE module, const wchar_t* name, int imageWidth,
+                              const std::array<int, 15>& numbers, COLORREF mask) {
     if (imageWidth <= 0) return FALSE;
     HBITMAP strip = ::LoadBitmapW(module, name);
     if (!strip) return FALSE;
@@ -202,17 +206,21 @@ BOOL CnButton::SetBitmapStrip(HINSTANCE module, const wchar_t* name, int imageWi
     if (bm.bmBitsPixel == 8 || bm.bmBitsPixel == 16 || bm.bmBitsPixel == 24 || bm.bmBitsPixel == 32) {
         colour = ColourFlagOfDepth(bm.bmBitsPixel);
     }
-    HIMAGELIST list = ImageList_Create(imageWidth, bm.bmHeight, colour | (mask != 0xFFFFFFFF ? ILC_MASK : 0), 0, 0);
+    HIMAGELIST list =
+        ImageList_Create(imageWidth, bm.bmHeight, colour | (mask != 0xFFFFFFFF ? ILC_MASK : 0), 0, 0);
     if (!list) {
         ::DeleteObject(strip);
         return FALSE;
     }
-    if (mask != 0xFFFFFFFF) ImageList_AddMasked(list, strip, mask);
-    else ImageList_Add(list, strip, nullptr);
+    if (mask != 0xFFFFFFFF)
+        ImageList_AddMasked(list, strip, mask);
+    else
+        ImageList_Add(list, strip, nullptr);
     ::DeleteObject(strip);
     int count = ImageList_GetImageCount(list);
     std::array<int, 15> given{};
-    for (size_t i = 0; i < numbers.size(); ++i) given[i] = (numbers[i] >= 0 && numbers[i] < count) ? numbers[i] : -1;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        given[i] = (numbers[i] >= 0 && numbers[i] < count) ? numbers[i] : -1;
     if (given[0] < 0) {
         ImageList_Destroy(list);
         return FALSE;
@@ -233,28 +241,28 @@ void CnButton::SizeToContent(BOOL withText) {
     DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE));
     int cx = 0, cy = 0;
     switch (ModeOfStyle(style)) {
-    case ImageMode::ImageAndText: {
-        cx = m_images->width + 2;
-        cy = m_images->height + 2;
-        std::wstring text = GetWindowText();
-        if (withText && !text.empty()) {
-            HDC dc = ::GetDC(m_hWnd);
-            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
-            SIZE ext{};
-            ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &ext);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(m_hWnd, dc);
-            cx += ext.cx + 5;
-            if (ext.cy > cy) cy = ext.cy;
+        case ImageMode::ImageAndText: {
+            cx = m_images->width + 2;
+            cy = m_images->height + 2;
+            std::wstring text = GetWindowText();
+            if (withText && !text.empty()) {
+                HDC dc = ::GetDC(m_hWnd);
+                HGDIOBJ old =
+                    ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
+                SIZE ext{};
+                ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &ext);
+                ::SelectObject(dc, old);
+                ::ReleaseDC(m_hWnd, dc);
+                cx += ext.cx + 5;
+                if (ext.cy > cy) cy = ext.cy;
+            }
+            break;
         }
-        break;
-    }
-    case ImageMode::ImageOnly:
-        cx = m_images->width;
-        cy = m_images->height;
-        break;
-    case ImageMode::TextOnly:
-        return;
+        case ImageMode::ImageOnly:
+            cx = m_images->width;
+            cy = m_images->height;
+            break;
+        case ImageMode::TextOnly: return;
     }
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
 }
@@ -301,9 +309,9 @@ void CnButton::DrawButton(DRAWITEMSTRUCT* dis) {
     DrawBackground(dis);
     DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE));
     switch (ModeOfStyle(style)) {
-    case ImageMode::ImageAndText: DrawImageAndText(dis); break;
-    case ImageMode::ImageOnly: DrawImage(dis->hDC, dis->rcItem, dis->itemState); break;
-    case ImageMode::TextOnly: DrawTextButton(dis); break;
+        case ImageMode::ImageAndText: DrawImageAndText(dis); break;
+        case ImageMode::ImageOnly: DrawImage(dis->hDC, dis->rcItem, dis->itemState); break;
+        case ImageMode::TextOnly: DrawTextButton(dis); break;
     }
 }
 
@@ -406,9 +414,9 @@ void Draw3dRect(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight) {
 }
 COLORREF SysFrameColour(int which) {
     switch (which) {
-    case kHi: return ::GetSysColor(COLOR_BTNHIGHLIGHT);
-    case kSh: return ::GetSysColor(COLOR_BTNSHADOW);
-    default: return ::GetSysColor(COLOR_3DDKSHADOW);
+        case kHi: return ::GetSysColor(COLOR_BTNHIGHLIGHT);
+        case kSh: return ::GetSysColor(COLOR_BTNSHADOW);
+        default: return ::GetSysColor(COLOR_3DDKSHADOW);
     }
 }
 }  // namespace
@@ -449,7 +457,8 @@ void CnButton::DrawFace(DRAWITEMSTRUCT* dis) {
 void CnButton::NotifyParent(WORD code) {
     HWND parent = ::GetParent(m_hWnd);
     if (!parent) return;
-    ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_hWnd), code), reinterpret_cast<LPARAM>(m_hWnd));
+    ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(m_hWnd), code),
+                   reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CnButton::DoClick() {
@@ -463,61 +472,57 @@ void CnButton::DoClick() {
 
 LRESULT CnButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_MOUSEMOVE: {
-        POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        RECT rc;
-        ::GetClientRect(m_hWnd, &rc);
-        if (::PtInRect(&rc, pt)) {
-            if (!(m_flags & kMouseOver)) {
-                m_flags |= kMouseOver;
-                Redraw();
+        case WM_MOUSEMOVE: {
+            POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            RECT rc;
+            ::GetClientRect(m_hWnd, &rc);
+            if (::PtInRect(&rc, pt)) {
+                if (!(m_flags & kMouseOver)) {
+                    m_flags |= kMouseOver;
+                    Redraw();
+                }
+                if (!HasCapture()) ::SetCapture(m_hWnd);
+            } else {
+                if (m_flags & kMouseOver) {
+                    m_flags &= ~kMouseOver;
+                    Redraw();
+                }
+                if (!(GetState() & kPushed) && HasCapture()) ::ReleaseCapture();
             }
-            if (!HasCapture()) ::SetCapture(m_hWnd);
-        } else {
-            if (m_flags & kMouseOver) {
-                m_flags &= ~kMouseOver;
-                Redraw();
-            }
-            if (!(GetState() & kPushed) && HasCapture()) ::ReleaseCapture();
-        }
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-        ::SetFocus(m_hWnd);
-        ::SendMessageW(m_hWnd, BM_SETSTATE, TRUE, 0);
-        Redraw();
-        return 0;
-    case WM_LBUTTONUP: {
-        POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        RECT rc;
-        ::GetClientRect(m_hWnd, &rc);
-        if (::PtInRect(&rc, pt)) {
-            if (GetState() & kPushed) DoClick();
-        } else {
-            ::SendMessageW(m_hWnd, BM_SETSTATE, FALSE, 0);
-            Redraw();
-            if (HasCapture()) ::ReleaseCapture();
-        }
-        return 0;
-    }
-    case WM_LBUTTONDBLCLK:
-        ::SendMessageW(m_hWnd, BM_SETSTATE, TRUE, 0);
-        Redraw();
-        NotifyParent(BN_DOUBLECLICKED);
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_SPACE) {
-            DoClick();
             return 0;
         }
-        break;
-    case WM_ERASEBKGND:
-        return TRUE;
-    case BM_SETCHECK:
-        OnSetCheck(static_cast<int>(wParam));
-        return 0;
-    default:
-        break;
+        case WM_LBUTTONDOWN:
+            ::SetFocus(m_hWnd);
+            ::SendMessageW(m_hWnd, BM_SETSTATE, TRUE, 0);
+            Redraw();
+            return 0;
+        case WM_LBUTTONUP: {
+            POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            RECT rc;
+            ::GetClientRect(m_hWnd, &rc);
+            if (::PtInRect(&rc, pt)) {
+                if (GetState() & kPushed) DoClick();
+            } else {
+                ::SendMessageW(m_hWnd, BM_SETSTATE, FALSE, 0);
+                Redraw();
+                if (HasCapture()) ::ReleaseCapture();
+            }
+            return 0;
+        }
+        case WM_LBUTTONDBLCLK:
+            ::SendMessageW(m_hWnd, BM_SETSTATE, TRUE, 0);
+            Redraw();
+            NotifyParent(BN_DOUBLECLICKED);
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE) {
+                DoClick();
+                return 0;
+            }
+            break;
+        case WM_ERASEBKGND: return TRUE;
+        case BM_SETCHECK: OnSetCheck(static_cast<int>(wParam)); return 0;
+        default: break;
     }
     return CLxWnd::WindowProc(msg, wParam, lParam);
 }

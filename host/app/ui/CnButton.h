@@ -53,8 +53,8 @@ public:
     BOOL SetBitmapsFromResources(HINSTANCE module, const std::array<const wchar_t*, 6>& names,
                                  COLORREF mask = 0xFFFFFFFF);
     BOOL SetStateBitmapsFromResources(HINSTANCE module, const std::array<const wchar_t*, 15>& names);
-    BOOL SetBitmapStrip(HINSTANCE module, const wchar_t* name, int imageWidth, const std::array<int, 15>& numbers,
-                        COLORREF mask = 0xFFFFFFFF);
+    BOOL SetBitmapStrip(HINSTANCE module, const wchar_t* name, int imageWidth,
+                        const std::array<int, 15>& numbers, COLORREF mask = 0xFFFFFFFF);
     void FreeImages();
     void SizeToContent(BOOL withText);
 

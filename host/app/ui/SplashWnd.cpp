@@ -47,7 +47,8 @@ void CSplashWnd::AddMessageToCurrent(const wchar_t* text, BOOL error) {
 }
 
 bool CSplashWnd::Create(HWND parent, HINSTANCE module) {
-    HBITMAP loaded = static_cast<HBITMAP>(::LoadImageW(module, MAKEINTRESOURCEW(IDB_SPLASH), IMAGE_BITMAP, 0, 0, 0));
+    HBITMAP loaded =
+        static_cast<HBITMAP>(::LoadImageW(module, MAKEINTRESOURCEW(IDB_SPLASH), IMAGE_BITMAP, 0, 0, 0));
     int w = 0, h = 0;
     if (loaded) {
         BITMAP bm{};
@@ -144,8 +145,8 @@ void CSplashWnd::OnPaint(HDC hdc, const PAINTSTRUCT&) {
             ::BitBlt(hdc, 0, 0, m_picture->GetWidth(), m_picture->GetHeight(), src, 0, 0, SRCCOPY);
         }
     }
-    HFONT font = ::CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Arial");
+    HFONT font = ::CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Arial");
     HGDIOBJ old = font ? ::SelectObject(hdc, font) : nullptr;
     int oldMode = ::SetBkMode(hdc, TRANSPARENT);
     int top = 120;
@@ -164,18 +165,15 @@ void CSplashWnd::OnTimer(UINT_PTR) { DestroyWindow(); }
 
 BOOL CSplashWnd::PreTranslateMessage(MSG* msg) {
     switch (msg->message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN:
-    case WM_NCMBUTTONDOWN:
-        ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
-        return msg->hwnd == m_hWnd;
-    default:
-        return FALSE;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCMBUTTONDOWN: ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0); return msg->hwnd == m_hWnd;
+        default: return FALSE;
     }
 }
 

@@ -10,7 +10,7 @@ constexpr UINT UM_CONTENTS_REMOVED = 0x4FE;  // host window -> main window (post
 
 // Tray icon and the core library's hooks.
 constexpr UINT UM_TRAY_NOTIFY = 0x4FB;
-constexpr UINT UM_CAPTURE_MOUSE = 0x4FC;   // wParam: bits 0-7 kind (BIM_*), bits 8-15 100; lParam: x, y
+constexpr UINT UM_CAPTURE_MOUSE = 0x4FC;  // wParam: bits 0-7 kind (BIM_*), bits 8-15 100; lParam: x, y
 constexpr UINT UM_CAPTURE_HOTKEY = 0x4FD;
 
 // Layer host to layers.
@@ -23,11 +23,11 @@ constexpr UINT UM_STROKE_UPDATE = 0x518;
 constexpr UINT UM_PRINT_FINISHED = 0x519;
 
 // LAYER_NOTIFY codes: wParam of UM_LAYER_NOTIFY.
-constexpr int LAYER_NOTIFY_SHOW = 1;             // 1 shown, 0 hidden (or the profile-changed flag)
-constexpr int LAYER_NOTIFY_DRAWING = 2;          // a captured screen opened (1) or closed (0)
-constexpr int LAYER_NOTIFY_LINE_INFO = 11;       // address of the host's current LineInfo pointer
-constexpr int LAYER_NOTIFY_SURFACE_INFO = 12;    // address of the current SurfaceInfo pointer
-constexpr int LAYER_NOTIFY_TOOL_INFO = 13;       // address of the current ToolInfo pointer
+constexpr int LAYER_NOTIFY_SHOW = 1;           // 1 shown, 0 hidden (or the profile-changed flag)
+constexpr int LAYER_NOTIFY_DRAWING = 2;        // a captured screen opened (1) or closed (0)
+constexpr int LAYER_NOTIFY_LINE_INFO = 11;     // address of the host's current LineInfo pointer
+constexpr int LAYER_NOTIFY_SURFACE_INFO = 12;  // address of the current SurfaceInfo pointer
+constexpr int LAYER_NOTIFY_TOOL_INFO = 13;     // address of the current ToolInfo pointer
 constexpr int LAYER_NOTIFY_DISPLAY_CHANGED = 30;
 constexpr int LAYER_NOTIFY_HOTKEY_SHOW = 40;
 

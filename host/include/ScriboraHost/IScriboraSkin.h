@@ -32,9 +32,8 @@ public:
     virtual ISkinSplash* CreateSplash(HWND owner, const RECT* monitorRect) = 0;
     // The skin's tool bar for the item tree, a child of the layer-host window; null: the host
     // uses its default tool bar.
-    virtual BoardManagerInterface::CBoardChildLayer* CreateToolBar(IScriboraMenuItem* root,
-                                                                   BoardManagerInterface::IBoardManagerMain* host,
-                                                                   HWND parent) = 0;
+    virtual BoardManagerInterface::CBoardChildLayer* CreateToolBar(
+        IScriboraMenuItem* root, BoardManagerInterface::IBoardManagerMain* host, HWND parent) = 0;
     // Paints the window's background in the skin's way (on non-zero) or stops doing so.
     virtual void SkinWindow(HWND window, BOOL on) = 0;
     // Tray mode: the skin's own tray icon, its tool bar stays hidden.

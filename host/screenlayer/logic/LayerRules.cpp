@@ -64,11 +64,11 @@ SIZE ThumbnailSize(int width, int height) noexcept {
 std::wstring HistoryFileName(const LocalTime& t, int sequence) {
     wchar_t buffer[64];
     if (sequence <= 1)
-        std::swprintf(buffer, 64, L"%04d%02d%02d%02d%02d%02d.jpg", t.year, t.month, t.day, t.hour,
-                      t.minute, t.second);
+        std::swprintf(buffer, 64, L"%04d%02d%02d%02d%02d%02d.jpg", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
     else
-        std::swprintf(buffer, 64, L"%04d%02d%02d%02d%02d%02d-%d.jpg", t.year, t.month, t.day,
-                      t.hour, t.minute, t.second, sequence);
+        std::swprintf(buffer, 64, L"%04d%02d%02d%02d%02d%02d-%d.jpg", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second, sequence);
     return buffer;
 }
 
@@ -100,8 +100,8 @@ std::vector<std::wstring> HistoryFilesToPrune(const std::vector<HistoryFileFact>
 
 void CopyRect(CLxBitmap& to, const CLxBitmap& from, const RECT& rect) {
     if (to.GetBitCount() != 32 || from.GetBitCount() != 32) return;
-    const RECT r = ClipToSize(ClipToSize(rect, to.GetWidth(), to.GetHeight()), from.GetWidth(),
-                              from.GetHeight());
+    const RECT r =
+        ClipToSize(ClipToSize(rect, to.GetWidth(), to.GetHeight()), from.GetWidth(), from.GetHeight());
     if (IsEmptyRect(r)) return;
     const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * 4;
     for (int y = r.top; y < r.bottom; ++y)
@@ -132,8 +132,9 @@ void CLayerComposer::RefreshFromScreen(const RECT& rect) { CopyRect(m_merged, m_
 void CLayerComposer::ComposeAnnotation(const RECT& rect) {
     RECT r = ClipToSize(rect, m_merged.GetWidth(), m_merged.GetHeight());
     if (IsEmptyRect(r)) return;
-    if (m_annotation.GetBitCount() != 32 || m_annotation.GetWidth() < r.right || m_annotation.GetHeight() < r.bottom ||
-        m_screen.GetBitCount() != 32 || m_screen.GetWidth() < r.right || m_screen.GetHeight() < r.bottom) {
+    if (m_annotation.GetBitCount() != 32 || m_annotation.GetWidth() < r.right ||
+        m_annotation.GetHeight() < r.bottom || m_screen.GetBitCount() != 32 ||
+        m_screen.GetWidth() < r.right || m_screen.GetHeight() < r.bottom) {
         RefreshFromScreen(r);
         return;
     }
@@ -178,8 +179,7 @@ void CLayerComposer::ComposeDrawable(bci::IDrawable& drawable, const RECT& rect,
     m_merger.InitDst(&m_merged);
     m_merger.InitSrc(&m_annotation);
     drawable.Draw(static_cast<unsigned>(-2), &r, &m_annotation,
-                  final ? &bci::CBmpMerger::AlphaSrcSolidDst : &bci::CBmpMerger::SolidDst,
-                  &m_merger, 0);
+                  final ? &bci::CBmpMerger::AlphaSrcSolidDst : &bci::CBmpMerger::SolidDst, &m_merger, 0);
 }
 
 }  // namespace ScreenLayer

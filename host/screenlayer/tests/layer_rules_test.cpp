@@ -105,10 +105,10 @@ TEST(HistoryFiles, NamesAndPruning) {
     // Listed in this order: a young file in the middle does not end the pruning, and a picture
     // of the user's own in the folder is never touched.
     const std::vector<HistoryFileFact> files = {
-        {L"20250101000000.jpg", false, 40}, {L"20250106000000.jpg", false, 35},
-        {L"20250205000000.jpg", false, 10}, {L"20250208000000.jpg", false, 2},
+        {L"20250101000000.jpg", false, 40},    {L"20250106000000.jpg", false, 35},
+        {L"20250205000000.jpg", false, 10},    {L"20250208000000.jpg", false, 2},
         {L"20240101000000-2.jpg", false, 400}, {L"holiday.jpg", false, 900},
-        {L"20230101000000.jpg", true, 900}, {L"20230101000001.jpg", false, -1},
+        {L"20230101000000.jpg", true, 900},    {L"20230101000001.jpg", false, -1},
         {L"20250107000000.jpg", false, 30}};
     const std::vector<std::wstring> want = {L"20250101000000.jpg", L"20250106000000.jpg",
                                             L"20240101000000-2.jpg", L"20250107000000.jpg"};

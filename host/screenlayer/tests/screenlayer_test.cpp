@@ -42,7 +42,8 @@ public:
     COLORREF colour = kPicture;
     bool Open(const RECT& r) {
         RegisterClass(L"ScriboraTestPicture", 0);
-        if (!CreateEx(WS_EX_TOPMOST, L"ScriboraTestPicture", L"Picture", WS_POPUP | WS_VISIBLE, r, nullptr, nullptr))
+        if (!CreateEx(WS_EX_TOPMOST, L"ScriboraTestPicture", L"Picture", WS_POPUP | WS_VISIBLE, r, nullptr,
+                      nullptr))
             return false;
         ::UpdateWindow(m_hWnd);
         return true;
@@ -96,16 +97,16 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
 class TestHost : public IHostServiceSite, public ILayerOwner, public bmi::IBoardManagerMain {
 public:
     TestHost() : service(*this) { cursors.Load(nullptr); }
-    ~TestHost() override {
-        layers.reset();
-    }
+    ~TestHost() override { layers.reset(); }
 
     bool Start(HWND mainWindow) {
         main = mainWindow;
         layers = std::make_unique<CScreenLayerWnd>(*this);
         return layers->Create(mainWindow, nullptr, nullptr) != FALSE;
     }
-    CCapturedScreen* Screen() { return layers ? static_cast<CCapturedScreen*>(layers->GetCapturedScreen()) : nullptr; }
+    CCapturedScreen* Screen() {
+        return layers ? static_cast<CCapturedScreen*>(layers->GetCapturedScreen()) : nullptr;
+    }
     HWND LayerHost() { return layers ? layers->GetSafeHwnd() : nullptr; }
 
     // Posts what the hook posts for one pointer event.
@@ -170,7 +171,9 @@ public:
     BOOL GetMonitorRect(int* index, RECT* rect, BOOL workArea) override {
         return QueryMonitorRect(EnumerateMonitors(), index, rect, workArea);
     }
-    int GetMonitorIndexFromPoint(int x, int y) override { return QueryMonitorIndexFromPoint(EnumerateMonitors(), x, y); }
+    int GetMonitorIndexFromPoint(int x, int y) override {
+        return QueryMonitorIndexFromPoint(EnumerateMonitors(), x, y);
+    }
     const bci::LineInfo* GetLineInfo() override { return service.GetLineInfo(); }
     BOOL SetLineInfo(const bci::LineInfo* l) override { return service.SetLineInfo(l); }
     const bci::SurfaceInfo* GetSurfaceInfo() override { return service.GetSurfaceInfo(); }
@@ -179,7 +182,9 @@ public:
     BOOL SetToolInfo(const bci::ToolInfo* t) override { return service.SetToolInfo(t); }
     const bci::EnvironmentInfo* GetEnvironmentInfo() override { return service.GetEnvironmentInfo(); }
     BOOL SetEnvironmentInfo(const bci::EnvironmentInfo* e) override { return service.SetEnvironmentInfo(e); }
-    void GetLastPenInfo(const bci::ToolInfo** t, const bci::LineInfo** l) override { service.GetLastPenInfo(t, l); }
+    void GetLastPenInfo(const bci::ToolInfo** t, const bci::LineInfo** l) override {
+        service.GetLastPenInfo(t, l);
+    }
     BOOL EnableMainWindow(BOOL enable) override { return ::EnableWindow(main, enable); }
     BOOL SetToolCursor(const bci::ToolInfo* tool, BOOL sized) override {
         if (!main || !tool) return FALSE;
@@ -241,7 +246,8 @@ protected:
         CCapturedScreen* s = host.Screen();
         EXPECT_NE(s, nullptr);
         if (s) PumpUntil([&] { return ::IsWindowVisible(s->GetHwnd()) != FALSE; }, 2000);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("draw command to frozen screen shown: %.1f ms\n", ms);
         Pump(30);
         return s;
@@ -413,7 +419,8 @@ TEST_F(Layers, ClosingKeepsHistoryAndWritesOnePicturePerClose) {
         const auto t0 = std::chrono::steady_clock::now();
         // Closed right away (the second within the same second as the first, usually).
         ::SendMessageW(s->GetHwnd(), WM_CLOSE, 0, 0);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         written.push_back(s->HistoryFileWritten());
         std::printf("close to history file written: %.1f ms (%ls)\n", ms, written.back().c_str());
         ASSERT_TRUE(host.layers->StopDrawOnWindow());
@@ -437,8 +444,8 @@ TEST_F(Layers, ClosingKeepsHistoryAndWritesOnePicturePerClose) {
 
     // The written picture decodes and shows the ink.
     IStream* stream = nullptr;
-    ASSERT_TRUE(SUCCEEDED(::SHCreateStreamOnFileEx(written[1].c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE,
-                                                   nullptr, &stream)));
+    ASSERT_TRUE(SUCCEEDED(::SHCreateStreamOnFileEx(written[1].c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0,
+                                                   FALSE, nullptr, &stream)));
     CLxBitmap decoded;
     CLxGdiplusUtil util;
     EXPECT_TRUE(util.Load(stream, decoded));
@@ -690,15 +697,15 @@ TEST_F(Layers, HistoryEntryReopensWithAndWithoutItsInk) {
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(entry->annotation.Clone(annotation));
         ASSERT_TRUE(entry->background.Clone(background));
-        ASSERT_TRUE(host.layers->StartDrawOnWindow(nullptr, withInk ? &annotation : nullptr, &background, entry->value));
+        ASSERT_TRUE(host.layers->StartDrawOnWindow(nullptr, withInk ? &annotation : nullptr, &background,
+                                                   entry->value));
         CCapturedScreen* page = host.Screen();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(MergedPixel(page, 300, 320), Word(kPicture)) << "the kept picture, not the desktop";
         if (withInk) {
             EXPECT_GT(Red(MergedPixel(page, 300, 200)), 200);
             EXPECT_EQ(AnnotationAlpha(page, 300, 200), 255u) << "the ink can be erased and undone again";
-        }
-        else
+        } else
             EXPECT_EQ(MergedPixel(page, 300, 200), Word(kPicture));
         ASSERT_TRUE(host.layers->StopDrawOnWindow());
         EXPECT_EQ(host.history.GetCount(), 1) << "nothing drawn: no new entry";

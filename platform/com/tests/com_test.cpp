@@ -19,7 +19,8 @@ namespace {
 
 constexpr IID IID_ICounter = {0x6c1f20a1, 0x0d4e, 0x4f6b, {0x9a, 0x51, 0x3e, 0x27, 0x8b, 0x10, 0x44, 0x01}};
 constexpr IID IID_INamed = {0x6c1f20a1, 0x0d4e, 0x4f6b, {0x9a, 0x51, 0x3e, 0x27, 0x8b, 0x10, 0x44, 0x02}};
-constexpr CLSID CLSID_Counter = {0x6c1f20a1, 0x0d4e, 0x4f6b, {0x9a, 0x51, 0x3e, 0x27, 0x8b, 0x10, 0x44, 0x10}};
+constexpr CLSID CLSID_Counter = {
+    0x6c1f20a1, 0x0d4e, 0x4f6b, {0x9a, 0x51, 0x3e, 0x27, 0x8b, 0x10, 0x44, 0x10}};
 
 int g_alive = 0;
 
@@ -55,7 +56,8 @@ TEST(LxCom, QueryInterfaceAnswersFromTheTable) {
         ASSERT_EQ(counter.As(named), S_OK);  // through the declared uuid
         EXPECT_EQ(counter->Next(), 1);
         EXPECT_EQ(std::wstring_view(named->Name()), L"counter");
-        EXPECT_EQ(static_cast<void*>(counter.get()), static_cast<void*>(static_cast<ICounter*>(object.get())));
+        EXPECT_EQ(static_cast<void*>(counter.get()),
+                  static_cast<void*>(static_cast<ICounter*>(object.get())));
         EXPECT_EQ(static_cast<void*>(named.get()), static_cast<void*>(static_cast<INamed*>(object.get())));
         EXPECT_NE(static_cast<void*>(counter.get()), static_cast<void*>(named.get()));
 

@@ -23,8 +23,7 @@ constexpr DWORD kReportTimeoutMs = 60000;
 constexpr size_t kErrorChars = 512;
 
 using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                          PMINIDUMP_EXCEPTION_INFORMATION,
-                                          PMINIDUMP_USER_STREAM_INFORMATION,
+                                          PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
                                           PMINIDUMP_CALLBACK_INFORMATION);
 
 thread_local wchar_t t_lastError[kErrorChars];
@@ -93,7 +92,8 @@ std::atomic<bool> g_crashing{false};
 class File {
 public:
     explicit File(const std::wstring& path)
-        : h_(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+        : h_(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr)) {}
     ~File() {
         if (ok()) ::CloseHandle(h_);
     }
@@ -119,17 +119,20 @@ private:
 
 std::string ToUtf8(const std::wstring& text) {
     if (text.empty()) return {};
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                  nullptr);
     std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
     if (n > 0) {
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                              nullptr);
     }
     return out;
 }
 
 // Creates the folder and every missing parent; true when it exists as a folder afterwards.
 bool CreateFolderTree(const std::wstring& path) {
-    for (size_t i = path.find_first_of(L"\\/"); i != std::wstring::npos; i = path.find_first_of(L"\\/", i + 1)) {
+    for (size_t i = path.find_first_of(L"\\/"); i != std::wstring::npos;
+         i = path.find_first_of(L"\\/", i + 1)) {
         if (i == 0 || path[i - 1] == L':' || path[i - 1] == L'\\') continue;  // roots and UNC prefixes
         ::CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
     }
@@ -144,8 +147,9 @@ std::wstring CreateReportFolder(const std::wstring& root) {
     ::GetSystemTime(&t);
     wchar_t name[96];
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::swprintf(name, 96, L"%04u%02u%02u-%02u%02u%02u-%lu%ls", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                      t.wSecond, ::GetCurrentProcessId(), attempt ? (L"-" + std::to_wstring(attempt)).c_str() : L"");
+        std::swprintf(name, 96, L"%04u%02u%02u-%02u%02u%02u-%lu%ls", t.wYear, t.wMonth, t.wDay, t.wHour,
+                      t.wMinute, t.wSecond, ::GetCurrentProcessId(),
+                      attempt ? (L"-" + std::to_wstring(attempt)).c_str() : L"");
         std::wstring path = root + L"\\" + name;
         if (::CreateDirectoryW(path.c_str(), nullptr)) return path;
         if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -175,8 +179,9 @@ bool WriteInfo(const State& s, const std::wstring& path) {
     }
     std::wstring module = L"?";
     HMODULE owner = nullptr;
-    if (address && ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                         static_cast<LPCWSTR>(address), &owner)) {
+    if (address && ::GetModuleHandleExW(
+                       GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(address), &owner)) {
         wchar_t name[MAX_PATH];
         DWORD n = ::GetModuleFileNameW(owner, name, MAX_PATH);
         if (n > 0 && n < MAX_PATH) {
@@ -198,8 +203,8 @@ bool WriteInfo(const State& s, const std::wstring& path) {
                   ToUtf8(module).c_str(), static_cast<unsigned long long>(offset), s.request.threadId,
                   ::GetCurrentProcessId());
     text += buf;
-    std::snprintf(buf, sizeof buf, "Time (UTC): %04u-%02u-%02u %02u:%02u:%02u\r\n", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond);
+    std::snprintf(buf, sizeof buf, "Time (UTC): %04u-%02u-%02u %02u:%02u:%02u\r\n", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond);
     text += buf;
     if (!s.mailTo.empty()) text += "Support: " + ToUtf8(s.mailTo) + "\r\n";
     if (!s.mailSubject.empty()) text += "Subject: " + ToUtf8(s.mailSubject) + "\r\n";
@@ -233,7 +238,8 @@ bool WriteScreenshot(DWORD flags, const std::wstring& path) {
     HDC screen = ::GetDC(nullptr);
     HDC memory = screen ? ::CreateCompatibleDC(screen) : nullptr;
     void* bits = nullptr;
-    HBITMAP bitmap = memory ? ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0)
+    HBITMAP bitmap = memory ? ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+                                                 DIB_RGB_COLORS, &bits, nullptr, 0)
                             : nullptr;
     if (bitmap) {
         HGDIOBJ old = ::SelectObject(memory, bitmap);
@@ -281,7 +287,8 @@ bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& out) {
     if (ok) {
         out.resize(static_cast<size_t>(size.QuadPart));
         DWORD read = 0;
-        ok = out.empty() || (::ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size());
+        ok = out.empty() || (::ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) &&
+                             read == out.size());
     }
     ::CloseHandle(h);
     return ok;
@@ -312,10 +319,10 @@ bool WriteZip(const std::wstring& folder, const std::vector<const char*>& names)
         const auto nameLength = static_cast<uint32_t>(std::strlen(name));
         std::vector<BYTE> local;
         Put32(local, 0x04034B50);
-        Put16(local, 20);  // version needed
-        Put16(local, 0);   // flags
-        Put16(local, 0);   // stored
-        Put16(local, 0);   // time
+        Put16(local, 20);    // version needed
+        Put16(local, 0);     // flags
+        Put16(local, 0);     // stored
+        Put16(local, 0);     // time
         Put16(local, 0x21);  // date: 1980-01-01
         Put32(local, crc);
         Put32(local, size);
@@ -419,8 +426,9 @@ void Report(EXCEPTION_POINTERS* exception, const char* reason) noexcept {
 
 LONG WINAPI ExceptionFilter(EXCEPTION_POINTERS* exception) {
     Report(exception, "unhandled exception");
-    ::TerminateProcess(::GetCurrentProcess(),
-                       exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 1);
+    ::TerminateProcess(::GetCurrentProcess(), exception && exception->ExceptionRecord
+                                                  ? exception->ExceptionRecord->ExceptionCode
+                                                  : 1);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -433,7 +441,8 @@ void __cdecl OnPurecall() {
 }
 
 void __cdecl OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned, uintptr_t) {
-    ReportWithoutException(LXCRASH_CODE_INVALID_PARAMETER, "invalid runtime parameter", __builtin_return_address(0));
+    ReportWithoutException(LXCRASH_CODE_INVALID_PARAMETER, "invalid runtime parameter",
+                           __builtin_return_address(0));
 }
 
 // The system C runtime's own handler setters. The import library's versions of these only keep
@@ -467,8 +476,10 @@ bool LoadDbgHelp(State& s) {
 
 extern "C" int LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept {
     if (!info) return Fail(LXCRASH_E_INVALIDARG, L"The install record is null.");
-    if (info->cb < sizeof(LXCRASH_INSTALL_INFO)) return Fail(LXCRASH_E_INVALIDARG, L"The install record size is wrong.");
-    if (!info->appName || !info->appName[0]) return Fail(LXCRASH_E_INVALIDARG, L"The application name is missing.");
+    if (info->cb < sizeof(LXCRASH_INSTALL_INFO))
+        return Fail(LXCRASH_E_INVALIDARG, L"The install record size is wrong.");
+    if (!info->appName || !info->appName[0])
+        return Fail(LXCRASH_E_INVALIDARG, L"The application name is missing.");
 
     ::AcquireSRWLockExclusive(&g_installLock);
     struct Unlock {
@@ -491,17 +502,20 @@ extern "C" int LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept {
         if (folder.empty()) {
             wchar_t temp[MAX_PATH + 1];
             DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-            if (n == 0 || n > MAX_PATH) return Fail(LXCRASH_E_FOLDER, L"No temporary folder for the reports.", ::GetLastError());
+            if (n == 0 || n > MAX_PATH)
+                return Fail(LXCRASH_E_FOLDER, L"No temporary folder for the reports.", ::GetLastError());
             folder = std::wstring(temp) + L"CrashReports";
         }
         // Reports go where the caller meant at install, whatever the current folder is at the fault.
         DWORD n = ::GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
-        if (n == 0) return Fail(LXCRASH_E_FOLDER, L"The report folder is not a valid path.", ::GetLastError());
+        if (n == 0)
+            return Fail(LXCRASH_E_FOLDER, L"The report folder is not a valid path.", ::GetLastError());
         std::wstring full(n, L'\0');
         n = ::GetFullPathNameW(folder.c_str(), n, full.data(), nullptr);
         full.resize(n);
         while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
-        if (!CreateFolderTree(full)) return Fail(LXCRASH_E_FOLDER, L"The report folder cannot be created.", ::GetLastError());
+        if (!CreateFolderTree(full))
+            return Fail(LXCRASH_E_FOLDER, L"The report folder cannot be created.", ::GetLastError());
         s->folder = full;
     } catch (...) {
         return Fail(LXCRASH_E_SYSTEM, L"Out of memory.");
@@ -511,7 +525,8 @@ extern "C" int LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept {
     s->flags = info->flags;
     s->dumpType = static_cast<MINIDUMP_TYPE>(info->miniDumpType);
 
-    if (!LoadDbgHelp(*s)) return Fail(LXCRASH_E_SYSTEM, L"The system's dbghelp.dll cannot be loaded.", ::GetLastError());
+    if (!LoadDbgHelp(*s))
+        return Fail(LXCRASH_E_SYSTEM, L"The system's dbghelp.dll cannot be loaded.", ::GetLastError());
     s->crashEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     s->doneEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     s->stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

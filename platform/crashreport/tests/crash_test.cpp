@@ -80,7 +80,8 @@ TEST(LxCrash, InstallRejectsBadRecordsWithAnErrorText) {
     };
     const Case cases[] = {
         {"size zero", [](auto& i) { i.cb = 0; }, LXCRASH_E_INVALIDARG},
-        {"short record", [](auto& i) { i.cb = sizeof(LXCRASH_INSTALL_INFO) - sizeof(DWORD); }, LXCRASH_E_INVALIDARG},
+        {"short record", [](auto& i) { i.cb = sizeof(LXCRASH_INSTALL_INFO) - sizeof(DWORD); },
+         LXCRASH_E_INVALIDARG},
         {"no name", [](auto& i) { i.appName = nullptr; }, LXCRASH_E_INVALIDARG},
         {"empty name", [](auto& i) { i.appName = L""; }, LXCRASH_E_INVALIDARG},
         {"folder below a file", [&](auto& i) { i.reportFolder = blocked.c_str(); }, LXCRASH_E_FOLDER},
@@ -180,14 +181,16 @@ TEST(LxCrashChild, DISABLED_InstallAndCrash) {
 DWORD RunChild(const fs::path& folder, const wchar_t* mode) {
     wchar_t exe[MAX_PATH];
     ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(exe) +
-                           L"\" --gtest_also_run_disabled_tests --gtest_filter=LxCrashChild.DISABLED_InstallAndCrash";
+    std::wstring command =
+        L"\"" + std::wstring(exe) +
+        L"\" --gtest_also_run_disabled_tests --gtest_filter=LxCrashChild.DISABLED_InstallAndCrash";
     ::SetEnvironmentVariableW(kFolderVar, folder.wstring().c_str());
     ::SetEnvironmentVariableW(kModeVar, mode);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    BOOL started =
+        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
     ::SetEnvironmentVariableW(kFolderVar, nullptr);
     ::SetEnvironmentVariableW(kModeVar, nullptr);
     if (!started) return 0;
@@ -207,7 +210,8 @@ DWORD DumpExceptionCode(const fs::path& dump) {
     void* stream = nullptr;
     ULONG size = 0;
     PMINIDUMP_DIRECTORY directory = nullptr;
-    if (!::MiniDumpReadDumpStream(bytes.data(), ExceptionStream, &directory, &stream, &size) || !stream) return 0;
+    if (!::MiniDumpReadDumpStream(bytes.data(), ExceptionStream, &directory, &stream, &size) || !stream)
+        return 0;
     return static_cast<MINIDUMP_EXCEPTION_STREAM*>(stream)->ExceptionRecord.ExceptionCode;
 }
 
@@ -247,8 +251,9 @@ TEST(LxCrash, FaultInAChildProcessLeavesAReport) {
         const std::string info = ReadFile(report / "crashinfo.txt");
         char codeLine[64];
         std::snprintf(codeLine, sizeof codeLine, "Exception code: 0x%08lX", c.code);
-        for (const std::string& expected : {std::string("Application: LxCrashTest"), std::string("Version: 2.5.1"),
-                                            std::string("Reason: ") + c.reason, std::string(codeLine)}) {
+        for (const std::string& expected :
+             {std::string("Application: LxCrashTest"), std::string("Version: 2.5.1"),
+              std::string("Reason: ") + c.reason, std::string(codeLine)}) {
             EXPECT_NE(info.find(expected), std::string::npos) << expected << " in\n" << info;
         }
 
@@ -267,13 +272,14 @@ TEST(LxCrash, FaultInAChildProcessLeavesAReport) {
         EXPECT_EQ(ReadAt<DWORD>(zip, zip.size() - 22), 0x06054B50u);
         EXPECT_EQ(ReadAt<WORD>(zip, zip.size() - 12), 3);
         size_t at = 0;
-        for (const auto& [name, content] : {std::pair{std::string("crash.dmp"), dump}, std::pair{std::string("crashinfo.txt"), info},
-                                            std::pair{std::string("screenshot.bmp"), shot}}) {
+        for (const auto& [name, content] :
+             {std::pair{std::string("crash.dmp"), dump}, std::pair{std::string("crashinfo.txt"), info},
+              std::pair{std::string("screenshot.bmp"), shot}}) {
             ASSERT_EQ(ReadAt<DWORD>(zip, at), 0x04034B50u) << name;
             const WORD nameLength = ReadAt<WORD>(zip, at + 26);
             EXPECT_EQ(zip.substr(at + 30, nameLength), name);
-            EXPECT_EQ(ReadAt<DWORD>(zip, at + 14),
-                      crc32(0, reinterpret_cast<const BYTE*>(content.data()), static_cast<INT>(content.size())))
+            EXPECT_EQ(ReadAt<DWORD>(zip, at + 14), crc32(0, reinterpret_cast<const BYTE*>(content.data()),
+                                                         static_cast<INT>(content.size())))
                 << name;
             EXPECT_EQ(ReadAt<DWORD>(zip, at + 22), content.size()) << name;
             EXPECT_EQ(zip.compare(at + 30 + nameLength, content.size(), content), 0) << name;

@@ -31,7 +31,8 @@ IconFacts Inspect(HICON icon) {
 TEST(LxResources, IconsAndCursorsLoadAtEveryDrawnSize) {
     HINSTANCE self = ::GetModuleHandleW(nullptr);
     for (int size : {16, 32, 48}) {
-        HICON icon = static_cast<HICON>(::LoadImageW(self, MAKEINTRESOURCEW(IDI_CORNER), IMAGE_ICON, size, size, 0));
+        HICON icon =
+            static_cast<HICON>(::LoadImageW(self, MAKEINTRESOURCEW(IDI_CORNER), IMAGE_ICON, size, size, 0));
         ASSERT_NE(icon, nullptr) << size;
         IconFacts facts = Inspect(icon);
         EXPECT_EQ(facts.width, size);
@@ -40,7 +41,8 @@ TEST(LxResources, IconsAndCursorsLoadAtEveryDrawnSize) {
     }
     // The pen's tip is its bottom-left corner at each size.
     for (int size : {32, 48}) {
-        HCURSOR cursor = static_cast<HCURSOR>(::LoadImageW(self, MAKEINTRESOURCEW(IDC_PEN), IMAGE_CURSOR, size, size, 0));
+        HCURSOR cursor =
+            static_cast<HCURSOR>(::LoadImageW(self, MAKEINTRESOURCEW(IDC_PEN), IMAGE_CURSOR, size, size, 0));
         ASSERT_NE(cursor, nullptr) << size;
         IconFacts facts = Inspect(cursor);
         EXPECT_EQ(facts.width, size);
@@ -67,15 +69,16 @@ TEST(LxResources, BitmapsLoadWithSizeAndOrientation) {
     ::DeleteDC(dc);
     ::DeleteObject(bitmap);
 
-    bitmap = static_cast<HBITMAP>(::LoadImageW(self, MAKEINTRESOURCEW(IDB_CORNER32), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    bitmap = static_cast<HBITMAP>(
+        ::LoadImageW(self, MAKEINTRESOURCEW(IDB_CORNER32), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(bitmap, nullptr);
     DIBSECTION dib{};
     ASSERT_EQ(::GetObjectW(bitmap, sizeof dib, &dib), static_cast<int>(sizeof dib));
     EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);
     ASSERT_NE(dib.dsBm.bmBits, nullptr);
     const auto* pixels = static_cast<const DWORD*>(dib.dsBm.bmBits);  // bottom-up rows of 8
-    EXPECT_EQ(pixels[3 * 8 + 0], 0xFF00FF00u);  // top-left: opaque green
-    EXPECT_EQ(pixels[0 * 8 + 7], 0u);           // bottom-right: transparent
+    EXPECT_EQ(pixels[3 * 8 + 0], 0xFF00FF00u);                        // top-left: opaque green
+    EXPECT_EQ(pixels[0 * 8 + 7], 0u);                                 // bottom-right: transparent
     ::DeleteObject(bitmap);
 }
 
@@ -87,7 +90,8 @@ TEST(LxResources, PngAndSoundAreFoundByIdAndType) {
         const char* magic;
         size_t magicLength;
     };
-    for (const Case& c : {Case{IDP_SPLIT, L"PNG", "\x89PNG\r\n\x1a\n", 8}, Case{IDW_CLICK, L"WAVE", "RIFF", 4}}) {
+    for (const Case& c :
+         {Case{IDP_SPLIT, L"PNG", "\x89PNG\r\n\x1a\n", 8}, Case{IDW_CLICK, L"WAVE", "RIFF", 4}}) {
         HRSRC found = ::FindResourceW(self, MAKEINTRESOURCEW(c.id), c.type);
         ASSERT_NE(found, nullptr) << c.id;
         const void* data = ::LockResource(::LoadResource(self, found));

@@ -69,7 +69,8 @@ std::vector<std::uint8_t> EncodePngRgba(int width, int height, const std::vector
         z.push_back(static_cast<std::uint8_t>(n >> 8));
         z.push_back(static_cast<std::uint8_t>(~n));
         z.push_back(static_cast<std::uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos), raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
+                 raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
         pos += n;
     } while (pos < raw.size());
     PutBE32(z, (b << 16) | a);
@@ -86,14 +87,17 @@ bool WritePngRgba(const std::string& path, int width, int height, const std::vec
     return static_cast<bool>(f);
 }
 
-std::vector<std::uint8_t> RgbaFromPremultipliedBottomUp(const std::uint8_t* bits, int width, int height, int stride) {
+std::vector<std::uint8_t> RgbaFromPremultipliedBottomUp(const std::uint8_t* bits, int width, int height,
+                                                        int stride) {
     std::vector<std::uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* src = bits + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(stride);
         std::uint8_t* dst = rgba.data() + static_cast<size_t>(y) * width * 4;
         for (int x = 0; x < width; ++x) {
             const std::uint8_t B = src[x * 4], G = src[x * 4 + 1], R = src[x * 4 + 2], A = src[x * 4 + 3];
-            auto un = [A](std::uint8_t c) { return A ? static_cast<std::uint8_t>(std::min(255, c * 255 / A)) : std::uint8_t(0); };
+            auto un = [A](std::uint8_t c) {
+                return A ? static_cast<std::uint8_t>(std::min(255, c * 255 / A)) : std::uint8_t(0);
+            };
             dst[x * 4] = un(R);
             dst[x * 4 + 1] = un(G);
             dst[x * 4 + 2] = un(B);

@@ -16,6 +16,7 @@ std::vector<std::uint8_t> EncodePngRgba(int width, int height, const std::vector
 
 // Converts a bottom-up premultiplied BGRA bitmap (the core library's 32-bit layout) into top-down
 // straight RGBA.
-std::vector<std::uint8_t> RgbaFromPremultipliedBottomUp(const std::uint8_t* bits, int width, int height, int stride);
+std::vector<std::uint8_t> RgbaFromPremultipliedBottomUp(const std::uint8_t* bits, int width, int height,
+                                                        int stride);
 
 }  // namespace scribora_testing

@@ -55,8 +55,9 @@ int wmain(int argc, wchar_t** argv) {
         if (!h) return 1;
         RECT rc{};
         ::GetWindowRect(h, &rc);
-        std::printf("%llx %ld %ld %ld %ld %d\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)),
-                    rc.left, rc.top, rc.right, rc.bottom, ::IsWindowVisible(h) ? 1 : 0);
+        std::printf("%llx %ld %ld %ld %ld %d\n",
+                    static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)), rc.left, rc.top, rc.right,
+                    rc.bottom, ::IsWindowVisible(h) ? 1 : 0);
         return 0;
     }
     if (cmd == L"gone") {

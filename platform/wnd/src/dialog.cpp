@@ -118,7 +118,8 @@ INT_PTR CLxDialog::DoModal() {
     if (m_hWnd) return -1;
     HWND owner = m_parent;
     if (!owner) {
-        if (CLxApp* app = CLxApp::Current(); app && app->GetMainWnd()) owner = app->GetMainWnd()->GetSafeHwnd();
+        if (CLxApp* app = CLxApp::Current(); app && app->GetMainWnd())
+            owner = app->GetMainWnd()->GetSafeHwnd();
     }
     if (owner) owner = ::GetAncestor(owner, GA_ROOT);
     bool disabledOwner = owner && ::IsWindowEnabled(owner);
@@ -224,25 +225,23 @@ LRESULT CLxDialog::DefWindowProc(UINT, WPARAM, LPARAM) {
 
 LRESULT CLxDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
-    case WM_CLOSE:
-        OnCancel();
-        return 0;
-    case WM_COMMAND:
-        if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) {
-            if (LOWORD(wParam) == IDOK && !OnCmdMsg(IDOK, HIWORD(wParam), reinterpret_cast<HWND>(lParam))) {
-                OnOK();
-                return 0;
+        case WM_INITDIALOG: return OnInitDialog();
+        case WM_CLOSE: OnCancel(); return 0;
+        case WM_COMMAND:
+            if (lParam == 0 || HIWORD(wParam) == BN_CLICKED) {
+                if (LOWORD(wParam) == IDOK &&
+                    !OnCmdMsg(IDOK, HIWORD(wParam), reinterpret_cast<HWND>(lParam))) {
+                    OnOK();
+                    return 0;
+                }
+                if (LOWORD(wParam) == IDCANCEL &&
+                    !OnCmdMsg(IDCANCEL, HIWORD(wParam), reinterpret_cast<HWND>(lParam))) {
+                    OnCancel();
+                    return 0;
+                }
             }
-            if (LOWORD(wParam) == IDCANCEL && !OnCmdMsg(IDCANCEL, HIWORD(wParam), reinterpret_cast<HWND>(lParam))) {
-                OnCancel();
-                return 0;
-            }
-        }
-        break;
-    default:
-        break;
+            break;
+        default: break;
     }
     return CLxWnd::WindowProc(msg, wParam, lParam);
 }
@@ -268,22 +267,19 @@ INT_PTR CALLBACK CLxDialog::StaticDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     self->m_defaulted = outer;
     if (defaulted) return FALSE;
     switch (msg) {
-    case WM_INITDIALOG:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case WM_COMPAREITEM:
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-    case WM_QUERYDRAGICON:
-        return static_cast<INT_PTR>(r);
-    default:
-        ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, r);
-        return TRUE;
+        case WM_INITDIALOG:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+        case WM_COMPAREITEM:
+        case WM_VKEYTOITEM:
+        case WM_CHARTOITEM:
+        case WM_QUERYDRAGICON: return static_cast<INT_PTR>(r);
+        default: ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, r); return TRUE;
     }
 }
 

@@ -26,8 +26,8 @@ CLxWnd::~CLxWnd() {
     }
 }
 
-bool CLxWnd::RegisterClass(const wchar_t* className, UINT style, HBRUSH background, HCURSOR cursor, HICON icon,
-                           HICON smallIcon) {
+bool CLxWnd::RegisterClass(const wchar_t* className, UINT style, HBRUSH background, HCURSOR cursor,
+                           HICON icon, HICON smallIcon) {
     HINSTANCE inst = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
@@ -45,11 +45,12 @@ bool CLxWnd::RegisterClass(const wchar_t* className, UINT style, HBRUSH backgrou
     return ::RegisterClassExW(&wc) != 0;
 }
 
-bool CLxWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, const RECT& rect,
-                      HWND parent, HMENU menuOrId) {
+bool CLxWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
+                      const RECT& rect, HWND parent, HMENU menuOrId) {
     if (m_hWnd) return false;
-    HWND hwnd = ::CreateWindowExW(exStyle, className, title, style, rect.left, rect.top, rect.right - rect.left,
-                                  rect.bottom - rect.top, parent, menuOrId, ::GetModuleHandleW(nullptr), this);
+    HWND hwnd =
+        ::CreateWindowExW(exStyle, className, title, style, rect.left, rect.top, rect.right - rect.left,
+                          rect.bottom - rect.top, parent, menuOrId, ::GetModuleHandleW(nullptr), this);
     return hwnd != nullptr && m_hWnd == hwnd;
 }
 
@@ -144,70 +145,61 @@ void CLxWnd::PostNcDestroy() {}
 
 LRESULT CLxWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CREATE:
-        return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
-    case WM_DESTROY:
-        OnDestroy();
-        break;
-    case WM_PAINT:
-        if (HasPaintHandler()) {
-            PAINTSTRUCT ps;
-            HDC hdc = ::BeginPaint(m_hWnd, &ps);
-            OnPaint(hdc, ps);
-            ::EndPaint(m_hWnd, &ps);
-            return 0;
-        }
-        break;
-    case WM_SIZE:
-        OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
-        break;
-    case WM_TIMER:
-        OnTimer(wParam);
-        return 0;
-    case WM_CLOSE:
-        OnClose();
-        return 0;
-    case WM_COMMAND: {
-        HWND control = reinterpret_cast<HWND>(lParam);
-        if (control) {
-            if (CLxWnd* child = FromHandle(control); child && child != this) {
-                LRESULT r = 0;
-                if (child->OnChildNotify(msg, wParam, lParam, &r)) return r;
+        case WM_CREATE: return OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+        case WM_DESTROY: OnDestroy(); break;
+        case WM_PAINT:
+            if (HasPaintHandler()) {
+                PAINTSTRUCT ps;
+                HDC hdc = ::BeginPaint(m_hWnd, &ps);
+                OnPaint(hdc, ps);
+                ::EndPaint(m_hWnd, &ps);
+                return 0;
             }
-        }
-        if (OnCmdMsg(LOWORD(wParam), HIWORD(wParam), control)) return 0;
-        if (!control) {
-            if (CLxApp* app = CLxApp::Current(); app && app->OnCmdMsg(LOWORD(wParam), HIWORD(wParam))) return 0;
-        }
-        break;
-    }
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr && hdr->hwndFrom) {
-            if (CLxWnd* child = FromHandle(hdr->hwndFrom); child && child != this) {
-                LRESULT r = 0;
-                if (child->OnChildNotify(msg, wParam, lParam, &r)) return r;
+            break;
+        case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
+        case WM_TIMER: OnTimer(wParam); return 0;
+        case WM_CLOSE: OnClose(); return 0;
+        case WM_COMMAND: {
+            HWND control = reinterpret_cast<HWND>(lParam);
+            if (control) {
+                if (CLxWnd* child = FromHandle(control); child && child != this) {
+                    LRESULT r = 0;
+                    if (child->OnChildNotify(msg, wParam, lParam, &r)) return r;
+                }
             }
-        }
-        break;
-    }
-    case WM_DRAWITEM: {
-        // Owner-drawn controls draw themselves: the parent hands the record back to the control's
-        // own object (menus, wParam 0, stay with the parent).
-        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (wParam && dis && dis->hwndItem) {
-            if (CLxWnd* child = FromHandle(dis->hwndItem); child && child != this) {
-                LRESULT r = 0;
-                if (child->OnChildNotify(msg, wParam, lParam, &r)) return TRUE;
+            if (OnCmdMsg(LOWORD(wParam), HIWORD(wParam), control)) return 0;
+            if (!control) {
+                if (CLxApp* app = CLxApp::Current(); app && app->OnCmdMsg(LOWORD(wParam), HIWORD(wParam)))
+                    return 0;
             }
+            break;
         }
-        break;
-    }
-    case WM_INITMENUPOPUP:
-        if (!HIWORD(lParam)) UpdateMenuItems(reinterpret_cast<HMENU>(wParam));
-        break;
-    default:
-        break;
+        case WM_NOTIFY: {
+            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+            if (hdr && hdr->hwndFrom) {
+                if (CLxWnd* child = FromHandle(hdr->hwndFrom); child && child != this) {
+                    LRESULT r = 0;
+                    if (child->OnChildNotify(msg, wParam, lParam, &r)) return r;
+                }
+            }
+            break;
+        }
+        case WM_DRAWITEM: {
+            // Owner-drawn controls draw themselves: the parent hands the record back to the control's
+            // own object (menus, wParam 0, stay with the parent).
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (wParam && dis && dis->hwndItem) {
+                if (CLxWnd* child = FromHandle(dis->hwndItem); child && child != this) {
+                    LRESULT r = 0;
+                    if (child->OnChildNotify(msg, wParam, lParam, &r)) return TRUE;
+                }
+            }
+            break;
+        }
+        case WM_INITMENUPOPUP:
+            if (!HIWORD(lParam)) UpdateMenuItems(reinterpret_cast<HMENU>(wParam));
+            break;
+        default: break;
     }
     return DefWindowProc(msg, wParam, lParam);
 }
@@ -235,7 +227,8 @@ LRESULT CALLBACK CLxWnd::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     return self->Dispatch(msg, wParam, lParam);
 }
 
-LRESULT CALLBACK CLxWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+LRESULT CALLBACK CLxWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR ref) {
     auto* self = reinterpret_cast<CLxWnd*>(ref);
     if (!self) return ::DefSubclassProc(hwnd, msg, wParam, lParam);
     return self->Dispatch(msg, wParam, lParam);

@@ -49,9 +49,9 @@ public:
     }
     bool OnUpdateCmdUI(lxw::CLxCmdUI& ui) override {
         switch (ui.GetID()) {
-        case ID_CMD_HANDLED: ui.SetCheck(1); return true;
-        case ID_CMD_DISABLED: ui.Enable(false); return true;
-        default: return false;
+            case ID_CMD_HANDLED: ui.SetCheck(1); return true;
+            case ID_CMD_DISABLED: ui.Enable(false); return true;
+            default: return false;
         }
     }
 
@@ -60,7 +60,9 @@ protected:
         events.push_back("create");
         return 0;
     }
-    void OnSize(UINT, int cx, int cy) override { events.push_back("size " + std::to_string(cx) + "x" + std::to_string(cy)); }
+    void OnSize(UINT, int cx, int cy) override {
+        events.push_back("size " + std::to_string(cx) + "x" + std::to_string(cy));
+    }
     void OnDestroy() override { events.push_back("destroy"); }
     void PostNcDestroy() override {
         events.push_back("ncdestroy");
@@ -150,7 +152,8 @@ TEST(LxWnd, SubclassedControlGetsMessagesAndReflectedNotifications) {
     TestApp app;
     ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
     TestWindow parent;
-    ASSERT_TRUE(parent.CreateEx(0, kClass, L"p", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, nullptr));
+    ASSERT_TRUE(
+        parent.CreateEx(0, kClass, L"p", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, nullptr));
     HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, (HMENU)77,
                                   ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(edit, nullptr);
@@ -187,9 +190,10 @@ TEST(LxWnd, OwnerDrawnControlGetsItsDrawItemBack) {
     TestApp app;
     ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
     TestWindow parent;
-    ASSERT_TRUE(parent.CreateEx(0, kClass, L"p", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, nullptr));
-    HWND button = ::CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 80, 24, parent,
-                                    (HMENU)78, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(
+        parent.CreateEx(0, kClass, L"p", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, nullptr));
+    HWND button = ::CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 80, 24,
+                                    parent, (HMENU)78, ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(button, nullptr);
     SelfDrawingButton obj;
     ASSERT_TRUE(obj.SubclassWindow(button));

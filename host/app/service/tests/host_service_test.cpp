@@ -151,14 +151,33 @@ TEST_F(Service, ToolChangeTogglesCursorDeviceAndNotice) {
     };
     const std::vector<Row> rows = {
         {false, false, false, false, 200, 1, {}, "enter Drawing\r\n"},
-        {true, false, false, true, 300, 0,
-         {"instant_mode=CT,5000,0x00000000", "app=scribora_mode=2"}, "enter Drawing\r\n"},
+        {true,
+         false,
+         false,
+         true,
+         300,
+         0,
+         {"instant_mode=CT,5000,0x00000000", "app=scribora_mode=2"},
+         "enter Drawing\r\n"},
         {false, true, false, false, 100, 0, {}, "enter Drawing\r\n"},
         {false, false, true, false, 400, 0, {}, "enter Drawing\r\n"},
-        {true, false, false, true, 0, 1, {"instant_mode=C,5000,0x00", "app=scribora_mode=0"}, "exit Drawing\r\n"},
+        {true,
+         false,
+         false,
+         true,
+         0,
+         1,
+         {"instant_mode=C,5000,0x00", "app=scribora_mode=0"},
+         "exit Drawing\r\n"},
         {true, true, false, false, 1, 0, {}, "exit Drawing\r\n"},  // shade open: no toggle
-        {false, false, false, true, 350, 1,
-         {"instant_mode=CT,5000,0x00000000", "app=scribora_mode=3"}, "enter Drawing\r\n"},
+        {false,
+         false,
+         false,
+         true,
+         350,
+         1,
+         {"instant_mode=CT,5000,0x00000000", "app=scribora_mode=3"},
+         "enter Drawing\r\n"},
     };
     for (const Row& r : rows) {
         FakeSite s;
@@ -184,7 +203,7 @@ TEST_F(Service, ToolChangeTogglesCursorDeviceAndNotice) {
 }
 
 TEST(ServiceRules, DeviceModesByRange) {
-    const int table[][2] = {{0, 0}, {1, 0}, {99, 0}, {100, 4}, {199, 4}, {200, 1}, {299, 1},
+    const int table[][2] = {{0, 0},   {1, 0},   {99, 0},  {100, 4}, {199, 4}, {200, 1},  {299, 1},
                             {300, 2}, {349, 2}, {350, 3}, {399, 3}, {400, 5}, {60000, 5}};
     for (const auto& r : table) EXPECT_EQ(DeviceModeOfType(r[0]), r[1]) << r[0];
 }
@@ -259,7 +278,7 @@ TEST_F(Service, SetLineWidthOnBrushAndPen) {
         int width;
         int spread, threshold, minSpeed, minWidth;
     };
-    const Row rows[] = {{2, 7, 2, 6, 1}, {30, 10, 20, 60, 10}, {0, 7, 2, 6, 1},
+    const Row rows[] = {{2, 7, 2, 6, 1}, {30, 10, 20, 60, 10},    {0, 7, 2, 6, 1},
                         {3, 7, 2, 6, 1}, {300, 40, 200, 88, 100}, {0x10000 + 30, 10, 20, 60, 10}};
     bci::WritingBrushToolInfo brush(9, 9, 9, 9, 400, 2);
     ASSERT_TRUE(host.SetToolInfo(&brush));
@@ -302,7 +321,7 @@ TEST_F(Service, PageArgumentsReachTheSiteBoundsChecked) {
         {3, false, PageRequest::kInvalid, -1, false},       // beyond the history
         {0x8000, false, PageRequest::kInvalid, -1, false},  // names no entry
         {0x7FFF, false, PageRequest::kInvalid, -1, false},
-        {0x10001, true, PageRequest::kHistory, 0, false},   // high bits of the argument ignored
+        {0x10001, true, PageRequest::kHistory, 0, false},  // high bits of the argument ignored
     };
     for (const Row& r : rows) {
         site.pages.clear();
@@ -329,10 +348,11 @@ TEST_F(Service, EnvironmentCopiesBothWords) {
 }
 
 TEST(ServiceRules, CursorChoiceAndEraserClamp) {
-    const int table[][3] = {{0, 0, 137}, {1, 0, 135}, {2, 0, 148}, {3, 0, 149}, {4, 0, 137},
-                            {6, 0, 150}, {7, 0, 151}, {99, 1, 137}, {100, 0, 147},
-                            {150, 1, kSizedEraserCursor}, {200, 1, 134}, {300, 0, 133},
-                            {349, 0, 133}, {350, 0, 138}, {400, 0, 136}, {999, 1, 136}};
+    const int table[][3] = {
+        {0, 0, 137},   {1, 0, 135},   {2, 0, 148},   {3, 0, 149},   {4, 0, 137},
+        {6, 0, 150},   {7, 0, 151},   {99, 1, 137},  {100, 0, 147}, {150, 1, kSizedEraserCursor},
+        {200, 1, 134}, {300, 0, 133}, {349, 0, 133}, {350, 0, 138}, {400, 0, 136},
+        {999, 1, 136}};
     for (const auto& r : table) EXPECT_EQ(ToolCursorResource(r[0], r[1] != 0), r[2]) << r[0];
     EXPECT_EQ(ClampEraserCursorSize(0), 1);
     EXPECT_EQ(ClampEraserCursorSize(10), 10);

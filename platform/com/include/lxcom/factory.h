@@ -3,8 +3,8 @@
 // DllGetClassObject:
 //
 //   static const lxcom::ClassEntry kClasses[] = {{&CLSID_Pen, &lxcom::ClassFactory<Pen>::Get}};
-//   STDAPI DllGetClassObject(REFCLSID c, REFIID i, void** o) { return lxcom::GetClassObject(kClasses, c, i, o); }
-//   STDAPI DllCanUnloadNow() { return lxcom::Module::CanUnloadNow(); }
+//   STDAPI DllGetClassObject(REFCLSID c, REFIID i, void** o) { return lxcom::GetClassObject(kClasses, c, i,
+//   o); } STDAPI DllCanUnloadNow() { return lxcom::Module::CanUnloadNow(); }
 
 #include <objbase.h>
 
@@ -16,7 +16,8 @@ template <typename T>
 class ClassFactory : public Object<ClassFactory<T>, IClassFactory> {
 public:
     static constexpr bool kLocksModule = false;
-    static constexpr InterfaceEntry kInterfaces[] = {LXCOM_INTERFACE(ClassFactory, IClassFactory, IID_IClassFactory)};
+    static constexpr InterfaceEntry kInterfaces[] = {
+        LXCOM_INTERFACE(ClassFactory, IClassFactory, IID_IClassFactory)};
 
     // A new factory, queried for iid (the shape of DllGetClassObject).
     static HRESULT Get(REFIID iid, void** out) noexcept {

@@ -82,7 +82,9 @@ public:
         AddRef();
         return S_OK;
     }
-    STDMETHODIMP_(ULONG) AddRef() noexcept override { return static_cast<ULONG>(::InterlockedIncrement(&refs_)); }
+    STDMETHODIMP_(ULONG) AddRef() noexcept override {
+        return static_cast<ULONG>(::InterlockedIncrement(&refs_));
+    }
     STDMETHODIMP_(ULONG) Release() noexcept override {
         const LONG refs = ::InterlockedDecrement(&refs_);
         if (refs == 0) Destroy();

@@ -38,7 +38,9 @@ public:
     explicit operator bool() const noexcept { return b_ != nullptr; }
     // A null BSTR is the empty text.
     UINT Length() const noexcept { return ::SysStringLen(b_); }
-    std::wstring_view View() const noexcept { return b_ ? std::wstring_view(b_, Length()) : std::wstring_view(); }
+    std::wstring_view View() const noexcept {
+        return b_ ? std::wstring_view(b_, Length()) : std::wstring_view();
+    }
     // A new BSTR for an out-parameter; null for a null value.
     BSTR Copy() const noexcept { return b_ ? ::SysAllocStringLen(b_, Length()) : nullptr; }
 

@@ -32,7 +32,11 @@ public:
     // The application's message filter; runs before the window chain and dialogs.
     virtual BOOL PreTranslateMessage(MSG* msg);
     // The last stop of command routing.
-    virtual bool OnCmdMsg(UINT id, UINT code) { (void)id; (void)code; return false; }
+    virtual bool OnCmdMsg(UINT id, UINT code) {
+        (void)id;
+        (void)code;
+        return false;
+    }
 
     // Runs InitInstance, the message loop and ExitInstance; returns the process's exit code.
     int WinMain();

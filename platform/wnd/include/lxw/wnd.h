@@ -27,8 +27,8 @@ public:
     static bool RegisterClass(const wchar_t* className, UINT style = CS_DBLCLKS, HBRUSH background = nullptr,
                               HCURSOR cursor = nullptr, HICON icon = nullptr, HICON smallIcon = nullptr);
     // Creates the window; the class must have been registered by RegisterClass.
-    bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, const RECT& rect,
-                  HWND parent, HMENU menuOrId);
+    bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
+                  const RECT& rect, HWND parent, HMENU menuOrId);
     bool DestroyWindow();
 
     // Binds an existing window of another class (a control) to this object.
@@ -48,7 +48,9 @@ public:
     // Update-UI: set the state of a menu item or control for a command; return true when handled.
     virtual bool OnUpdateCmdUI(CLxCmdUI& ui);
 
-    LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::SendMessageW(m_hWnd, msg, w, l); }
+    LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const {
+        return ::SendMessageW(m_hWnd, msg, w, l);
+    }
     BOOL PostMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const { return ::PostMessageW(m_hWnd, msg, w, l); }
     void SetWindowText(const std::wstring& text) const { ::SetWindowTextW(m_hWnd, text.c_str()); }
     std::wstring GetWindowText() const;
