@@ -8,7 +8,8 @@
 #       A Windows deliverable or shared module; windows presets only.
 #   scribora_test(name [WINDOWS|NATIVE|BOTH] SOURCES ... [LIBS ...] [LABELS ...])
 #       A GoogleTest program. Windows test programs run under Wine through the emulator script.
-#   scribora_fuzz(name SOURCES ... [LIBS ...])     libFuzzer target, fuzz preset only.
+#   scribora_fuzz(name SOURCES ... [LIBS ...])     libFuzzer target, fuzz preset only. Its seed
+#       corpus is the folder corpus_<name> beside it; scripts/fuzz and scripts/test run it.
 #   scribora_bench(name SOURCES ... [LIBS ...])    Google Benchmark program, bench preset only.
 
 set(SCRIBORA_VERSION_MAJOR 1)
@@ -25,6 +26,11 @@ function(scribora_flags target)
   endif()
   if(SCRIBORA_WINDOWS)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+  if(SCRIBORA_FUZZ)
+    # The fuzz preset builds only what its targets link: every library gets the coverage
+    # instrumentation, so the fuzzers are steered by the code under test, not only by the driver.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
