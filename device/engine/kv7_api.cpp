@@ -12,44 +12,45 @@ std::atomic<IKv7Platform*> g_platform{nullptr};
 char g_devPath[532];
 
 // Forwards the handle's notifications to a table of plain callbacks.
-class _Kv7HandleNotifyImpl final : public CKv7Handle::IKv7HandleNotify {
+class CKv7NotifyTable final : public CKv7Handle::IKv7HandleNotify {
 public:
-    explicit _Kv7HandleNotifyImpl(const Kv7HandleNotifyCallbacks& table) : t_(table) {}
+    explicit CKv7NotifyTable(const Kv7HandleNotifyCallbacks& table) : m_table(table) {}
     void OnWait(const Kv7DeviceInfo* d) override {
-        if (t_.OnWait) t_.OnWait(d->handle, t_.UserData);
+        if (m_table.OnWait) m_table.OnWait(d->handle, m_table.UserData);
     }
     void OnDeviceLost(const Kv7DeviceInfo* d) override {
-        if (t_.OnDeviceLost) t_.OnDeviceLost(d->handle, t_.UserData);
+        if (m_table.OnDeviceLost) m_table.OnDeviceLost(d->handle, m_table.UserData);
     }
     bool OnRawInput(const Kv7DeviceInfo* d, const uint8_t* report, int length) override {
-        return t_.OnRawInput && t_.OnRawInput(d->handle, report, length, t_.UserData) == 1;
+        return m_table.OnRawInput && m_table.OnRawInput(d->handle, report, length, m_table.UserData) == 1;
     }
     void OnFirmwareDownload(const Kv7DeviceInfo* d, bool downloading) override {
-        if (t_.OnFirmwareDownload) t_.OnFirmwareDownload(d->handle, downloading ? 1 : 0, t_.UserData);
+        if (m_table.OnFirmwareDownload)
+            m_table.OnFirmwareDownload(d->handle, downloading ? 1 : 0, m_table.UserData);
     }
     void OnReport(const Kv7DeviceInfo* d, const Kv7Report* report, bool waited) override {
-        if (t_.OnReport) t_.OnReport(d->handle, report, waited ? 1 : 0, t_.UserData);
+        if (m_table.OnReport) m_table.OnReport(d->handle, report, waited ? 1 : 0, m_table.UserData);
     }
 
 private:
-    Kv7HandleNotifyCallbacks t_;
+    Kv7HandleNotifyCallbacks m_table;
 };
 
 // Counts a library call in and out of its handle, so that a close from inside the call (a
 // callback during a synchronous wait) deletes the handle only when the call has left it.
 class CallScope {
 public:
-    explicit CallScope(HKV7 h) : h_(h) {
-        if (h_) h_->EnterCall();
+    explicit CallScope(HKV7 h) : m_handle(h) {
+        if (m_handle) m_handle->EnterCall();
     }
     ~CallScope() {
-        if (h_) h_->LeaveCall();
+        if (m_handle) m_handle->LeaveCall();
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
 private:
-    HKV7 h_;
+    HKV7 m_handle;
 };
 
 bool Check(const void* p) {
@@ -108,7 +109,7 @@ int Kv7SetNotifyCallbacks(HKV7 handle, const Kv7HandleNotifyCallbacks* callbacks
     if (!Check(handle) || !Check(callbacks)) return 0;
     CallScope scope(handle);
     Kv7SetLastErrorCode(Kv70ErrorNone);
-    handle->SetNotify(std::make_shared<_Kv7HandleNotifyImpl>(*callbacks));
+    handle->SetNotify(std::make_shared<CKv7NotifyTable>(*callbacks));
     return 1;
 }
 

@@ -144,89 +144,89 @@ void CMmPkt::OnInputReport(const uint8_t* report, int length) {
         case FRAME_TEXT_MORE:
         case FRAME_TEXT_LAST:
             // A length byte beyond the report's payload is as broken as an overflow.
-            if (n > kFramePayload || textFill_ + n > kAssemblyBuffer) {
-                textFill_ = 0;
+            if (n > kFramePayload || m_textFill + n > kAssemblyBuffer) {
+                m_textFill = 0;
                 return;
             }
-            std::memcpy(text_ + textFill_, report + 3, n);
-            textFill_ = static_cast<uint16_t>(textFill_ + n);
+            std::memcpy(m_text + m_textFill, report + 3, n);
+            m_textFill = static_cast<uint16_t>(m_textFill + n);
             if (type == FRAME_TEXT_LAST) CompleteText();
             return;
         case FRAME_BINARY_MORE:
         case FRAME_BINARY_LAST:
-            if (n > kFramePayload || binFill_ + n > kAssemblyBuffer) {
-                binFill_ = 0;
-                pendingLength_ = 0;
-                headerEnd_ = 0;
+            if (n > kFramePayload || m_binFill + n > kAssemblyBuffer) {
+                m_binFill = 0;
+                m_pendingLength = 0;
+                m_headerEnd = 0;
                 return;
             }
-            std::memcpy(bin_ + binFill_, report + 3, n);
-            binFill_ = static_cast<uint16_t>(binFill_ + n);
+            std::memcpy(m_bin + m_binFill, report + 3, n);
+            m_binFill = static_cast<uint16_t>(m_binFill + n);
             if (type == FRAME_BINARY_LAST) CompleteBinary();
             return;
         default:
-            textFill_ = 0;
-            binFill_ = 0;
-            pendingLength_ = 0;
-            headerEnd_ = 0;
+            m_textFill = 0;
+            m_binFill = 0;
+            m_pendingLength = 0;
+            m_headerEnd = 0;
             return;
     }
 }
 
 void CMmPkt::CompleteText() {
-    const size_t len = textFill_;
-    textFill_ = 0;
+    const size_t len = m_textFill;
+    m_textFill = 0;
     if (len < 6) return;  // cannot hold code, tick and CRC
-    const uint16_t code = Word(text_, 0);
-    if (code != kUncheckedDvcCode && !Kv7CrcMatches(text_, len)) return;
+    const uint16_t code = Word(m_text, 0);
+    if (code != kUncheckedDvcCode && !Kv7CrcMatches(m_text, len)) return;
     const uint16_t kind = code & 0x0FFF;
     if (kind >= PKT_CMD && kind <= PKT_RSE) {
         if (len < 8) return;  // the packet id at byte 5 would lie in the CRC
-        const uint8_t id = text_[5];
-        const bool waited = notify_ ? notify_->IsWaitedId(id) : false;
-        ParsePacket(text_, len - 2, waited);
-        if (waited && notify_) notify_->OnWaitedId(id);
+        const uint8_t id = m_text[5];
+        const bool waited = m_notify ? m_notify->IsWaitedId(id) : false;
+        ParsePacket(m_text, len - 2, waited);
+        if (waited && m_notify) m_notify->OnWaitedId(id);
     } else {
-        ParsePacket(text_, len - 2, false);
-        if (notify_) notify_->OnPacketCode(code);
+        ParsePacket(m_text, len - 2, false);
+        if (m_notify) m_notify->OnPacketCode(code);
     }
 }
 
 void CMmPkt::CompleteBinary() {
-    if (pendingLength_ == 0) {
-        const size_t len = binFill_;
-        if (len < 6 || !Kv7CrcMatches(bin_, len)) {
-            binFill_ = 0;
-            headerEnd_ = 0;
+    if (m_pendingLength == 0) {
+        const size_t len = m_binFill;
+        if (len < 6 || !Kv7CrcMatches(m_bin, len)) {
+            m_binFill = 0;
+            m_headerEnd = 0;
             return;
         }
-        const uint16_t code = Word(bin_, 0);
+        const uint16_t code = Word(m_bin, 0);
         if (code & kImagePacketBit) {
             // Keep the header (without its CRC) and wait for the data part it declares.
-            binFill_ = static_cast<uint16_t>(len - 2);
-            headerEnd_ = binFill_;
-            pendingLength_ = Word(bin_, 4);
+            m_binFill = static_cast<uint16_t>(len - 2);
+            m_headerEnd = m_binFill;
+            m_pendingLength = Word(m_bin, 4);
             return;
         }
-        ParsePacket(bin_, len - 2, false);
-        binFill_ = 0;
-        headerEnd_ = 0;
+        ParsePacket(m_bin, len - 2, false);
+        m_binFill = 0;
+        m_headerEnd = 0;
         return;
     }
-    const size_t len = binFill_;
-    const bool complete = len - headerEnd_ == pendingLength_;
-    pendingLength_ = 0;
-    binFill_ = 0;
-    headerEnd_ = 0;
-    if (complete) ParsePacket(bin_, len, false);
+    const size_t len = m_binFill;
+    const bool complete = len - m_headerEnd == m_pendingLength;
+    m_pendingLength = 0;
+    m_binFill = 0;
+    m_headerEnd = 0;
+    if (complete) ParsePacket(m_bin, len, false);
 }
 
-void CMmPkt::Emit(const Kv7Report* report, bool waited) { notify_->OnReport(report, waited); }
+void CMmPkt::Emit(const Kv7Report* report, bool waited) { m_notify->OnReport(report, waited); }
 
 void CMmPkt::ParsePacket(const uint8_t* p, size_t length, bool waited) {
     // No real packet is longer than the assembly buffer, and every report record is sized for
     // that: a longer one (only a caller outside the assembler can hand it in) is dropped whole.
-    if (!notify_ || !p || length < 4 || length > static_cast<size_t>(kAssemblyBuffer)) return;
+    if (!m_notify || !p || length < 4 || length > static_cast<size_t>(kAssemblyBuffer)) return;
     const uint16_t code = Word(p, 0);
     const uint16_t kind = code & 0x0FFF;
     const uint16_t part = code & 0xF000;
@@ -255,7 +255,7 @@ void CMmPkt::ParsePacket(const uint8_t* p, size_t length, bool waited) {
             Emit(r.header(), waited);
             return;
         }
-        case PKT_VERSION_PROBE: notify_->OnVersionProbeAnswer(part, tick); return;
+        case PKT_VERSION_PROBE: m_notify->OnVersionProbeAnswer(part, tick); return;
         case PKT_OBJ: {
             if (length < 8) return;
             const uint16_t count = Word(p, 4);

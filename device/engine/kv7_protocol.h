@@ -222,28 +222,28 @@ public:
         ~IMmPktNotify() = default;
     };
 
-    explicit CMmPkt(IMmPktNotify* notify) : notify_(notify) {}
+    explicit CMmPkt(IMmPktNotify* notify) : m_notify(notify) {}
 
     void OnInputReport(const uint8_t* report, int length);
     // Parses one accepted packet; `length` counts the bytes that belong to it (CRC excluded).
     void ParsePacket(const uint8_t* packet, size_t length, bool waited);
 
-    uint16_t TextFill() const { return textFill_; }
-    uint16_t BinaryFill() const { return binFill_; }
-    uint16_t PendingDataLength() const { return pendingLength_; }
+    uint16_t TextFill() const { return m_textFill; }
+    uint16_t BinaryFill() const { return m_binFill; }
+    uint16_t PendingDataLength() const { return m_pendingLength; }
 
 private:
     void CompleteText();
     void CompleteBinary();
     void Emit(const Kv7Report* report, bool waited);
 
-    IMmPktNotify* notify_;
-    uint8_t text_[kAssemblyBuffer] = {};
-    uint16_t textFill_ = 0;
-    uint8_t bin_[kAssemblyBuffer] = {};
-    uint16_t binFill_ = 0;
-    uint16_t pendingLength_ = 0;
-    uint16_t headerEnd_ = 0;
+    IMmPktNotify* m_notify;
+    uint8_t m_text[kAssemblyBuffer] = {};
+    uint16_t m_textFill = 0;
+    uint8_t m_bin[kAssemblyBuffer] = {};
+    uint16_t m_binFill = 0;
+    uint16_t m_pendingLength = 0;
+    uint16_t m_headerEnd = 0;
 };
 
 }  // namespace kv7_hid_library

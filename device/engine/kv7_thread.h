@@ -14,7 +14,7 @@ namespace kv7_hid_library {
 
 class CKv7Thread {
 public:
-    explicit CKv7Thread(IKv7Platform* platform = nullptr) : platform_(platform) {}
+    explicit CKv7Thread(IKv7Platform* platform = nullptr) : m_platform(platform) {}
     virtual ~CKv7Thread();
     CKv7Thread(const CKv7Thread&) = delete;
     CKv7Thread& operator=(const CKv7Thread&) = delete;
@@ -23,10 +23,10 @@ public:
     // Requests the stop and waits for the body to end; on the thread itself it only requests it.
     void Stop();
     void RequestStop();
-    bool IsStopRequested() const { return stop_.load(std::memory_order_acquire); }
-    bool IsRunning() const { return thread_.joinable(); }
-    bool IsCurrentThread() const { return thread_.get_id() == std::this_thread::get_id(); }
-    void SetPriority(int priorityClass) { priority_ = priorityClass; }
+    bool IsStopRequested() const { return m_stop.load(std::memory_order_acquire); }
+    bool IsRunning() const { return m_thread.joinable(); }
+    bool IsCurrentThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
+    void SetPriority(int priorityClass) { m_priority = priorityClass; }
 
 protected:
     virtual bool Run() = 0;
@@ -34,12 +34,12 @@ protected:
     bool Sleep(int ms);
 
 private:
-    IKv7Platform* platform_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    int priority_ = 1;
+    IKv7Platform* m_platform;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_priority = 1;
 };
 
 // Calls its target every interval until stopped (the instant-mode refresh and periodic duties).
@@ -60,8 +60,8 @@ protected:
     bool Run() override;
 
 private:
-    ITimer* target_ = nullptr;
-    int interval_ = 100;
+    ITimer* m_target = nullptr;
+    int m_interval = 100;
 };
 
 }  // namespace kv7_hid_library

@@ -631,4 +631,42 @@ TEST_F(EngineTest, ConcurrentSendersNeverInterleaveReports) {
     EXPECT_GT(device.InstantModeCount(), 1);
 }
 
+// A mode's send that the device is slow to take holds no lock that the read thread needs: reports
+// pass the filter and reach the owner meanwhile, and the mask can be read.
+TEST_F(EngineTest, ReportsPassWhileAModeIsBeingSent) {
+    HKV7 h = OpenWithEvents();
+    ASSERT_NE(h, nullptr);
+    ASSERT_GT(Kv7SetInstantMode(h, REPORT_MASK_TPT, 5000, -1), 0);
+    world.HoldWrites(true);
+    std::thread sender(
+        [&] { EXPECT_EQ(Kv7SetInstantMode(h, REPORT_MASK_TPT | REPORT_MASK_MSG, 5000, -1), 1); });
+    ASSERT_TRUE(Eventually([&] { return world.HeldWriters() == 1; }));
+    device.SendTouch(PART_CAM1, 1, {{{10, 20, 3, 4, 2}}});
+    EXPECT_TRUE(Eventually([&] { return events.Count(REPORT_TPT) == 1; }));
+    EXPECT_EQ(h->ReportMask(), REPORT_MASK_TPT | REPORT_MASK_MSG);
+    EXPECT_EQ(world.HeldWriters(), 1);  // the send was still waiting all along
+    world.HoldWrites(false);
+    sender.join();
+    EXPECT_TRUE(Eventually([&] { return device.LastInstantMode().rfind("instant_mode=MT,5000", 0) == 0; }))
+        << device.LastInstantMode();
+    Kv7Close(h);
+}
+
+// Modes set from two threads while the timer refreshes: the device ends with the last mode set.
+TEST_F(EngineTest, ARefreshNeverOvertakesANewerMode) {
+    SimPlatform timed{world, 100, /*manualTimer=*/false};
+    Kv7SetPlatform(&timed);
+    HKV7 h = OpenWithEvents();
+    ASSERT_NE(h, nullptr);
+    ASSERT_GT(Kv7SetInstantMode(h, REPORT_MASK_MSG, 100, -1), 0);  // refresh on every tick
+    for (int i = 0; i < 30; ++i) {
+        const int mask = (i % 2) ? REPORT_MASK_TPT : REPORT_MASK_GST;
+        ASSERT_EQ(Kv7SetInstantMode(h, mask, 100, -1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    }
+    ASSERT_EQ(Kv7SetInstantMode(h, REPORT_MASK_MSG | REPORT_MASK_TPT, 5000, -1), 1);
+    Kv7Close(h);
+    EXPECT_EQ(device.LastInstantMode().rfind("instant_mode=MT,5000", 0), 0u) << device.LastInstantMode();
+}
+
 }  // namespace

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "lxw/handles.h"
 
 namespace {
 
@@ -32,55 +35,54 @@ class Child {
 public:
     Child(const std::wstring& exe, const std::wstring& tag) {
         SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-        HANDLE childIn = nullptr, childOut = nullptr;
-        CreatePipe(&childIn, &in_, &sa, 0);
-        CreatePipe(&out_, &childOut, &sa, 0);
-        SetHandleInformation(in_, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(out_, HANDLE_FLAG_INHERIT, 0);
+        lxw::unique_handle childIn, childOut;
+        CreatePipe(childIn.put(), m_in.put(), &sa, 0);
+        CreatePipe(m_out.put(), childOut.put(), &sa, 0);
+        SetHandleInformation(m_in.get(), HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(m_out.get(), HANDLE_FLAG_INHERIT, 0);
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = childIn;
-        si.hStdOutput = childOut;
+        si.hStdInput = childIn.get();
+        si.hStdOutput = childOut.get();
         si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         std::wstring cmd = L"\"" + BinDir() + exe + L"\" " + tag;
-        started_ =
-            CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi_);
-        CloseHandle(childIn);
-        CloseHandle(childOut);
+        PROCESS_INFORMATION pi{};
+        m_started =
+            CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        if (m_started) {
+            m_process.reset(pi.hProcess);
+            m_thread.reset(pi.hThread);
+            m_pid = pi.dwProcessId;
+        }
     }
     ~Child() {
-        if (started_) {
-            if (WaitForSingleObject(pi_.hProcess, 3000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
-            CloseHandle(pi_.hProcess);
-            CloseHandle(pi_.hThread);
-        }
-        CloseHandle(in_);
-        CloseHandle(out_);
+        if (m_started && WaitForSingleObject(m_process.get(), 3000) != WAIT_OBJECT_0)
+            TerminateProcess(m_process.get(), 1);
     }
-    bool Started() const { return started_; }
-    DWORD Pid() const { return pi_.dwProcessId; }
+    bool Started() const { return m_started; }
+    DWORD Pid() const { return m_pid; }
 
     std::string Ask(const std::string& command, DWORD timeout = 15000) {
         std::string line = command + "\n";
         DWORD written = 0;
-        WriteFile(in_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        WriteFile(m_in.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         const DWORD until = GetTickCount() + timeout;
         for (;;) {
-            size_t nl = buffer_.find('\n');
+            size_t nl = m_buffer.find('\n');
             if (nl != std::string::npos) {
-                std::string answer = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
+                std::string answer = m_buffer.substr(0, nl);
+                m_buffer.erase(0, nl + 1);
                 if (!answer.empty() && answer.back() == '\r') answer.pop_back();
                 return answer;
             }
             DWORD available = 0;
-            if (!PeekNamedPipe(out_, nullptr, 0, nullptr, &available, nullptr)) return "<gone>";
+            if (!PeekNamedPipe(m_out.get(), nullptr, 0, nullptr, &available, nullptr)) return "<gone>";
             if (available) {
                 char chunk[256];
                 DWORD got = 0;
-                ReadFile(out_, chunk, std::min<DWORD>(available, sizeof(chunk)), &got, nullptr);
-                buffer_.append(chunk, got);
+                ReadFile(m_out.get(), chunk, std::min<DWORD>(available, sizeof(chunk)), &got, nullptr);
+                m_buffer.append(chunk, got);
                 continue;
             }
             if (GetTickCount() > until) return "<timeout>";
@@ -89,48 +91,48 @@ public:
     }
 
     void Kill() {
-        TerminateProcess(pi_.hProcess, 9);
-        WaitForSingleObject(pi_.hProcess, 5000);
+        TerminateProcess(m_process.get(), 9);
+        WaitForSingleObject(m_process.get(), 5000);
     }
 
 private:
-    PROCESS_INFORMATION pi_{};
-    HANDLE in_ = nullptr, out_ = nullptr;
-    bool started_ = false;
-    std::string buffer_;
+    lxw::unique_handle m_process, m_thread;
+    DWORD m_pid = 0;
+    lxw::unique_handle m_in, m_out;
+    bool m_started = false;
+    std::string m_buffer;
 };
 
 class Broker {
 public:
-    explicit Broker(const std::wstring& tag) : process_(L"kv7_sim_broker.exe", tag) {
+    explicit Broker(const std::wstring& tag) : m_process(L"kv7_sim_broker.exe", tag) {
         const std::wstring name = L"\\\\.\\pipe\\kv7sim-ctl-" + tag;
-        for (int i = 0; i < 100 && control_ == INVALID_HANDLE_VALUE; ++i) {
-            control_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                                   nullptr);
-            if (control_ == INVALID_HANDLE_VALUE) Sleep(50);
+        for (int i = 0; i < 100 && !m_control; ++i) {
+            m_control.reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+            if (!m_control) Sleep(50);
         }
     }
     ~Broker() {
-        if (control_ != INVALID_HANDLE_VALUE) {
+        if (m_control) {
             DWORD written = 0;
-            WriteFile(control_, "quit\n", 5, &written, nullptr);
-            CloseHandle(control_);
+            WriteFile(m_control.get(), "quit\n", 5, &written, nullptr);
         }
     }
-    bool Ready() const { return control_ != INVALID_HANDLE_VALUE; }
+    bool Ready() const { return static_cast<bool>(m_control); }
     std::string Ask(const std::string& command) {
         std::string line = command + "\n";
         DWORD io = 0;
-        WriteFile(control_, line.data(), static_cast<DWORD>(line.size()), &io, nullptr);
+        WriteFile(m_control.get(), line.data(), static_cast<DWORD>(line.size()), &io, nullptr);
         std::string answer;
         char c;
-        while (ReadFile(control_, &c, 1, &io, nullptr) && io == 1 && c != '\n') answer += c;
+        while (ReadFile(m_control.get(), &c, 1, &io, nullptr) && io == 1 && c != '\n') answer += c;
         return answer;
     }
 
 private:
-    Child process_;
-    HANDLE control_ = INVALID_HANDLE_VALUE;
+    Child m_process;
+    lxw::unique_file m_control;
 };
 
 struct TableView {
@@ -172,6 +174,9 @@ TEST(Kv7SharedDevice, ClientProcessesShareOneDevice) {
     // Masks merge into the one mode the device gets; each client keeps its own reports.
     EXPECT_EQ(a.Ask("mode 20 5000 -1"), "1");
     EXPECT_EQ(b.Ask("mode 1 5000 -1"), "1");
+    // The two modes travel over two pipes, so the device may take a's after b's; the active
+    // client's refresh (at 70 % of 5000 ms, 35 ticks) sends the merged mode again.
+    EXPECT_EQ(a.Ask("tick 35"), "ok");
     EXPECT_TRUE(Eventually([&] { return broker.Ask("mode?").rfind("instant_mode=MT,5000", 0) == 0; }))
         << broker.Ask("mode?");
     t = ParseTable(a.Ask("table"));
@@ -183,12 +188,21 @@ TEST(Kv7SharedDevice, ClientProcessesShareOneDevice) {
     EXPECT_TRUE(Eventually([&] { return a.Ask("reports") == "1 0" && b.Ask("reports") == "0 1"; }))
         << a.Ask("reports") << " / " << b.Ask("reports");
 
-    // Packet ids come from the shared counter: alternate senders never repeat one.
+    // Packet ids come from the shared counter: alternate senders never repeat one, and each takes
+    // the one after the last. The device reads the two clients over two pipes, so it may see them
+    // in any order: it must see each id exactly once.
     broker.Ask("clear");
     std::vector<int> ids;
     for (int i = 0; i < 6; ++i) ids.push_back(std::stoi((i % 2 ? b : a).Ask("send quiet")));
     for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] % 255 + 1);
-    EXPECT_TRUE(Eventually([&] { return Numbers(broker.Ask("ids?")) == ids; })) << broker.Ask("ids?");
+    std::vector<int> sent = ids;
+    std::sort(sent.begin(), sent.end());
+    auto seenByDevice = [&] {
+        std::vector<int> seen = Numbers(broker.Ask("ids?"));
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    EXPECT_TRUE(Eventually([&] { return seenByDevice() == sent; })) << broker.Ask("ids?");
 
     // The foreground moves to b's window: b's tenth tick makes its slot the active one.
     ASSERT_EQ(b.Ask("fg"), "ok");

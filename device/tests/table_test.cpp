@@ -5,7 +5,7 @@
 #include <set>
 
 #include "kv7_client_table.h"
-#include "kv7_lock.h"
+#include "kv7_lock_p.h"
 #include "kv7_text.h"
 
 using namespace kv7_hid_library;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "lxw/handles.h"
 #include "sim/sim_device.h"
 #include "win_pipe_transport.h"
 
@@ -18,21 +19,23 @@ namespace {
 
 SimDevice g_device;
 std::mutex g_clientsMutex;
-std::vector<HANDLE> g_clients;
+std::vector<HANDLE> g_clients;  // the pipes of the clients' threads, which own them
 
 void WriteAll(HANDLE pipe, const void* data, DWORD length) {
+    lxw::unique_handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ov.hEvent = done.get();
     DWORD written = 0;
     if (WriteFile(pipe, data, length, &written, &ov) || GetLastError() == ERROR_IO_PENDING) {
         GetOverlappedResult(pipe, &ov, &written, TRUE);
     }
-    CloseHandle(ov.hEvent);
 }
 
-void ServeClient(HANDLE pipe) {
+void ServeClient(lxw::unique_file owned) {
+    HANDLE pipe = owned.get();
     std::vector<uint8_t> pending;
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    lxw::unique_handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE event = done.get();
     for (;;) {
         uint8_t buffer[640];
         OVERLAPPED ov{};
@@ -47,7 +50,6 @@ void ServeClient(HANDLE pipe) {
             pending.erase(pending.begin(), pending.begin() + 64);
         }
     }
-    CloseHandle(event);
     std::lock_guard<std::mutex> lock(g_clientsMutex);
     for (auto it = g_clients.begin(); it != g_clients.end(); ++it) {
         if (*it == pipe) {
@@ -56,34 +58,30 @@ void ServeClient(HANDLE pipe) {
         }
     }
     DisconnectNamedPipe(pipe);
-    CloseHandle(pipe);
 }
 
 void AcceptClients(std::wstring name) {
     for (;;) {
-        HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                       PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 64 * 256,
-                                       64 * 256, 0, nullptr);
-        if (pipe == INVALID_HANDLE_VALUE) return;
+        lxw::unique_file pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                               PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 64 * 256,
+                                               64 * 256, 0, nullptr));
+        if (!pipe) return;
+        lxw::unique_handle connectDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         OVERLAPPED ov{};
-        ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        bool connected = ConnectNamedPipe(pipe, &ov) != FALSE;
+        ov.hEvent = connectDone.get();
+        bool connected = ConnectNamedPipe(pipe.get(), &ov) != FALSE;
         if (!connected) {
             DWORD e = GetLastError();
             DWORD ignored = 0;
             connected = e == ERROR_PIPE_CONNECTED ||
-                        (e == ERROR_IO_PENDING && GetOverlappedResult(pipe, &ov, &ignored, TRUE));
+                        (e == ERROR_IO_PENDING && GetOverlappedResult(pipe.get(), &ov, &ignored, TRUE));
         }
-        CloseHandle(ov.hEvent);
-        if (!connected) {
-            CloseHandle(pipe);
-            continue;
-        }
+        if (!connected) continue;
         {
             std::lock_guard<std::mutex> lock(g_clientsMutex);
-            g_clients.push_back(pipe);
+            g_clients.push_back(pipe.get());
         }
-        std::thread(ServeClient, pipe).detach();
+        std::thread(ServeClient, std::move(pipe)).detach();
     }
 }
 
@@ -121,9 +119,10 @@ int wmain(int argc, wchar_t** argv) {
     });
     std::thread(AcceptClients, DataPipeName(tag)).detach();
 
-    HANDLE control = CreateNamedPipeW(ControlPipeName(tag).c_str(), PIPE_ACCESS_DUPLEX,
-                                      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
-    if (control == INVALID_HANDLE_VALUE) return 3;
+    lxw::unique_file controlPipe(CreateNamedPipeW(ControlPipeName(tag).c_str(), PIPE_ACCESS_DUPLEX,
+                                                  PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+    if (!controlPipe) return 3;
+    HANDLE control = controlPipe.get();
     if (!ConnectNamedPipe(control, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 4;
     std::string line;
     for (;;) {
@@ -140,6 +139,5 @@ int wmain(int argc, wchar_t** argv) {
         WriteFile(control, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
         line.clear();
     }
-    CloseHandle(control);
     return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 
 class PipeTransport final : public IKv7Transport {
 public:
-    explicit PipeTransport(std::wstring tag) : tag_(std::move(tag)) {}
+    explicit PipeTransport(std::wstring tag) : m_tag(std::move(tag)) {}
     ~PipeTransport() override { Close(); }
 
     int Count(uint16_t v, uint16_t p, uint16_t i) override {
@@ -27,54 +27,55 @@ public:
     }
     bool Open(uint16_t v, uint16_t p, uint16_t i, int index) override {
         if (!GetPath(v, p, i, index)) return false;
-        const std::wstring name = DataPipeName(tag_);
+        const std::wstring name = DataPipeName(m_tag);
         for (int attempt = 0; attempt < 50; ++attempt) {
-            pipe_ = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OVERLAPPED, nullptr);
-            if (pipe_ != INVALID_HANDLE_VALUE) break;
+            m_pipe.reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OVERLAPPED, nullptr));
+            if (m_pipe) break;
             WaitNamedPipeW(name.c_str(), 100);
         }
-        if (pipe_ == INVALID_HANDLE_VALUE) return false;
-        stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        open_ = true;
-        reader_ = std::thread([this] { ReadLoop(); });
+        if (!m_pipe) return false;
+        m_stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        m_open = true;
+        m_reader = std::thread([this] { ReadLoop(); });
         return true;
     }
-    bool IsOpen() override { return open_; }
-    void SetReadCallbacks(const Kv7ReadCallbacks* c) override { callbacks_ = c ? *c : Kv7ReadCallbacks{}; }
+    bool IsOpen() override { return m_open; }
+    void SetReadCallbacks(const Kv7ReadCallbacks* c) override { m_callbacks = c ? *c : Kv7ReadCallbacks{}; }
     bool Write(const uint8_t* report, int length) override {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (!open_) return false;
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (!m_open) return false;
         uint8_t out[64] = {};
         std::memcpy(out, report, std::min(length, 64));
+        lxw::unique_handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         OVERLAPPED ov{};
-        ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ov.hEvent = done.get();
         DWORD written = 0;
-        bool ok = WriteFile(pipe_, out, 64, &written, &ov) || GetLastError() == ERROR_IO_PENDING;
-        if (ok) ok = GetOverlappedResult(pipe_, &ov, &written, TRUE) && written == 64;
-        CloseHandle(ov.hEvent);
+        bool ok = WriteFile(m_pipe.get(), out, 64, &written, &ov) || GetLastError() == ERROR_IO_PENDING;
+        if (ok) ok = GetOverlappedResult(m_pipe.get(), &ov, &written, TRUE) && written == 64;
         return ok;
     }
     bool GetFeature(uint8_t*, int) override { return false; }
     bool SetFeature(const uint8_t*, int) override { return false; }
     void Close() override {
-        if (reader_.joinable()) {
-            SetEvent(stop_);
-            if (reader_.get_id() == std::this_thread::get_id()) return;
-            reader_.join();
+        if (m_reader.joinable()) {
+            SetEvent(m_stop.get());
+            if (m_reader.get_id() == std::this_thread::get_id()) return;
+            m_reader.join();
         }
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
-        if (stop_) CloseHandle(stop_);
-        pipe_ = INVALID_HANDLE_VALUE;
-        stop_ = nullptr;
-        open_ = false;
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        m_pipe.reset();
+        m_stop.reset();
+        m_open = false;
     }
-    const char* OpenPath() override { return open_ ? kSimPath : nullptr; }
+    const char* OpenPath() override { return m_open ? kSimPath : nullptr; }
 
 private:
     void ReadLoop() {
-        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        lxw::unique_handle readDone(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        HANDLE event = readDone.get();
+        HANDLE pipe = m_pipe.get();
+        HANDLE stop = m_stop.get();
         std::vector<uint8_t> pending;
         bool lost = false;
         for (;;) {
@@ -82,39 +83,37 @@ private:
             OVERLAPPED ov{};
             ov.hEvent = event;
             DWORD got = 0;
-            if (!ReadFile(pipe_, buffer, sizeof(buffer), nullptr, &ov) &&
-                GetLastError() != ERROR_IO_PENDING) {
+            if (!ReadFile(pipe, buffer, sizeof(buffer), nullptr, &ov) && GetLastError() != ERROR_IO_PENDING) {
                 lost = true;
                 break;
             }
-            HANDLE waits[2] = {event, stop_};
+            HANDLE waits[2] = {event, stop};
             if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-                CancelIo(pipe_);
-                GetOverlappedResult(pipe_, &ov, &got, TRUE);
+                CancelIo(pipe);
+                GetOverlappedResult(pipe, &ov, &got, TRUE);
                 break;
             }
-            if (!GetOverlappedResult(pipe_, &ov, &got, FALSE)) {
+            if (!GetOverlappedResult(pipe, &ov, &got, FALSE)) {
                 lost = true;
                 break;
             }
             pending.insert(pending.end(), buffer, buffer + got);
             const size_t whole = pending.size() / 64 * 64;
-            if (whole && callbacks_.data)
-                callbacks_.data(pending.data(), static_cast<int>(whole), callbacks_.user);
+            if (whole && m_callbacks.data)
+                m_callbacks.data(pending.data(), static_cast<int>(whole), m_callbacks.user);
             pending.erase(pending.begin(), pending.begin() + static_cast<long>(whole));
         }
-        CloseHandle(event);
-        if (lost && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0 && callbacks_.lost)
-            callbacks_.lost(callbacks_.user);
+        if (lost && WaitForSingleObject(stop, 0) != WAIT_OBJECT_0 && m_callbacks.lost)
+            m_callbacks.lost(m_callbacks.user);
     }
 
-    std::wstring tag_;
-    HANDLE pipe_ = INVALID_HANDLE_VALUE;
-    HANDLE stop_ = nullptr;
-    bool open_ = false;
-    Kv7ReadCallbacks callbacks_;
-    std::mutex writeMutex_;
-    std::thread reader_;
+    std::wstring m_tag;
+    lxw::unique_file m_pipe;
+    lxw::unique_handle m_stop;
+    bool m_open = false;
+    Kv7ReadCallbacks m_callbacks;
+    std::mutex m_writeMutex;
+    std::thread m_reader;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "kv7_platform.h"
 #include "kv7_win.h"
+#include "lxw/handles.h"
 
 namespace kv7sim {
 
@@ -23,14 +24,14 @@ std::unique_ptr<kv7_hid_library::IKv7Transport> CreatePipeTransport(const std::w
 // The Windows system with the pipe in place of HID; the instant-mode timer is driven by hand.
 class PipePlatform : public kv7_hid_library::CKv7WinPlatform {
 public:
-    explicit PipePlatform(std::wstring tag) : tag_(std::move(tag)) {}
+    explicit PipePlatform(std::wstring tag) : m_tag(std::move(tag)) {}
     std::unique_ptr<kv7_hid_library::IKv7Transport> CreateTransport() override {
-        return CreatePipeTransport(tag_);
+        return CreatePipeTransport(m_tag);
     }
     bool RunTimerThread() override { return false; }
 
 private:
-    std::wstring tag_;
+    std::wstring m_tag;
 };
 
 }  // namespace kv7sim

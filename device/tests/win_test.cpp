@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <cstring>
 #include <thread>
 
 #include "kv7_client_table.h"
 #include "kv7_win.h"
+#include "lxw/handles.h"
 
 using namespace kv7_hid_library;
 
@@ -17,6 +20,39 @@ namespace {
 template <class T>
 T Bind(HMODULE m, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+std::wstring BinDir() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(towlower(c));
+    return s;
+}
+
+// First in this program: nothing may have bound hid.dll before it.
+TEST(Kv7Hid, BoundFromTheSystemFolderOnly) {
+    ASSERT_EQ(GetModuleHandleW(L"hid.dll"), nullptr);
+    const std::wstring planted = BinDir() + L"planted";
+    ASSERT_NE(GetFileAttributesW((planted + L"\\hid.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(SetDllDirectoryW(planted.c_str()));
+    {
+        CKv7WinPlatform system;
+        system.CreateTransport()->Count(0x2200, 0x3100, 1);
+    }
+    SetDllDirectoryW(nullptr);
+    wchar_t mark[8] = {};
+    EXPECT_EQ(GetEnvironmentVariableW(L"KV7_STAND_IN_HID_LOADED", mark, 8), 0u) << "planted hid.dll loaded";
+    HMODULE hid = GetModuleHandleW(L"hid.dll");
+    ASSERT_NE(hid, nullptr);
+    wchar_t loaded[MAX_PATH] = {}, system[MAX_PATH] = {};
+    GetModuleFileNameW(hid, loaded, MAX_PATH);
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(Lower(loaded).rfind(Lower(system) + L"\\", 0), 0u) << "loaded from " << Lower(loaded).c_str();
 }
 
 TEST(Kv7Module, WithoutADeviceOpenFailsWithNoDevice) {
@@ -42,9 +78,8 @@ TEST(Kv7Module, WithoutADeviceOpenFailsWithNoDevice) {
     EXPECT_EQ(lastError(), -9);
     // Nothing was created on the way: no client table, no download flag.
     for (const char* name : {"Kv70Handle@SHARED_MEMORY", "Kv70DownloadCheck@SHARED_MEMORY"}) {
-        HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
-        EXPECT_EQ(mapping, nullptr) << name;
-        if (mapping) CloseHandle(mapping);
+        lxw::unique_handle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
+        EXPECT_FALSE(mapping) << name;
     }
     FreeLibrary(lib);
 }

@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "kv7_handle.h"
+#include "lxw/handles.h"
 #include "kv7_text.h"
 #include "kv7_win.h"
 
 namespace kv7_hid_library {
 namespace {
 
-// hid.dll bound by name, so that the library loads where it is missing and simply finds no
-// device there. Bound on first use rather than inside the loader lock.
+// hid.dll bound at run time, so that the library loads where it is missing and simply finds no
+// device there. Bound on first use rather than inside the loader lock, and only from the system
+// folder: a hid.dll in the program's folder, the current folder or the path is never loaded.
 struct CHidDll {
-    HMODULE module = nullptr;
+    lxw::unique_hmodule module;
     void(__stdcall* GetHidGuid)(LPGUID) = nullptr;
     BOOLEAN(__stdcall* GetPreparsedData)(HANDLE, PHIDP_PREPARSED_DATA*) = nullptr;
     BOOLEAN(__stdcall* FreePreparsedData)(PHIDP_PREPARSED_DATA) = nullptr;
@@ -45,10 +47,10 @@ struct CHidDll {
 private:
     template <class T>
     void Bind(T& fn, const char* name) {
-        fn = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        fn = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module.get(), name)));
     }
     void Load() {
-        module = LoadLibraryA("hid.dll");
+        module.reset(LoadLibraryExW(L"hid.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
         if (!module) return;
         Bind(GetHidGuid, "HidD_GetHidGuid");
         Bind(GetPreparsedData, "HidD_GetPreparsedData");
@@ -62,13 +64,22 @@ private:
     }
 };
 
+// Owner of a SetupDi device-information list.
+struct DeviceInfoListTraits {
+    using type = HDEVINFO;
+    static type invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool valid(type h) noexcept { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void close(type h) noexcept { SetupDiDestroyDeviceInfoList(h); }
+};
+using DeviceInfoList = lxw::UniqueHandle<DeviceInfoListTraits>;
+
 constexpr NTSTATUS kHidpSuccess = static_cast<NTSTATUS>(0x00110000);
 
 struct HidInterface {
     std::string path;
-    HANDLE query = INVALID_HANDLE_VALUE;
-    HANDLE read = INVALID_HANDLE_VALUE;
-    HANDLE write = INVALID_HANDLE_VALUE;
+    lxw::unique_file query;
+    lxw::unique_file read;
+    lxw::unique_file write;
     PHIDP_PREPARSED_DATA preparsed = nullptr;
     HIDP_CAPS caps{};
     HIDD_ATTRIBUTES attributes{};
@@ -76,11 +87,11 @@ struct HidInterface {
 
     // Query handle with preparsed data, attributes and capabilities.
     bool OpenForQuery(const CHidDll& hid) {
-        query = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-        if (query == INVALID_HANDLE_VALUE) return false;
+        query.reset(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr));
+        if (!query) return false;
         attributes.Size = sizeof(attributes);
-        if (!hid.GetPreparsedData(query, &preparsed) || !hid.GetAttributes(query, &attributes) ||
+        if (!hid.GetPreparsedData(query.get(), &preparsed) || !hid.GetAttributes(query.get(), &attributes) ||
             hid.GetCaps(preparsed, &caps) != kHidpSuccess) {
             Close(hid);
             return false;
@@ -90,10 +101,9 @@ struct HidInterface {
     }
 
     void Close(const CHidDll& hid) {
-        for (HANDLE* h : {&query, &read, &write}) {
-            if (*h != INVALID_HANDLE_VALUE) CloseHandle(*h);
-            *h = INVALID_HANDLE_VALUE;
-        }
+        query.reset();
+        read.reset();
+        write.reset();
         if (preparsed && hid.FreePreparsedData) hid.FreePreparsedData(preparsed);
         preparsed = nullptr;
         open = false;
@@ -106,8 +116,9 @@ std::vector<HidInterface> Enumerate(const CHidDll& hid) {
     if (!hid.HasCore()) return records;
     GUID guid;
     hid.GetHidGuid(&guid);
-    HDEVINFO info = SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (info == INVALID_HANDLE_VALUE) return records;
+    DeviceInfoList list(SetupDiGetClassDevsW(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!list) return records;
+    HDEVINFO info = list.get();
     records.reserve(8);
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA data{};
@@ -141,100 +152,102 @@ std::vector<HidInterface> Enumerate(const CHidDll& hid) {
         }
         records.push_back(std::move(record));
     }
-    SetupDiDestroyDeviceInfoList(info);
     return records;
 }
 
 class CHidTransport final : public IKv7Transport {
 public:
-    CHidTransport() : hid_(CHidDll::Get()) {}
+    CHidTransport() : m_hid(CHidDll::Get()) {}
     ~CHidTransport() override { Close(); }
 
     int Count(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber) override {
-        if (!hid_.HasCore()) return 0;
-        auto records = Enumerate(hid_);
+        if (!m_hid.HasCore()) return 0;
+        auto records = Enumerate(m_hid);
         int count = 0;
         for (HidInterface& r : records) {
             if (Matches(r, vendorId, productId, interfaceNumber)) ++count;
-            r.Close(hid_);
+            r.Close(m_hid);
         }
         return count;
     }
 
     const char* GetPath(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) override {
-        lookedUp_.clear();
-        if (!hid_.HasCore()) return nullptr;
-        auto records = Enumerate(hid_);
+        m_lookedUp.clear();
+        if (!m_hid.HasCore()) return nullptr;
+        auto records = Enumerate(m_hid);
         int seen = 0;
         bool found = false;
         for (HidInterface& r : records) {
             if (!found && Matches(r, vendorId, productId, interfaceNumber) && seen++ == index) {
-                lookedUp_ = r.path;
+                m_lookedUp = r.path;
                 found = true;
             }
-            r.Close(hid_);
+            r.Close(m_hid);
         }
-        return found ? lookedUp_.c_str() : nullptr;
+        return found ? m_lookedUp.c_str() : nullptr;
     }
 
     bool Open(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) override {
         const char* path = GetPath(vendorId, productId, interfaceNumber, index);
         if (!path) return false;
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        open_.path = path;
-        if (!open_.OpenForQuery(hid_)) return false;
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        m_open.path = path;
+        if (!m_open.OpenForQuery(m_hid)) return false;
         const DWORD flags = FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING;
-        open_.read = CreateFileA(open_.path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
-        open_.write = CreateFileA(open_.path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
-        if (open_.read == INVALID_HANDLE_VALUE || open_.write == INVALID_HANDLE_VALUE) {
-            open_.Close(hid_);
+        m_open.read.reset(CreateFileA(m_open.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
+                                      nullptr));
+        m_open.write.reset(CreateFileA(m_open.path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags,
+                                       nullptr));
+        if (!m_open.read || !m_open.write) {
+            m_open.Close(m_hid);
             return false;
         }
-        for (HANDLE h : {open_.read, open_.query}) {
-            if (hid_.SetNumInputBuffers) hid_.SetNumInputBuffers(h, 512);
-            if (hid_.FlushQueue) hid_.FlushQueue(h);
+        for (HANDLE h : {m_open.read.get(), m_open.query.get()}) {
+            if (m_hid.SetNumInputBuffers) m_hid.SetNumInputBuffers(h, 512);
+            if (m_hid.FlushQueue) m_hid.FlushQueue(h);
         }
-        stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!stop_) {
-            open_.Close(hid_);
+        m_stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!m_stop) {
+            m_open.Close(m_hid);
             return false;
         }
-        reader_ = std::thread([this] { ReadLoop(); });
+        m_reader = std::thread([this] { ReadLoop(); });
         return true;
     }
 
     bool IsOpen() override {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        return open_.open;
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        return m_open.open;
     }
 
     void SetReadCallbacks(const Kv7ReadCallbacks* callbacks) override {
-        callbacks_ = callbacks ? *callbacks : Kv7ReadCallbacks{};
+        m_callbacks = callbacks ? *callbacks : Kv7ReadCallbacks{};
     }
 
     bool Write(const uint8_t* report, int length) override {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (!open_.open || open_.write == INVALID_HANDLE_VALUE) return false;
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (!m_open.open || !m_open.write) return false;
         // Exactly one output report of the interface's length, whatever the caller holds.
-        std::vector<uint8_t> out(std::max<size_t>(open_.caps.OutputReportByteLength, 1), 0);
+        std::vector<uint8_t> out(std::max<size_t>(m_open.caps.OutputReportByteLength, 1), 0);
         std::memcpy(out.data(), report,
                     std::min<size_t>(out.size(), static_cast<size_t>(std::max(length, 0))));
-        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        lxw::unique_handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!event) return false;
         OVERLAPPED ov{};
-        ov.hEvent = event;
+        ov.hEvent = event.get();
         DWORD written = 0;
         bool ok;
-        if (WriteFile(open_.write, out.data(), static_cast<DWORD>(out.size()), &written, &ov)) {
+        if (WriteFile(m_open.write.get(), out.data(), static_cast<DWORD>(out.size()), &written, &ov)) {
             ok = written == out.size();
         } else if (GetLastError() == ERROR_IO_PENDING) {
-            if (WaitForSingleObject(event, 1000) == WAIT_OBJECT_0) {
-                ok = GetOverlappedResult(open_.write, &ov, &written, FALSE) != FALSE;
+            if (WaitForSingleObject(event.get(), 1000) == WAIT_OBJECT_0) {
+                ok = GetOverlappedResult(m_open.write.get(), &ov, &written, FALSE) != FALSE;
             } else {
-                CancelIo(open_.write);
-                GetOverlappedResult(open_.write, &ov, &written, TRUE);  // the buffer stays ours until then
+                CancelIo(m_open.write.get());
+                GetOverlappedResult(m_open.write.get(), &ov, &written,
+                                    TRUE);  // the buffer stays ours until then
                 ok = false;
             }
         } else {
@@ -242,36 +255,34 @@ public:
                                                                              : Kv70ErrorSendFail);
             ok = false;
         }
-        CloseHandle(event);
         return ok;
     }
 
     bool GetFeature(uint8_t* buffer, int length) override {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        return open_.open && hid_.GetFeature && buffer && length > 0 &&
-               hid_.GetFeature(open_.query, buffer, static_cast<ULONG>(length));
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        return m_open.open && m_hid.GetFeature && buffer && length > 0 &&
+               m_hid.GetFeature(m_open.query.get(), buffer, static_cast<ULONG>(length));
     }
 
     bool SetFeature(const uint8_t* buffer, int length) override {
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (!open_.open || !hid_.SetFeature || !buffer || length <= 0) return false;
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (!m_open.open || !m_hid.SetFeature || !buffer || length <= 0) return false;
         std::vector<uint8_t> copy(buffer, buffer + length);
-        return hid_.SetFeature(open_.query, copy.data(), static_cast<ULONG>(length));
+        return m_hid.SetFeature(m_open.query.get(), copy.data(), static_cast<ULONG>(length));
     }
 
     void Close() override {
-        if (reader_.joinable()) {
-            SetEvent(stop_);
-            if (reader_.get_id() == std::this_thread::get_id()) return;  // whoever deletes us joins
-            reader_.join();
+        if (m_reader.joinable()) {
+            SetEvent(m_stop.get());
+            if (m_reader.get_id() == std::this_thread::get_id()) return;  // whoever deletes us joins
+            m_reader.join();
         }
-        std::lock_guard<std::mutex> lock(writeMutex_);
-        if (open_.open) open_.Close(hid_);
-        if (stop_) CloseHandle(stop_);
-        stop_ = nullptr;
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (m_open.open) m_open.Close(m_hid);
+        m_stop.reset();
     }
 
-    const char* OpenPath() override { return open_.open ? open_.path.c_str() : nullptr; }
+    const char* OpenPath() override { return m_open.open ? m_open.path.c_str() : nullptr; }
 
 private:
     static bool Matches(const HidInterface& r, uint16_t vendorId, uint16_t productId,
@@ -280,62 +291,69 @@ private:
                Kv7InterfaceNumberFromPath(r.path.c_str()) == interfaceNumber;
     }
 
-    // The read loop waits for a report or for the stop signal; a stop always ends it.
+    // The read loop waits for a report or for the stop signal; a stop always ends it. A read
+    // that fails for another reason than an unplug ends only that wait: reading goes on.
     void ReadLoop() {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!event) return;
-        const size_t reportLength = std::max<size_t>(open_.caps.InputReportByteLength, 1);
+        lxw::unique_handle readDone(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (!readDone) return;
+        HANDLE event = readDone.get();
+        HANDLE stop = m_stop.get();
+        HANDLE file = m_open.read.get();
+        const size_t reportLength = std::max<size_t>(m_open.caps.InputReportByteLength, 1);
         std::vector<uint8_t> buffer(reportLength * 10);
         bool lost = false, failed = false;
-        while (WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0) {
+        while (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0) {
             OVERLAPPED ov{};
             ov.hEvent = event;
             DWORD got = 0;
-            if (!ReadFile(open_.read, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &ov) &&
+            if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr, &ov) &&
                 GetLastError() != ERROR_IO_PENDING) {
                 failed = true;
                 break;
             }
-            HANDLE waits[2] = {event, stop_};
+            HANDLE waits[2] = {event, stop};
             const DWORD r = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
             if (r != WAIT_OBJECT_0) {
-                CancelIo(open_.read);
-                GetOverlappedResult(open_.read, &ov, &got, TRUE);
+                CancelIo(file);
+                GetOverlappedResult(file, &ov, &got, TRUE);
                 break;
             }
-            if (!GetOverlappedResult(open_.read, &ov, &got, FALSE)) {
-                if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED)
+            if (!GetOverlappedResult(file, &ov, &got, FALSE)) {
+                if (GetLastError() == ERROR_DEVICE_NOT_CONNECTED) {
                     lost = true;
-                else
-                    failed = true;
-                break;
+                    break;
+                }
+                // No data this time; a short wait on the stop signal keeps a lasting error from
+                // spinning.
+                WaitForSingleObject(stop, 10);
+                continue;
             }
-            if (got > 0 && callbacks_.data && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0) {
-                callbacks_.data(buffer.data(), static_cast<int>(std::min<size_t>(got, buffer.size())),
-                                callbacks_.user);
+            if (got > 0 && m_callbacks.data && WaitForSingleObject(stop, 0) != WAIT_OBJECT_0) {
+                m_callbacks.data(buffer.data(), static_cast<int>(std::min<size_t>(got, buffer.size())),
+                                 m_callbacks.user);
             }
         }
-        CloseHandle(event);
-        if (lost && callbacks_.lost) {
-            callbacks_.lost(callbacks_.user);
+        readDone.reset();
+        if (lost && m_callbacks.lost) {
+            m_callbacks.lost(m_callbacks.user);
             return;
         }
         if (failed) {
-            // A read error other than an unplug ends reading and closes the interface; later
+            // A read that cannot even be started ends reading and closes the interface; later
             // writes fail because nothing is open.
-            std::lock_guard<std::mutex> lock(writeMutex_);
-            open_.Close(hid_);
+            std::lock_guard<std::mutex> lock(m_writeMutex);
+            m_open.Close(m_hid);
         }
     }
 
-    const CHidDll& hid_;
-    std::string lookedUp_;
-    HidInterface open_;
-    Kv7ReadCallbacks callbacks_;
-    std::mutex writeMutex_;
-    HANDLE stop_ = nullptr;
-    std::thread reader_;
+    const CHidDll& m_hid;
+    std::string m_lookedUp;
+    HidInterface m_open;
+    Kv7ReadCallbacks m_callbacks;
+    std::mutex m_writeMutex;
+    lxw::unique_handle m_stop;
+    std::thread m_reader;
 };
 
 }  // namespace

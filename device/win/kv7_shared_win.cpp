@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kv7_lock.h"
+#include "kv7_lock_p.h"
 #include "kv7_win.h"
 
 namespace kv7_hid_library {
@@ -17,36 +17,36 @@ namespace {
 class UserSecurity {
 public:
     UserSecurity() {
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        lxw::unique_handle token;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return;
         BYTE buffer[256];
         DWORD length = 0;
         std::string sid;
-        if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &length)) {
+        if (GetTokenInformation(token.get(), TokenUser, buffer, sizeof(buffer), &length)) {
             char* text = nullptr;
             if (ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
                 sid = text;
                 LocalFree(text);
             }
         }
-        CloseHandle(token);
+        token.reset();
         if (sid.empty()) return;
         const std::string sddl = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;" + sid + ")S:(ML;;NW;;;ME)";
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
-                                                                  nullptr)) {
-            descriptor_ = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                                  &m_descriptor, nullptr)) {
+            m_descriptor = nullptr;
         }
     }
     ~UserSecurity() {
-        if (descriptor_) LocalFree(descriptor_);
+        if (m_descriptor) LocalFree(m_descriptor);
     }
     SECURITY_ATTRIBUTES Attributes() const {
-        SECURITY_ATTRIBUTES sa{sizeof(sa), descriptor_, TRUE};
+        SECURITY_ATTRIBUTES sa{sizeof(sa), m_descriptor, TRUE};
         return sa;
     }
 
 private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    PSECURITY_DESCRIPTOR m_descriptor = nullptr;
 };
 
 SECURITY_ATTRIBUTES ObjectAttributes() {
@@ -57,33 +57,31 @@ SECURITY_ATTRIBUTES ObjectAttributes() {
 }  // namespace
 
 bool Kv7ProcessAlive(DWORD processId) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    lxw::unique_handle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return !ended;
+    return WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0;
 }
 
 bool CNamedSharedMemory::Create(const char* semaphoreName, const char* mappingName, uint32_t size,
                                 bool* created) {
     Close();
     SECURITY_ATTRIBUTES sa = ObjectAttributes();
-    semaphore_ = CreateSemaphoreA(&sa, 1, 1, semaphoreName);
-    if (!semaphore_) semaphore_ = CreateSemaphoreA(nullptr, 1, 1, semaphoreName);
-    if (!semaphore_) return false;
+    m_semaphore.reset(CreateSemaphoreA(&sa, 1, 1, semaphoreName));
+    if (!m_semaphore) m_semaphore.reset(CreateSemaphoreA(nullptr, 1, 1, semaphoreName));
+    if (!m_semaphore) return false;
     const bool locked = Lock();
-    mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, size, mappingName);
-    if (!mapping_)
-        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mappingName);
+    m_mapping.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, size, mappingName));
+    if (!m_mapping)
+        m_mapping.reset(
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mappingName));
     const DWORD error = GetLastError();
-    if (created) *created = mapping_ && error != ERROR_ALREADY_EXISTS;
-    if (mapping_) view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-    size_ = size;
-    if (!view_) {
-        if (locked) ReleaseSemaphore(semaphore_, 1, nullptr);
-        if (mapping_) CloseHandle(mapping_);
-        CloseHandle(semaphore_);
-        mapping_ = semaphore_ = nullptr;
+    if (created) *created = m_mapping && error != ERROR_ALREADY_EXISTS;
+    if (m_mapping) m_view.reset(MapViewOfFile(m_mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    m_size = size;
+    if (!m_view) {
+        if (locked) ReleaseSemaphore(m_semaphore.get(), 1, nullptr);
+        m_mapping.reset();
+        m_semaphore.reset();
         return false;
     }
     if (locked) Unlock();
@@ -91,16 +89,16 @@ bool CNamedSharedMemory::Create(const char* semaphoreName, const char* mappingNa
 }
 
 uint32_t* CNamedSharedMemory::HolderWord() const {
-    if (holderOffset_ < 0 || !view_ || static_cast<uint32_t>(holderOffset_) + 4 > size_) return nullptr;
-    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(view_) + holderOffset_);
+    if (m_holderOffset < 0 || !m_view || static_cast<uint32_t>(m_holderOffset) + 4 > m_size) return nullptr;
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_view.get()) + m_holderOffset);
 }
 
 bool CNamedSharedMemory::Lock() {
-    if (!semaphore_) return false;
+    if (!m_semaphore) return false;
     const uint32_t self = GetCurrentProcessId();
     int unknownTimeouts = 0;
     for (;;) {
-        const DWORD r = WaitForSingleObject(semaphore_, kLockSlice);
+        const DWORD r = WaitForSingleObject(m_semaphore.get(), kLockSlice);
         if (r == WAIT_OBJECT_0) {
             if (uint32_t* holder = HolderWord()) Kv7MarkLockHeld(holder, self);
             return true;
@@ -122,31 +120,28 @@ bool CNamedSharedMemory::Lock() {
 }
 
 void CNamedSharedMemory::Unlock() {
-    if (!semaphore_) return;
+    if (!m_semaphore) return;
     if (uint32_t* holder = HolderWord()) Kv7MarkLockFree(holder);
-    ReleaseSemaphore(semaphore_, 1, nullptr);
+    ReleaseSemaphore(m_semaphore.get(), 1, nullptr);
 }
 
 void CNamedSharedMemory::Close() {
-    if (view_) UnmapViewOfFile(view_);
-    if (mapping_) CloseHandle(mapping_);
-    if (semaphore_) CloseHandle(semaphore_);
-    view_ = nullptr;
-    mapping_ = semaphore_ = nullptr;
+    m_view.reset();
+    m_mapping.reset();
+    m_semaphore.reset();
 }
 
 bool CKv7WinPlatform::SnapshotProcesses(std::vector<uint32_t>* processIds) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    lxw::unique_file snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     processIds->clear();
-    bool ok = Process32FirstW(snapshot, &entry);
+    bool ok = Process32FirstW(snapshot.get(), &entry);
     while (ok) {
         processIds->push_back(entry.th32ProcessID);
-        ok = Process32NextW(snapshot, &entry);
+        ok = Process32NextW(snapshot.get(), &entry);
     }
-    CloseHandle(snapshot);
     return !processIds->empty();
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "lxw/handles.h"
+
 #include "kv7_platform.h"
 
 namespace kv7_hid_library {
@@ -15,12 +17,12 @@ std::unique_ptr<IKv7Transport> Kv7CreateHidTransport();
 
 class CNamedSharedMemory final : public IKv7SharedMemory {
 public:
-    explicit CNamedSharedMemory(int lockHolderOffset) : holderOffset_(lockHolderOffset) {}
+    explicit CNamedSharedMemory(int lockHolderOffset) : m_holderOffset(lockHolderOffset) {}
     ~CNamedSharedMemory() override { Close(); }
     bool Create(const char* semaphoreName, const char* mappingName, uint32_t size, bool* created) override;
     bool Lock() override;
     void Unlock() override;
-    void* GetData() override { return view_; }
+    void* GetData() override { return m_view.get(); }
     void Close() override;
 
     // How long one wait for the lock lasts before the holder is looked at.
@@ -29,11 +31,11 @@ public:
 private:
     uint32_t* HolderWord() const;
 
-    int holderOffset_;
-    HANDLE semaphore_ = nullptr;
-    HANDLE mapping_ = nullptr;
-    void* view_ = nullptr;
-    uint32_t size_ = 0;
+    int m_holderOffset;
+    lxw::unique_handle m_semaphore;
+    lxw::unique_handle m_mapping;
+    lxw::unique_view m_view;
+    uint32_t m_size = 0;
 };
 
 // True unless the process is known to have ended.

@@ -44,15 +44,15 @@ std::vector<Bytes> DeviceFrames(const Bytes& packet, bool binary) {
 }
 
 void SimDevice::SetSink(Sink sink) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sink_ = std::move(sink);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sink = std::move(sink);
 }
 
 void SimDevice::Emit(const std::vector<Bytes>& frames) {
     Sink sink;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sink = sink_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sink = m_sink;
     }
     if (!sink) return;
     for (const Bytes& f : frames) sink(f.data(), static_cast<int>(f.size()));
@@ -64,10 +64,10 @@ void SimDevice::OnOutputReport(const uint8_t* report, int length) {
     if (n > kFramePayload) return;
     Bytes packet;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        assembly_.insert(assembly_.end(), report + 3, report + 3 + n);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_assembly.insert(m_assembly.end(), report + 3, report + 3 + n);
         if (report[1] != FRAME_TEXT_LAST) return;
-        packet.swap(assembly_);
+        packet.swap(m_assembly);
     }
     OnPacket(packet);
 }
@@ -82,11 +82,11 @@ void SimDevice::OnPacket(const Bytes& p) {
         const size_t len = std::min<size_t>(static_cast<size_t>(p[6] | (p[7] << 8)), p.size() - 11);
         std::string text(reinterpret_cast<const char*>(p.data() + 8), len);
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            commands_.push_back({id, text});
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_commands.push_back({id, text});
             if (text.rfind("instant_mode=", 0) == 0) {
-                lastInstantMode_ = text;
-                ++instantModeCount_;
+                m_lastInstantMode = text;
+                ++m_instantModeCount;
             }
         }
         if (text.rfind("quiet", 0) == 0) return;
@@ -103,16 +103,16 @@ void SimDevice::OnPacket(const Bytes& p) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        rawCodes_.push_back(code);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rawCodes.push_back(code);
     }
     if (kind == PKT_VERSION_PROBE) {
-        Emit(DeviceFrames(DevicePacket(code, probeAnswer_, {}), false));
+        Emit(DeviceFrames(DevicePacket(code, m_probeAnswer, {}), false));
     } else if (kind == PKT_VERSION_ANSWER) {
-        Emit(DeviceFrames(DevicePacket(code, modelNumber_, {}), false));
+        Emit(DeviceFrames(DevicePacket(code, m_modelNumber, {}), false));
     } else if (kind == PKT_VER) {
         Bytes body;
-        for (uint16_t v : {uint16_t{7}, uint16_t{2}, uint16_t{1}, modelNumber_}) Put16(body, v);
+        for (uint16_t v : {uint16_t{7}, uint16_t{2}, uint16_t{1}, m_modelNumber}) Put16(body, v);
         body.resize(27, 0);
         Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(part | PKT_VER), 3, body), false));
     }
@@ -153,26 +153,26 @@ void SimDevice::SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, c
 void SimDevice::SendRaw(const Bytes& report) { Emit({report}); }
 
 std::vector<SimDevice::Command> SimDevice::Commands() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return commands_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
 }
 std::vector<uint16_t> SimDevice::RawCodes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return rawCodes_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rawCodes;
 }
 std::string SimDevice::LastInstantMode() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lastInstantMode_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastInstantMode;
 }
 int SimDevice::InstantModeCount() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return instantModeCount_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_instantModeCount;
 }
 void SimDevice::ClearLog() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.clear();
-    rawCodes_.clear();
-    instantModeCount_ = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_commands.clear();
+    m_rawCodes.clear();
+    m_instantModeCount = 0;
 }
 
 }  // namespace kv7sim

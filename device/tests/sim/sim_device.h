@@ -32,8 +32,8 @@ public:
     // whose byte 4 is set (answers the id, gives no report).
     void OnOutputReport(const uint8_t* report, int length);
 
-    void SetProbeAnswer(uint16_t value) { probeAnswer_ = value; }
-    void SetModelNumber(uint16_t value) { modelNumber_ = value; }
+    void SetProbeAnswer(uint16_t value) { m_probeAnswer = value; }
+    void SetModelNumber(uint16_t value) { m_modelNumber = value; }
 
     // Streams.
     void SendTouch(uint16_t partBits, uint16_t tick, const std::vector<std::array<uint16_t, 5>>& points);
@@ -55,15 +55,15 @@ private:
     void Emit(const std::vector<Bytes>& frames);
     void OnPacket(const Bytes& packet);
 
-    mutable std::mutex mutex_;
-    Sink sink_;
-    Bytes assembly_;
-    std::vector<Command> commands_;
-    std::vector<uint16_t> rawCodes_;
-    std::string lastInstantMode_;
-    int instantModeCount_ = 0;
-    uint16_t probeAnswer_ = 0;
-    uint16_t modelNumber_ = 0x3100;
+    mutable std::mutex m_mutex;
+    Sink m_sink;
+    Bytes m_assembly;
+    std::vector<Command> m_commands;
+    std::vector<uint16_t> m_rawCodes;
+    std::string m_lastInstantMode;
+    int m_instantModeCount = 0;
+    uint16_t m_probeAnswer = 0;
+    uint16_t m_modelNumber = 0x3100;
 };
 
 }  // namespace kv7sim

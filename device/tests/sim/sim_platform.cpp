@@ -12,76 +12,82 @@ namespace kv7sim {
 
 class SimTransport : public IKv7Transport {
 public:
-    explicit SimTransport(SimWorld& world) : world_(world) {}
+    explicit SimTransport(SimWorld& world) : m_world(world) {}
     ~SimTransport() override { Close(); }
 
     int Count(uint16_t v, uint16_t p, uint16_t i) override {
-        return static_cast<int>(world_.Matches(v, p, i).size());
+        return static_cast<int>(m_world.Matches(v, p, i).size());
     }
     const char* GetPath(uint16_t v, uint16_t p, uint16_t i, int index) override {
-        auto m = world_.Matches(v, p, i);
+        auto m = m_world.Matches(v, p, i);
         if (index < 0 || index >= static_cast<int>(m.size())) return nullptr;
-        lookedUp_ = m[index].path;
-        return lookedUp_.c_str();
+        m_lookedUp = m[index].path;
+        return m_lookedUp.c_str();
     }
     bool Open(uint16_t v, uint16_t p, uint16_t i, int index) override {
-        auto m = world_.Matches(v, p, i);
+        auto m = m_world.Matches(v, p, i);
         if (index < 0 || index >= static_cast<int>(m.size())) return false;
-        device_ = m[index].device;
-        path_ = m[index].path;
-        stop_ = false;
-        lost_ = false;
-        open_ = true;
-        world_.Attach(this);
-        reader_ = std::thread([this] { ReadLoop(); });
+        m_device = m[index].device;
+        m_path = m[index].path;
+        m_stop = false;
+        m_lost = false;
+        m_open = true;
+        m_world.Attach(this);
+        m_reader = std::thread([this] { ReadLoop(); });
         return true;
     }
-    bool IsOpen() override { return open_; }
-    void SetReadCallbacks(const Kv7ReadCallbacks* c) override { callbacks_ = c ? *c : Kv7ReadCallbacks{}; }
+    bool IsOpen() override { return m_open; }
+    void SetReadCallbacks(const Kv7ReadCallbacks* c) override { m_callbacks = c ? *c : Kv7ReadCallbacks{}; }
     bool Write(const uint8_t* report, int length) override {
-        SimDevice* device = device_.load();
-        if (!open_ || !device) return false;
-        if (world_.failWrites_.load() > 0 && world_.failWrites_.fetch_sub(1) > 0) {
+        SimDevice* device = m_device.load();
+        if (!m_open || !device) return false;
+        if (m_world.m_failWrites.load() > 0 && m_world.m_failWrites.fetch_sub(1) > 0) {
             Kv7SetLastErrorCode(Kv70ErrorSendFail);
             return false;
         }
-        std::lock_guard<std::mutex> lock(writeMutex_);
+        {
+            std::unique_lock<std::mutex> hold(m_world.m_holdMutex);
+            ++m_world.m_heldWriters;
+            m_world.m_holdCv.wait(hold, [&] { return !m_world.m_holdWrites; });
+            --m_world.m_heldWriters;
+        }
+        std::lock_guard<std::mutex> lock(m_writeMutex);
         device->OnOutputReport(report, length);
         return true;
     }
     bool GetFeature(uint8_t*, int) override { return false; }
     bool SetFeature(const uint8_t*, int) override { return false; }
     void Close() override {
-        if (!open_) return;
-        world_.Detach(this);
+        if (!m_open) return;
+        m_world.Detach(this);
         {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            stop_ = true;
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_stop = true;
         }
-        queueCv_.notify_all();
-        if (reader_.joinable()) {
-            if (reader_.get_id() == std::this_thread::get_id()) return;  // the owner joins later
-            reader_.join();
+        m_queueCv.notify_all();
+        if (m_reader.joinable()) {
+            if (m_reader.get_id() == std::this_thread::get_id()) return;  // the owner joins later
+            m_reader.join();
         }
-        open_ = false;
-        device_ = nullptr;
+        m_open = false;
+        m_device = nullptr;
     }
-    const char* OpenPath() override { return open_ ? path_.c_str() : nullptr; }
+    const char* OpenPath() override { return m_open ? m_path.c_str() : nullptr; }
 
-    SimDevice* Device() const { return device_.load(); }
+    SimDevice* Device() const { return m_device.load(); }
     void Push(const uint8_t* report, int length) {
         {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            queue_.emplace_back(report, report + length);
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_queue.emplace_back(report, report + length);
         }
-        queueCv_.notify_all();
+        m_queueCv.notify_all();
     }
     void Lose() {
         {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            lost_ = true;
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_lost = true;
         }
-        queueCv_.notify_all();
+        m_queueCv.notify_all();
     }
 
 private:
@@ -90,75 +96,75 @@ private:
             Bytes batch;
             bool lost = false;
             {
-                std::unique_lock<std::mutex> lock(queueMutex_);
-                queueCv_.wait(lock, [&] { return stop_ || lost_ || !queue_.empty(); });
-                if (stop_) return;
+                std::unique_lock<std::mutex> lock(m_queueMutex);
+                m_queueCv.wait(lock, [&] { return m_stop || m_lost || !m_queue.empty(); });
+                if (m_stop) return;
                 // Up to ten reports per read, as the driver gives them.
-                for (int i = 0; i < 10 && !queue_.empty(); ++i) {
-                    batch.insert(batch.end(), queue_.front().begin(), queue_.front().end());
-                    queue_.pop_front();
+                for (int i = 0; i < 10 && !m_queue.empty(); ++i) {
+                    batch.insert(batch.end(), m_queue.front().begin(), m_queue.front().end());
+                    m_queue.pop_front();
                 }
-                lost = lost_ && batch.empty();
+                lost = m_lost && batch.empty();
             }
             if (lost) {
-                if (callbacks_.lost) callbacks_.lost(callbacks_.user);
+                if (m_callbacks.lost) m_callbacks.lost(m_callbacks.user);
                 return;
             }
-            if (callbacks_.data)
-                callbacks_.data(batch.data(), static_cast<int>(batch.size()), callbacks_.user);
+            if (m_callbacks.data)
+                m_callbacks.data(batch.data(), static_cast<int>(batch.size()), m_callbacks.user);
         }
     }
 
-    SimWorld& world_;
-    std::atomic<SimDevice*> device_{nullptr};
-    std::string lookedUp_, path_;
-    std::atomic<bool> open_{false};
-    Kv7ReadCallbacks callbacks_;
-    std::thread reader_;
-    std::mutex queueMutex_, writeMutex_;
-    std::condition_variable queueCv_;
-    std::deque<Bytes> queue_;
-    bool stop_ = false;
-    bool lost_ = false;
+    SimWorld& m_world;
+    std::atomic<SimDevice*> m_device{nullptr};
+    std::string m_lookedUp, m_path;
+    std::atomic<bool> m_open{false};
+    Kv7ReadCallbacks m_callbacks;
+    std::thread m_reader;
+    std::mutex m_queueMutex, m_writeMutex;
+    std::condition_variable m_queueCv;
+    std::deque<Bytes> m_queue;
+    bool m_stop = false;
+    bool m_lost = false;
 };
 
 class SimSharedMemory : public IKv7SharedMemory {
 public:
-    explicit SimSharedMemory(SimWorld& world) : world_(world) {}
+    explicit SimSharedMemory(SimWorld& world) : m_world(world) {}
     ~SimSharedMemory() override { Close(); }
     bool Create(const char*, const char* mappingName, uint32_t size, bool* created) override {
-        std::lock_guard<std::mutex> lock(world_.mutex_);
-        auto& slot = world_.named_[mappingName];
+        std::lock_guard<std::mutex> lock(m_world.m_mutex);
+        auto& slot = m_world.m_named[mappingName];
         if (created) *created = !slot;
         if (!slot) {
             slot = std::make_shared<SimWorld::Named>();
             slot->data.assign(size, 0);
         }
         slot->refs += 1;
-        name_ = mappingName;
-        named_ = slot;
+        m_name = mappingName;
+        m_named = slot;
         return true;
     }
     bool Lock() override {
-        if (!named_) return false;
-        named_->lock.lock();
+        if (!m_named) return false;
+        m_named->lock.lock();
         return true;
     }
     void Unlock() override {
-        if (named_) named_->lock.unlock();
+        if (m_named) m_named->lock.unlock();
     }
-    void* GetData() override { return named_ ? named_->data.data() : nullptr; }
+    void* GetData() override { return m_named ? m_named->data.data() : nullptr; }
     void Close() override {
-        if (!named_) return;
-        std::lock_guard<std::mutex> lock(world_.mutex_);
-        if (--named_->refs == 0) world_.named_.erase(name_);
-        named_.reset();
+        if (!m_named) return;
+        std::lock_guard<std::mutex> lock(m_world.m_mutex);
+        if (--m_named->refs == 0) m_world.m_named.erase(m_name);
+        m_named.reset();
     }
 
 private:
-    SimWorld& world_;
-    std::string name_;
-    std::shared_ptr<SimWorld::Named> named_;
+    SimWorld& m_world;
+    std::string m_name;
+    std::shared_ptr<SimWorld::Named> m_named;
 };
 
 SimWorld::SimWorld() = default;
@@ -166,8 +172,8 @@ SimWorld::~SimWorld() = default;
 
 void SimWorld::Plug(SimDevice* device, const std::string& path, uint16_t v, uint16_t p, uint16_t i) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        devices_.push_back({device, path, v, p, i});
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_devices.push_back({device, path, v, p, i});
     }
     device->SetSink([this, device](const uint8_t* report, int length) { Deliver(device, report, length); });
 }
@@ -175,11 +181,11 @@ void SimWorld::Plug(SimDevice* device, const std::string& path, uint16_t v, uint
 void SimWorld::Unplug(SimDevice* device) {
     std::vector<SimTransport*> lost;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
-                                      [&](const Plugged& d) { return d.device == device; }),
-                       devices_.end());
-        for (SimTransport* t : open_) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_devices.erase(std::remove_if(m_devices.begin(), m_devices.end(),
+                                       [&](const Plugged& d) { return d.device == device; }),
+                        m_devices.end());
+        for (SimTransport* t : m_open) {
             if (t->Device() == device) lost.push_back(t);
         }
         for (SimTransport* t : lost) t->Lose();
@@ -187,18 +193,18 @@ void SimWorld::Unplug(SimDevice* device) {
 }
 
 void SimWorld::SetAlive(uint32_t pid, bool alive) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (alive)
-        alive_.insert(pid);
+        m_alive.insert(pid);
     else
-        alive_.erase(pid);
+        m_alive.erase(pid);
 }
 
 void SimWorld::SetDownloading(bool on) {
     std::shared_ptr<Named> flag;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto& slot = named_[kDownloadMapping];
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto& slot = m_named[kDownloadMapping];
         if (!slot) {
             slot = std::make_shared<Named>();
             slot->data.assign(4, 0);
@@ -214,9 +220,9 @@ void SimWorld::SetDownloading(bool on) {
 std::vector<uint8_t> SimWorld::Memory(const std::string& mappingName) {
     std::shared_ptr<Named> n;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = named_.find(mappingName);
-        if (it == named_.end()) return {};
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_named.find(mappingName);
+        if (it == m_named.end()) return {};
         n = it->second;
     }
     std::lock_guard<std::mutex> lock(n->lock);
@@ -224,47 +230,47 @@ std::vector<uint8_t> SimWorld::Memory(const std::string& mappingName) {
 }
 
 std::vector<SimWorld::Plugged> SimWorld::Matches(uint16_t v, uint16_t p, uint16_t i) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<Plugged> m;
-    for (const Plugged& d : devices_) {
+    for (const Plugged& d : m_devices) {
         if (d.vendorId == v && d.productId == p && d.interfaceNumber == i) m.push_back(d);
     }
     return m;
 }
 
 void SimWorld::Attach(SimTransport* t) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_.insert(t);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open.insert(t);
 }
 
 void SimWorld::Detach(SimTransport* t) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_.erase(t);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open.erase(t);
 }
 
 void SimWorld::Deliver(SimDevice* from, const uint8_t* report, int length) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (SimTransport* t : open_) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (SimTransport* t : m_open) {
         if (t->Device() == from) t->Push(report, length);
     }
 }
 
 std::unique_ptr<IKv7Transport> SimPlatform::CreateTransport() {
-    return std::make_unique<SimTransport>(world_);
+    return std::make_unique<SimTransport>(m_world);
 }
 
 std::unique_ptr<IKv7SharedMemory> SimPlatform::CreateSharedMemory(int) {
-    return std::make_unique<SimSharedMemory>(world_);
+    return std::make_unique<SimSharedMemory>(m_world);
 }
 
 bool SimPlatform::SnapshotProcesses(std::vector<uint32_t>* pids) {
-    std::lock_guard<std::mutex> lock(world_.mutex_);
-    pids->assign(world_.alive_.begin(), world_.alive_.end());
+    std::lock_guard<std::mutex> lock(m_world.m_mutex);
+    pids->assign(m_world.m_alive.begin(), m_world.m_alive.end());
     return true;
 }
 
 bool SimPlatform::ForegroundProcess(uint32_t* pid) {
-    *pid = world_.foreground_.load();
+    *pid = m_world.m_foreground.load();
     return *pid != 0;
 }
 

@@ -32,9 +32,21 @@ public:
     void Unplug(SimDevice* device);
 
     void SetAlive(uint32_t pid, bool alive);
-    void SetForeground(uint32_t pid) { foreground_ = pid; }
+    void SetForeground(uint32_t pid) { m_foreground = pid; }
     // The next `count` writes of any transport fail.
-    void FailWrites(int count) { failWrites_ = count; }
+    void FailWrites(int count) { m_failWrites = count; }
+    // While held, every write waits inside the transport (a device slow to take its reports).
+    void HoldWrites(bool hold) {
+        {
+            std::lock_guard<std::mutex> lock(m_holdMutex);
+            m_holdWrites = hold;
+        }
+        m_holdCv.notify_all();
+    }
+    int HeldWriters() {
+        std::lock_guard<std::mutex> lock(m_holdMutex);
+        return m_heldWriters;
+    }
     // Raises or clears the firmware tool's download flag.
     void SetDownloading(bool on);
     // The named memory as it stands (null when nobody holds it open).
@@ -44,9 +56,9 @@ public:
     bool EditMemory(const std::string& mappingName, F&& edit) {
         std::shared_ptr<Named> n;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = named_.find(mappingName);
-            if (it == named_.end()) return false;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = m_named.find(mappingName);
+            if (it == m_named.end()) return false;
             n = it->second;
         }
         std::lock_guard<std::mutex> lock(n->lock);
@@ -54,8 +66,8 @@ public:
         return true;
     }
     int OpenTransports() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return static_cast<int>(open_.size());
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<int>(m_open.size());
     }
 
     struct Plugged {
@@ -80,32 +92,36 @@ private:
     void Detach(SimTransport* t);
     void Deliver(SimDevice* from, const uint8_t* report, int length);
 
-    std::mutex mutex_;
-    std::vector<Plugged> devices_;
-    std::set<SimTransport*> open_;
-    std::map<std::string, std::shared_ptr<Named>> named_;
-    std::set<uint32_t> alive_;
-    std::atomic<uint32_t> foreground_{0};
-    std::atomic<int> failWrites_{0};
+    std::mutex m_mutex;
+    std::vector<Plugged> m_devices;
+    std::set<SimTransport*> m_open;
+    std::map<std::string, std::shared_ptr<Named>> m_named;
+    std::set<uint32_t> m_alive;
+    std::atomic<uint32_t> m_foreground{0};
+    std::atomic<int> m_failWrites{0};
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdCv;
+    bool m_holdWrites = false;
+    int m_heldWriters = 0;
 };
 
 class SimPlatform : public kv7_hid_library::IKv7Platform {
 public:
     SimPlatform(SimWorld& world, uint32_t pid, bool manualTimer)
-        : world_(world), pid_(pid), manualTimer_(manualTimer) {
-        world_.SetAlive(pid, true);
+        : m_world(world), m_pid(pid), m_manualTimer(manualTimer) {
+        m_world.SetAlive(pid, true);
     }
     std::unique_ptr<kv7_hid_library::IKv7Transport> CreateTransport() override;
     std::unique_ptr<kv7_hid_library::IKv7SharedMemory> CreateSharedMemory(int lockHolderOffset) override;
-    uint32_t CurrentProcessId() override { return pid_; }
+    uint32_t CurrentProcessId() override { return m_pid; }
     bool SnapshotProcesses(std::vector<uint32_t>* pids) override;
     bool ForegroundProcess(uint32_t* pid) override;
-    bool RunTimerThread() override { return !manualTimer_; }
+    bool RunTimerThread() override { return !m_manualTimer; }
 
 private:
-    SimWorld& world_;
-    uint32_t pid_;
-    bool manualTimer_;
+    SimWorld& m_world;
+    uint32_t m_pid;
+    bool m_manualTimer;
 };
 
 }  // namespace kv7sim
