@@ -194,26 +194,40 @@ bool MapAlpha(const CLxBitmap& self, const CLxBitmap& src, const RECT& dst, POIN
 
 }  // namespace
 
+namespace {
+
+// Runs a row kernel over the mapped rectangle. Rows are stored bottom-up, so the rows are taken
+// from the bottom one up: the memory is then read and written in rising address order, which
+// the hardware prefetcher follows best. A bitmap drawn onto itself keeps the top-down order.
+template <class Kernel>
+void ForEachRow(CLxBitmap& self, const CLxBitmap& src, const Span& d, long long sx, long long sy,
+                Kernel kernel) {
+    const int n = static_cast<int>(d.right - d.left);
+    auto row = [&](long long y) {
+        kernel(self.GetRow(static_cast<int>(y)) + d.left * 4,
+               src.GetRow(static_cast<int>(sy + (y - d.top))) + sx * 4, n);
+    };
+    if (&src == &self) {
+        for (long long y = d.top; y < d.bottom; ++y) row(y);
+    } else {
+        for (long long y = d.bottom - 1; y >= d.top; --y) row(y);
+    }
+}
+
+}  // namespace
+
 void CLxBitmap::DrawAlphaBitmap(RECT dst, CLxBitmap& src, POINT origin, BYTE alpha, BOOL alphaDst) {
     Span d;
     long long sx, sy;
     if (!MapAlpha(*this, src, dst, origin, d, sx, sy)) return;
-    const int n = static_cast<int>(d.right - d.left);
-    for (long long y = d.top; y < d.bottom; ++y) {
-        BYTE* dp = GetRow(static_cast<int>(y)) + d.left * 4;
-        const BYTE* sp = src.GetRow(static_cast<int>(sy + (y - d.top))) + sx * 4;
-        BlendOver(dp, sp, n, alpha, alphaDst != FALSE);
-    }
+    ForEachRow(*this, src, d, sx, sy,
+               [&](BYTE* dp, const BYTE* sp, int n) { BlendOver(dp, sp, n, alpha, alphaDst != FALSE); });
 }
 
 void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, POINT origin, BYTE alpha, BOOL alphaDst) {
     Span d;
     long long sx, sy;
     if (!MapAlpha(*this, src, dst, origin, d, sx, sy)) return;
-    const int n = static_cast<int>(d.right - d.left);
-    for (long long y = d.top; y < d.bottom; ++y) {
-        BYTE* dp = GetRow(static_cast<int>(y)) + d.left * 4;
-        const BYTE* sp = src.GetRow(static_cast<int>(sy + (y - d.top))) + sx * 4;
-        FillScaled(dp, sp, n, alpha, alphaDst != FALSE);
-    }
+    ForEachRow(*this, src, d, sx, sy,
+               [&](BYTE* dp, const BYTE* sp, int n) { FillScaled(dp, sp, n, alpha, alphaDst != FALSE); });
 }

@@ -2,12 +2,27 @@
 // The includer defines the traits struct V over one register type: pixels are widened to 16-bit
 // lanes (4 lanes per pixel, blue green red alpha), so every product of two bytes fits a lane.
 // Results are bit-identical to the scalar loops in PixelOps.cpp.
+//
+// The loops are memory-bound on full frames. Rows are often walked against the address order
+// (bitmaps are stored bottom-up and callers go top-down), which the hardware prefetcher picks up
+// late at the start of every row, so each cache line of source and destination is prefetched a
+// little ahead. A register of empty source pixels (alpha 0) changes nothing: its destination is
+// neither read nor written.
 
 // floor(x / 255) for 0 <= x <= 65534, given x + 1: (x + 1) * 257 / 65536. Callers fold the + 1
 // into a bias they add anyway.
 inline V::T Div255FromPlus1(V::T xPlus1) { return V::Mulhi(xPlus1, V::Set16(257)); }
 
-// One formula serves every kernel, on all four lanes of a pixel at once:
+constexpr int kPrefetchAhead = 2048;  // bytes ahead of the current pixel, on both rows
+constexpr int kLinePixels = 16;       // pixels per 64-byte cache line
+
+// Prefetch never faults, so the address may lie past the row (it is never dereferenced).
+inline void PrefetchAhead(const BYTE* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead),
+                 _MM_HINT_T0);
+}
+
+// One formula serves every blending kernel, on all four lanes of a pixel at once:
 //   out = min(S, S.alpha) * a / 255 + (D * g + bias) / 255,   g = 255 - S.alpha * a / 255
 // On the alpha lane this is S.alpha * a / 255 + ceil(D.alpha * g / 255), which equals
 // 255 - (255 - D.alpha) * g / 255; the bias 254 of the alpha lane gives the ceiling. Where the
@@ -29,43 +44,87 @@ inline V::T BlendHalf(V::T s, V::T sa, V::T d, V::T a) {
     return V::Add(sc, Div255FromPlus1(V::Add(V::Mullo(d, g), bias)));
 }
 
-// Processes whole registers of pixels; returns how many pixels were done.
-// copy, when not null, receives the source pixels unchanged on the way (the merger's stroke layer).
+// One register of pixels. copy, when not null, receives the source pixels unchanged on the way
+// (the merger's stroke layer).
 template <bool alphaDst, bool opaque>
-inline int RunVector(BYTE* dst, const BYTE* src, int count, BYTE alphaByte, BYTE* copy = nullptr) {
-    const V::T zero = V::Zero();
-    const V::T a = V::Set16(alphaByte);
-    int i = 0;
-    for (; i + V::kPixels <= count; i += V::kPixels) {
-        const V::T s = V::Load(src + 4 * i);
-        const V::T d = V::Load(dst + 4 * i);
-        if (copy) V::Store(copy + 4 * i, s);
+inline void BlendStep(BYTE* dst, const BYTE* src, BYTE* copy, V::T a) {
+    const V::T s = V::Load(src);
+    if (copy) V::Store(copy, s);
+    if (V::AlphasZero(s)) return;
+    const V::T d = V::Load(dst);
+    V::T out;
+    if (opaque && V::AlphasFull(s)) {
+        out = s;  // g = 0 and min(S, 255) = S: the source replaces the destination
+    } else {
+        const V::T zero = V::Zero();
         const V::T slo = V::UnpackLo(s, zero), shi = V::UnpackHi(s, zero);
-        const V::T dlo = V::UnpackLo(d, zero), dhi = V::UnpackHi(d, zero);
-        V::T lo, hi;
-        lo = BlendHalf<alphaDst, opaque>(slo, V::AlphaLo(s, slo), dlo, a);
-        hi = BlendHalf<alphaDst, opaque>(shi, V::AlphaHi(s, shi), dhi, a);
-        V::T out = V::Pack(lo, hi);
-        if (!alphaDst) out = V::Or(V::AndNot(V::AlphaBytes(), out), V::And(V::AlphaBytes(), d));
-        V::Store(dst + 4 * i, out);
+        const V::T lo = BlendHalf<alphaDst, opaque>(slo, V::AlphaLo(s, slo), V::UnpackLo(d, zero), a);
+        const V::T hi = BlendHalf<alphaDst, opaque>(shi, V::AlphaHi(s, shi), V::UnpackHi(d, zero), a);
+        out = V::Pack(lo, hi);
     }
+    if (!alphaDst) out = V::Or(V::AndNot(V::AlphaBytes(), out), V::And(V::AlphaBytes(), d));
+    V::Store(dst, out);
+}
+
+// FillAlphaBitmap: min(S, S.alpha) * a / 255 on the colour lanes and, where the destination
+// takes alpha, S.alpha * a / 255 on the alpha lane; pixels whose source is empty keep D.
+template <bool alphaDst>
+inline void FillStep(BYTE* dst, const BYTE* src, BYTE*, V::T a) {
+    const V::T s = V::Load(src);
+    if (V::AlphasZero(s)) return;
+    const V::T d = V::Load(dst);
+    const V::T zero = V::Zero(), one = V::Set16(1);
+    const V::T slo = V::UnpackLo(s, zero), shi = V::UnpackHi(s, zero);
+    const V::T lo = Div255FromPlus1(V::Add(V::Mullo(V::Min(slo, V::AlphaLo(s, slo)), a), one));
+    const V::T hi = Div255FromPlus1(V::Add(V::Mullo(V::Min(shi, V::AlphaHi(s, shi)), a), one));
+    V::T out = V::Pack(lo, hi);
+    if (!alphaDst) out = V::Or(V::AndNot(V::AlphaBytes(), out), V::And(V::AlphaBytes(), d));
+    const V::T empty = V::EmptyPixels(s);
+    V::Store(dst, V::Or(V::And(empty, d), V::AndNot(empty, out)));
+}
+
+// Whole registers of pixels, a cache line at a time with its prefetch; returns how many pixels
+// were done (the caller finishes the rest with the scalar loop).
+template <void (*step)(BYTE*, const BYTE*, BYTE*, V::T)>
+inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a) {
+    // The start of the row at once, so that its cache lines arrive together.
+    const int head = count < kPrefetchAhead / 4 ? count : kPrefetchAhead / 4;
+    for (int j = 0; j < head; j += kLinePixels) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * j), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + 4 * j), _MM_HINT_T0);
+    }
+    int i = 0;
+    for (; i + kLinePixels <= count; i += kLinePixels) {
+        PrefetchAhead(src + 4 * i);
+        PrefetchAhead(dst + 4 * i);
+        for (int k = 0; k < kLinePixels; k += V::kPixels)
+            step(dst + 4 * (i + k), src + 4 * (i + k), copy ? copy + 4 * (i + k) : nullptr, a);
+    }
+    for (; i + V::kPixels <= count; i += V::kPixels)
+        step(dst + 4 * i, src + 4 * i, copy ? copy + 4 * i : nullptr, a);
     return i;
 }
 
 inline int BlendVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    const V::T a = V::Set16(alpha);
     if (alpha == 255) {
-        return alphaDst ? RunVector<true, true>(dst, src, count, alpha)
-                        : RunVector<false, true>(dst, src, count, alpha);
+        return alphaDst ? RunRow<BlendStep<true, true>>(dst, src, nullptr, count, a)
+                        : RunRow<BlendStep<false, true>>(dst, src, nullptr, count, a);
     }
-    return alphaDst ? RunVector<true, false>(dst, src, count, alpha)
-                    : RunVector<false, false>(dst, src, count, alpha);
+    return alphaDst ? RunRow<BlendStep<true, false>>(dst, src, nullptr, count, a)
+                    : RunRow<BlendStep<false, false>>(dst, src, nullptr, count, a);
+}
+inline int FillVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    const V::T a = V::Set16(alpha);
+    return alphaDst ? RunRow<FillStep<true>>(dst, src, nullptr, count, a)
+                    : RunRow<FillStep<false>>(dst, src, nullptr, count, a);
 }
 inline int MergeSolidVector(BYTE* dst, const BYTE* src, int count) {
-    return RunVector<false, true>(dst, src, count, 255);
+    return RunRow<BlendStep<false, true>>(dst, src, nullptr, count, V::Set16(255));
 }
 inline int MergeSolidCopyVector(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    return RunVector<false, true>(dst, src, count, 255, copy);
+    return RunRow<BlendStep<false, true>>(dst, src, copy, count, V::Set16(255));
 }
 inline int MergeAlphaVector(BYTE* dst, const BYTE* src, int count) {
-    return RunVector<true, true>(dst, src, count, 255);
+    return RunRow<BlendStep<true, true>>(dst, src, nullptr, count, V::Set16(255));
 }

@@ -1,5 +1,6 @@
 #include "PixelOps.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -28,7 +29,8 @@ static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, in
     }
 }
 
-void FillScaled(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha, bool alphaDst) {
+static void FillScaledScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha,
+                             bool alphaDst) {
     const unsigned a = alpha;
     for (int i = 0; i < count; ++i) {
         const BYTE* s = src + 4 * i;
@@ -53,6 +55,15 @@ static void MergeSolidScalar(BYTE* __restrict dst, const BYTE* __restrict src, i
 static void MergeAlphaScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count) {
     BlendOverScalar(dst, src, count, 255, true);
 }
+
+static void MergeSolidCopyScalar(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
+    if (count <= 0) return;
+    std::memcpy(copy, src, static_cast<std::size_t>(count) * 4);
+    MergeSolidScalar(dst, src, count);
+}
+
+static const RowKernels kScalar{BlendOverScalar, FillScaledScalar, MergeSolidScalar, MergeAlphaScalar,
+                                MergeSolidCopyScalar};
 
 #if defined(__SSE2__)
 
@@ -86,55 +97,136 @@ struct V {
     // 16-bit lanes: 1 on colour lanes, 255 on alpha lanes (the bias 254 plus the 1 of the division)
     static T AlphaBiasPlus1() { return _mm_set_epi16(255, 1, 1, 1, 255, 1, 1, 1); }
     static T AlphaBytes() { return _mm_set1_epi32(static_cast<int>(0xFF000000u)); }
+    static bool AlphasZero(T s) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, AlphaBytes()), Zero())) == 0xFFFF;
+    }
+    static bool AlphasFull(T s) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, AlphaBytes()), AlphaBytes())) == 0xFFFF;
+    }
+    // all ones on the pixels whose alpha is 0
+    static T EmptyPixels(T s) { return _mm_cmpeq_epi32(_mm_and_si128(s, AlphaBytes()), Zero()); }
 };
 
 #include "PixelKernels.inl"
 
 }  // namespace sse2
 
+namespace {
+
+// Vector loop, then the scalar loop for the pixels left over.
+void BlendOverSse2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    const int done = sse2::BlendVector(dst, src, count, alpha, alphaDst);
+    BlendOverScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
+}
+void FillScaledSse2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    const int done = sse2::FillVector(dst, src, count, alpha, alphaDst);
+    FillScaledScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
+}
+void MergeSolidSse2(BYTE* dst, const BYTE* src, int count) {
+    const int done = sse2::MergeSolidVector(dst, src, count);
+    MergeSolidScalar(dst + 4 * done, src + 4 * done, count - done);
+}
+void MergeAlphaSse2(BYTE* dst, const BYTE* src, int count) {
+    const int done = sse2::MergeAlphaVector(dst, src, count);
+    MergeAlphaScalar(dst + 4 * done, src + 4 * done, count - done);
+}
+void MergeSolidCopySse2(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
+    const int done = sse2::MergeSolidCopyVector(dst, copy, src, count);
+    MergeSolidCopyScalar(dst + 4 * done, copy + 4 * done, src + 4 * done, count - done);
+}
+const RowKernels kSse2{BlendOverSse2, FillScaledSse2, MergeSolidSse2, MergeAlphaSse2, MergeSolidCopySse2};
+
+}  // namespace
+
 #if defined(LXBITMAP_HAVE_AVX2)
+// PixelOpsAvx2.cpp: the vector loops only, each returning how many pixels it did.
 int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
+int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
 int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count);
 int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count);
 int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count);
-static const bool g_avx2 = __builtin_cpu_supports("avx2");
-#define LXBITMAP_PICK(avx2call, sse2call) (g_avx2 ? (avx2call) : (sse2call))
-#else
-#define LXBITMAP_PICK(avx2call, sse2call) (sse2call)
-#endif
 
-void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    const int done = LXBITMAP_PICK(BlendOverAvx2(dst, src, count, alpha, alphaDst),
-                                   sse2::BlendVector(dst, src, count, alpha, alphaDst));
+namespace {
+
+void BlendOverAvx2Row(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    const int done = BlendOverAvx2(dst, src, count, alpha, alphaDst);
     BlendOverScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
 }
-void MergeSolid(BYTE* dst, const BYTE* src, int count) {
-    const int done = LXBITMAP_PICK(MergeSolidAvx2(dst, src, count), sse2::MergeSolidVector(dst, src, count));
+void FillScaledAvx2Row(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    const int done = FillScaledAvx2(dst, src, count, alpha, alphaDst);
+    FillScaledScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
+}
+void MergeSolidAvx2Row(BYTE* dst, const BYTE* src, int count) {
+    const int done = MergeSolidAvx2(dst, src, count);
     MergeSolidScalar(dst + 4 * done, src + 4 * done, count - done);
 }
-void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    const int done = LXBITMAP_PICK(MergeSolidCopyAvx2(dst, copy, src, count),
-                                   sse2::MergeSolidCopyVector(dst, copy, src, count));
-    std::memcpy(copy + 4 * done, src + 4 * done, static_cast<std::size_t>(count - done) * 4);
-    MergeSolidScalar(dst + 4 * done, src + 4 * done, count - done);
-}
-void MergeAlpha(BYTE* dst, const BYTE* src, int count) {
-    const int done = LXBITMAP_PICK(MergeAlphaAvx2(dst, src, count), sse2::MergeAlphaVector(dst, src, count));
+void MergeAlphaAvx2Row(BYTE* dst, const BYTE* src, int count) {
+    const int done = MergeAlphaAvx2(dst, src, count);
     MergeAlphaScalar(dst + 4 * done, src + 4 * done, count - done);
 }
+void MergeSolidCopyAvx2Row(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
+    const int done = MergeSolidCopyAvx2(dst, copy, src, count);
+    MergeSolidCopyScalar(dst + 4 * done, copy + 4 * done, src + 4 * done, count - done);
+}
+const RowKernels kAvx2{BlendOverAvx2Row, FillScaledAvx2Row, MergeSolidAvx2Row, MergeAlphaAvx2Row,
+                       MergeSolidCopyAvx2Row};
 
+// The processor has AVX2 and the system saves the wide registers (the built-in checks both).
+bool RunsAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+#endif  // LXBITMAP_HAVE_AVX2
+#endif  // __SSE2__
+
+const RowKernels* KernelsFor(Isa isa) {
+    switch (isa) {
+        case Isa::Scalar: return &kScalar;
+        case Isa::Sse2:
+#if defined(__SSE2__)
+            return &kSse2;
 #else
+            return nullptr;
+#endif
+        case Isa::Avx2:
+#if defined(__SSE2__) && defined(LXBITMAP_HAVE_AVX2)
+        {
+            static const bool runs = RunsAvx2();
+            return runs ? &kAvx2 : nullptr;
+        }
+#else
+            return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
+Isa BestIsa() {
+    static const Isa best = KernelsFor(Isa::Avx2)   ? Isa::Avx2
+                            : KernelsFor(Isa::Sse2) ? Isa::Sse2
+                                                    : Isa::Scalar;
+    return best;
+}
+
+namespace {
+const RowKernels& Best() {
+    static const RowKernels& best = *KernelsFor(BestIsa());
+    return best;
+}
+}  // namespace
 
 void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    BlendOverScalar(dst, src, count, alpha, alphaDst);
+    Best().blendOver(dst, src, count, alpha, alphaDst);
 }
-void MergeSolid(BYTE* dst, const BYTE* src, int count) { MergeSolidScalar(dst, src, count); }
-void MergeAlpha(BYTE* dst, const BYTE* src, int count) { MergeAlphaScalar(dst, src, count); }
+void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    Best().fillScaled(dst, src, count, alpha, alphaDst);
+}
+void MergeSolid(BYTE* dst, const BYTE* src, int count) { Best().mergeSolid(dst, src, count); }
+void MergeAlpha(BYTE* dst, const BYTE* src, int count) { Best().mergeAlpha(dst, src, count); }
 void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    std::memcpy(copy, src, static_cast<std::size_t>(count) * 4);
-    MergeSolidScalar(dst, src, count);
+    Best().mergeSolidCopy(dst, copy, src, count);
 }
-
-#endif
 
 }  // namespace lxbitmap

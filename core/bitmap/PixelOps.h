@@ -41,12 +41,28 @@ inline void ClipTo(Span& r, long long width, long long height) {
     if (r.bottom > height) r.bottom = height;
 }
 
-// Row kernels (count pixels, 32-bit premultiplied), shared by the bitmap and the merger.
+// Row kernels (count pixels, 32-bit premultiplied), shared by the bitmap and the merger. They
+// run on the best instruction set the processor offers (chosen once, at the first call).
 void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);   // DrawAlphaBitmap
 void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);  // FillAlphaBitmap
 void MergeSolid(BYTE* dst, const BYTE* src, int count);                             // SolidDst
 void MergeAlpha(BYTE* dst, const BYTE* src, int count);                             // AlphaDst
 // SolidDst that also copies the source pixels into copy (AlphaSrcSolidDst); no overlap allowed.
 void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count);
+
+// The same kernels for one instruction set, so that tests can hold every set against the
+// per-pixel loops. Every set gives the same bytes.
+enum class Isa { Scalar, Sse2, Avx2 };
+struct RowKernels {
+    void (*blendOver)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
+    void (*fillScaled)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
+    void (*mergeSolid)(BYTE* dst, const BYTE* src, int count);
+    void (*mergeAlpha)(BYTE* dst, const BYTE* src, int count);
+    void (*mergeSolidCopy)(BYTE* dst, BYTE* copy, const BYTE* src, int count);
+};
+// Null when the set is not built in or the processor (or the system) does not run it.
+const RowKernels* KernelsFor(Isa isa);
+// The set the plain functions above use.
+Isa BestIsa();
 
 }  // namespace lxbitmap

@@ -1,7 +1,9 @@
 // AVX2 bodies of the row kernels (eight pixels per register), compiled with AVX2 enabled and used
-// only when the processor has it. Not built for Windows (see CMakeLists.txt).
+// only when the processor has it.
 
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "PixelOps.h"
 
@@ -41,6 +43,10 @@ struct V {
         return _mm256_set_epi16(255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1);
     }
     static T AlphaBytes() { return _mm256_set1_epi32(static_cast<int>(0xFF000000u)); }
+    static bool AlphasZero(T s) { return _mm256_testz_si256(s, AlphaBytes()) != 0; }
+    static bool AlphasFull(T s) { return _mm256_testc_si256(s, AlphaBytes()) != 0; }
+    // all ones on the pixels whose alpha is 0
+    static T EmptyPixels(T s) { return _mm256_cmpeq_epi32(_mm256_and_si256(s, AlphaBytes()), Zero()); }
 };
 
 #include "PixelKernels.inl"
@@ -49,6 +55,9 @@ struct V {
 
 int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
     return avx2::BlendVector(dst, src, count, alpha, alphaDst);
+}
+int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+    return avx2::FillVector(dst, src, count, alpha, alphaDst);
 }
 int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count) { return avx2::MergeSolidVector(dst, src, count); }
 int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count) {

@@ -104,7 +104,8 @@ void CopyRect(CLxBitmap& to, const CLxBitmap& from, const RECT& rect) {
         ClipToSize(ClipToSize(rect, to.GetWidth(), to.GetHeight()), from.GetWidth(), from.GetHeight());
     if (IsEmptyRect(r)) return;
     const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * 4;
-    for (int y = r.top; y < r.bottom; ++y)
+    // Bottom row first: rows are stored bottom-up, so memory is walked in rising address order.
+    for (int y = r.bottom - 1; y >= r.top; --y)
         std::memcpy(to.GetRow(y) + static_cast<std::size_t>(r.left) * 4,
                     from.GetRow(y) + static_cast<std::size_t>(r.left) * 4, bytes);
 }
@@ -142,8 +143,10 @@ void CLayerComposer::ComposeAnnotation(const RECT& rect) {
     // Row by row: the frozen picture's row is copied and the annotation's row composed over it
     // while both are still in the cache. Only the span between a row's first and last inked
     // pixel is merged: an annotation is mostly empty, and an empty pixel (alpha 0) changes nothing.
+    // Bottom row first, so that memory is walked in rising address order (rows are stored
+    // bottom-up), as the hardware prefetcher follows best.
     const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * 4;
-    for (int y = r.top; y < r.bottom; ++y) {
+    for (int y = r.bottom - 1; y >= r.top; --y) {
         std::memcpy(m_merged.GetRow(y) + static_cast<std::size_t>(r.left) * 4,
                     m_screen.GetRow(y) + static_cast<std::size_t>(r.left) * 4, bytes);
         auto* row = reinterpret_cast<tagARGB32_UNION*>(m_annotation.GetRow(y));

@@ -1,0 +1,149 @@
+// The row kernels of every instruction set built in (scalar, SSE2, AVX2) against the per-pixel
+// formulas, byte for byte, with fixed seeds. Rows mix runs of empty, opaque, random and malformed
+// (colour above alpha) pixels, so that the vector loops meet whole registers of each kind, the
+// cache-line blocks and the scalar tails at every offset.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PixelOps.h"
+
+using lxbitmap::Isa;
+using lxbitmap::KernelsFor;
+using lxbitmap::RowKernels;
+
+namespace {
+
+struct Rng {
+    std::uint32_t s;
+    explicit Rng(std::uint32_t seed) : s(seed) {}
+    std::uint32_t Next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+};
+
+// One pixel of the given kind: 0 empty, 1 opaque, 2 well-formed premultiplied, 3 any bytes.
+void PutPixel(Rng& rng, BYTE* p, int kind) {
+    const std::uint32_t r = rng.Next();
+    const int a = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<int>(r >> 24);
+    for (int c = 0; c < 3; ++c) {
+        const int v = static_cast<int>((r >> (8 * c)) & 255);
+        p[c] = static_cast<BYTE>(kind == 3 ? v : (a ? v % (a + 1) : kind == 0 ? v : 0));
+    }
+    p[3] = static_cast<BYTE>(a);
+}
+
+// Runs of one kind, 1 to 40 pixels long.
+std::vector<BYTE> RandomRow(Rng& rng, int count) {
+    std::vector<BYTE> row(static_cast<std::size_t>(count) * 4);
+    int x = 0;
+    while (x < count) {
+        const int kind = static_cast<int>(rng.Next() % 4);
+        const int run = 1 + static_cast<int>(rng.Next() % 40);
+        for (int i = 0; i < run && x < count; ++i, ++x)
+            PutPixel(rng, &row[static_cast<std::size_t>(x) * 4], kind);
+    }
+    return row;
+}
+
+// The per-pixel formulas, written out plainly.
+void ReferenceBlend(BYTE* d, const BYTE* s, int a, bool alphaDst) {
+    const int sa = s[3];
+    if (sa == 0) return;
+    const int g = 255 - sa * a / 255;
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>(std::min<int>(s[c], sa) * a / 255 + d[c] * g / 255);
+    if (alphaDst) d[3] = static_cast<BYTE>(255 - (255 - d[3]) * g / 255);
+}
+void ReferenceFill(BYTE* d, const BYTE* s, int a, bool alphaDst) {
+    const int sa = s[3];
+    if (sa == 0) return;
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>(std::min<int>(s[c], sa) * a / 255);
+    if (alphaDst) d[3] = static_cast<BYTE>(sa * a / 255);
+}
+
+enum class Op { Blend, Fill, MergeSolid, MergeAlpha, MergeSolidCopy };
+
+void RunKernel(const RowKernels& k, Op op, BYTE* dst, BYTE* copy, const BYTE* src, int count, BYTE a,
+               bool alphaDst) {
+    switch (op) {
+        case Op::Blend: k.blendOver(dst, src, count, a, alphaDst); break;
+        case Op::Fill: k.fillScaled(dst, src, count, a, alphaDst); break;
+        case Op::MergeSolid: k.mergeSolid(dst, src, count); break;
+        case Op::MergeAlpha: k.mergeAlpha(dst, src, count); break;
+        case Op::MergeSolidCopy: k.mergeSolidCopy(dst, copy, src, count); break;
+    }
+}
+
+void RunReference(Op op, BYTE* dst, const BYTE* src, int count, int a, bool alphaDst) {
+    for (int i = 0; i < count; ++i) {
+        BYTE* d = dst + 4 * i;
+        const BYTE* s = src + 4 * i;
+        switch (op) {
+            case Op::Blend: ReferenceBlend(d, s, a, alphaDst); break;
+            case Op::Fill: ReferenceFill(d, s, a, alphaDst); break;
+            case Op::MergeSolid:
+            case Op::MergeSolidCopy: ReferenceBlend(d, s, 255, false); break;
+            case Op::MergeAlpha: ReferenceBlend(d, s, 255, true); break;
+        }
+    }
+}
+
+const char* Name(Isa isa) { return isa == Isa::Scalar ? "scalar" : isa == Isa::Sse2 ? "SSE2" : "AVX2"; }
+
+}  // namespace
+
+TEST(PixelKernels, EveryInstructionSetGivesThePerPixelBytes) {
+    std::vector<Isa> sets;
+    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2})
+        if (KernelsFor(isa)) sets.push_back(isa);
+    std::string names;
+    for (Isa isa : sets) names += std::string(" ") + Name(isa);
+    RecordProperty("instruction_sets", names);
+    std::printf("row kernels compared:%s (the plain functions use %s)\n", names.c_str(),
+                Name(lxbitmap::BestIsa()));
+    ASSERT_NE(KernelsFor(Isa::Scalar), nullptr);
+    ASSERT_EQ(KernelsFor(lxbitmap::BestIsa()), KernelsFor(sets.back()));
+
+    const Op ops[] = {Op::Blend, Op::Fill, Op::MergeSolid, Op::MergeAlpha, Op::MergeSolidCopy};
+    const int alphas[] = {0, 1, 127, 128, 200, 254, 255};
+    Rng rng(20261217);
+    int rows = 0;
+    for (int round = 0; round < 300; ++round) {
+        // Mostly short rows (every tail length and offset), some longer than many cache lines.
+        const int count =
+            round % 10 == 0 ? 700 + static_cast<int>(rng.Next() % 200) : static_cast<int>(rng.Next() % 70);
+        const std::vector<BYTE> src = RandomRow(rng, count);
+        const std::vector<BYTE> dst0 = RandomRow(rng, count);
+        for (Op op : ops) {
+            const int a = alphas[rng.Next() % 7];
+            const bool alphaDst = (rng.Next() & 1) != 0;
+            std::vector<BYTE> want = dst0;
+            RunReference(op, want.data(), src.data(), count, a, alphaDst);
+            for (Isa isa : sets) {
+                std::vector<BYTE> got = dst0;
+                std::vector<BYTE> copy(src.size() + 4, 0xAB);
+                RunKernel(*KernelsFor(isa), op, got.data(), copy.data(), src.data(), count,
+                          static_cast<BYTE>(a), alphaDst);
+                const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+                ASSERT_TRUE(diff.first == got.end())
+                    << Name(isa) << " op " << static_cast<int>(op) << " a=" << a << " alphaDst=" << alphaDst
+                    << " count " << count << ": byte " << (diff.first - got.begin()) << " is "
+                    << int(*diff.first) << ", the formula gives " << int(*diff.second);
+                if (op == Op::MergeSolidCopy) {
+                    ASSERT_TRUE(std::equal(src.begin(), src.end(), copy.begin())) << Name(isa);
+                    ASSERT_EQ(copy.back(), 0xAB) << Name(isa) << ": copied past the row";
+                }
+                ++rows;
+            }
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
