@@ -79,11 +79,7 @@ CCapturedScreen::~CCapturedScreen() {
     if (m_hWnd) DestroyWindow();
     // A worker that entered a notification before its stroke was aborted may still be inside,
     // waiting on a message to the (now destroyed) window: let such sends fail and wait it out.
-    for (int i = 0; i < 5000 && m_inNotify.load() > 0; ++i) {
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        ::Sleep(1);
-    }
+    m_strokes.WaitPumping([this] { return !m_strokes->NotifyInProgress(); }, 5000);
     if (m_ownHiddenCursor) ::DestroyCursor(m_hiddenCursor);
     if (m_lockDC) {
         ::SelectObject(m_lockDC, m_lockOld);
@@ -217,6 +213,20 @@ void CCapturedScreen::PenUpDuties(POINT screenPoint) {
     ::SetTimer(m_hWnd, kPenUpTimer, 500, nullptr);
 }
 
+bci::IStroke* CCapturedScreen::MakeStroke() {
+    Records records;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        records = *m_records;
+    }
+    return bci::CreateStroke(
+        m_annotation, nullptr, nullptr, this, &records.env,
+        records.tool.empty() ? nullptr : reinterpret_cast<const bci::ToolInfo*>(records.tool.data()),
+        records.line.empty() ? nullptr : reinterpret_cast<const bci::LineInfo*>(records.line.data()),
+        records.surface.empty() ? nullptr
+                                : reinterpret_cast<const bci::SurfaceInfo*>(records.surface.data()));
+}
+
 void CCapturedScreen::PenDown(POINT point) {
     if (!m_created) return;
     if (OnUiThread()) {
@@ -226,29 +236,8 @@ void CCapturedScreen::PenDown(POINT point) {
         ::PostMessageW(m_hWnd, UM_PEN_DUTY, 0, 0);
     }
     const POINT p = ToLayer(point);
-    bci::IStroke* stroke = nullptr;
-    Records records;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        stroke = m_live;
-        if (!stroke) records = *m_records;
-    }
-    if (!stroke) {
-        stroke = bci::CreateStroke(
-            m_annotation, nullptr, nullptr, this, &records.env,
-            records.tool.empty() ? nullptr : reinterpret_cast<const bci::ToolInfo*>(records.tool.data()),
-            records.line.empty() ? nullptr : reinterpret_cast<const bci::LineInfo*>(records.line.data()),
-            records.surface.empty() ? nullptr
-                                    : reinterpret_cast<const bci::SurfaceInfo*>(records.surface.data()));
-        if (stroke) {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_live = stroke;
-            m_liveList.push_back(stroke);
-            m_awaitingFinal.push_back(stroke);
-            m_drawn = true;
-        }
-    }
-    if (stroke) stroke->PenDown(p.x, p.y);
+    if (m_strokes->PenDown(p.x, p.y, [this] { return MakeStroke(); }) == CStrokeBook::PenDownResult::Created)
+        m_drawn = true;
     std::lock_guard<std::mutex> hold(m_lock);
     m_snapshots.DiscardAfterCurrent();
 }
@@ -256,25 +245,12 @@ void CCapturedScreen::PenDown(POINT point) {
 void CCapturedScreen::PenMove(POINT point) {
     m_lastPen = point;
     const POINT p = ToLayer(point);
-    bci::IStroke* stroke;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        stroke = m_live;
-    }
-    if (stroke) stroke->PenMove(p.x, p.y);
+    m_strokes->PenMove(p.x, p.y);
 }
 
 void CCapturedScreen::PenUp(POINT point) {
     const POINT p = ToLayer(point);
-    bci::IStroke* stroke;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        stroke = m_live;
-    }
-    if (stroke) {
-        stroke->PenUp(p.x, p.y);
-        stroke->End(FALSE);
-    }
+    m_strokes->PenUp(p.x, p.y);
     if (OnUiThread())
         PenUpDuties(point);
     else
@@ -306,8 +282,8 @@ void CCapturedScreen::OnStylusUp(UINT cursorId, int x, int y) {
 // ---- stroke notifications (worker threads) -------------------------------------------------
 
 void CCapturedScreen::OnStrokeUpdate(bci::IStroke* stroke, RECT updated, int pending) {
-    m_inNotify.fetch_add(1);
-    if (!m_closing && m_hWnd && ::IsWindow(m_hWnd)) {
+    CStrokeBook::CNotifyScope scope(m_strokes.Book(), stroke, true);
+    if (scope.Open() && m_hWnd && ::IsWindow(m_hWnd)) {
         m_dirty.Add(updated);
         const std::uint64_t now = SystemTime100ns();
         if (ShouldSendStrokeUpdate(pending, now, m_lastSent.load(), ::GetCapture() == m_hWnd)) {
@@ -315,36 +291,22 @@ void CCapturedScreen::OnStrokeUpdate(bci::IStroke* stroke, RECT updated, int pen
             m_lastSent = now;
         }
     }
-    m_inNotify.fetch_sub(1);
 }
 
 void CCapturedScreen::OnStrokeEnd(bci::IStroke* stroke, RECT dirty) {
-    m_inNotify.fetch_add(1);
+    CStrokeBook::CNotifyScope scope(m_strokes.Book(), stroke, true);
     // Out of the live-stroke list before anything else: closing aborts only strokes in the list,
-    // under the lock, so it never reaches a stroke that is about to delete itself.
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        std::erase(m_liveList, stroke);
-    }
-    if (!m_closing && m_hWnd) {
+    // under the book's lock, so it never reaches a stroke that is about to delete itself.
+    m_strokes->OnEnd(stroke);
+    if (scope.Open() && m_hWnd) {
         m_dirty.Add(dirty);
         ::SendMessageW(m_hWnd, UM_STROKE_UPDATE, reinterpret_cast<WPARAM>(stroke), 1);
     }
-    m_inNotify.fetch_sub(1);
 }
 
 void CCapturedScreen::OnStrokeDetach(bci::IStroke* stroke) {
-    m_inNotify.fetch_add(1);
-    bool wasLive = false;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_live == stroke) {
-            m_live = nullptr;
-            wasLive = true;
-        }
-    }
-    if (wasLive) ::ReleaseCapture();
-    m_inNotify.fetch_sub(1);
+    CStrokeBook::CNotifyScope scope(m_strokes.Book(), stroke, false);
+    if (m_strokes->OnDetach(stroke)) ::ReleaseCapture();
 }
 
 // ---- the window's thread -------------------------------------------------------------------
@@ -360,10 +322,7 @@ LRESULT CCapturedScreen::OnStrokeUpdateMessage(bci::IStroke* stroke, bool final)
         }
         if (final) {
             TakeSnapshot();
-            {
-                std::lock_guard<std::mutex> hold(m_lock);
-                std::erase(m_awaitingFinal, stroke);
-            }
+            m_strokes->Finished(stroke);
             // Commands that waited for this stroke's picture run now, in their order.
             for (auto& entry : m_deferredWait) std::erase(entry.second, stroke);
             while (!m_deferredWait.empty() && m_deferredWait.front().second.empty()) {
@@ -434,14 +393,10 @@ void CCapturedScreen::EraseAll() {
 // redo or erase-all that ran now would be followed by that snapshot and restore the wrong state.
 // Such a command ends those strokes at once and waits for their pictures.
 bool CCapturedScreen::EndPendingStrokesFirst(int command) {
-    std::vector<bci::IStroke*> waitFor;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        waitFor = m_awaitingFinal;
-    }
+    std::vector<bci::IStroke*> waitFor = m_strokes->Awaiting();
     if (waitFor.empty() && m_deferredWait.empty()) return false;
-    m_deferredWait.emplace_back(command, waitFor);
-    for (bci::IStroke* stroke : waitFor) stroke->End(TRUE);
+    m_deferredWait.emplace_back(command, std::move(waitFor));
+    m_strokes->EndAwaitingNow();
     return true;
 }
 
@@ -456,11 +411,10 @@ int CCapturedScreen::SnapshotIndex() {
 }
 
 LRESULT CCapturedScreen::OnLayerCommand(int command, int* result) {
-    bool awaiting;
+    const bool awaiting = m_strokes->IsAwaitingAny();
     int index, count;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        awaiting = !m_awaitingFinal.empty();
         index = m_snapshots.Index();
         count = m_snapshots.Count();
     }
@@ -500,13 +454,9 @@ LRESULT CCapturedScreen::OnLayerCommand(int command, int* result) {
 LRESULT CCapturedScreen::OnLayerNotify(int code) {
     if (code == LAYER_NOTIFY_LINE_INFO || code == LAYER_NOTIFY_TOOL_INFO ||
         code == LAYER_NOTIFY_SURFACE_INFO) {
-        bci::IStroke* stroke = nullptr;
         if (code != LAYER_NOTIFY_SURFACE_INFO) {
-            std::lock_guard<std::mutex> hold(m_lock);
-            stroke = m_live;
-            m_live = nullptr;
+            if (CStrokeBook::CHold current = m_strokes->TakeCurrent()) current->End(TRUE);
         }
-        if (stroke) stroke->End(TRUE);
         RefreshRecords();
     }
     return 0;
@@ -514,11 +464,7 @@ LRESULT CCapturedScreen::OnLayerNotify(int code) {
 
 BOOL CCapturedScreen::OnSetCursor() {
     const bci::ToolInfo* tool = m_board ? m_board->GetToolInfo() : nullptr;
-    bool live;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        live = m_live != nullptr;
-    }
+    const bool live = m_strokes->HasCurrent();
     const int type = tool ? tool->type : 0;
     if (type >= 100 && type < 200) {
         if (m_owner.IsDeviceConnected() && !live)
@@ -626,32 +572,11 @@ void CCapturedScreen::OnDestroy() {
     // A stroke still in its end delay is finished now rather than lost: its picture belongs to
     // what the user closes. Its final update is sent to this window, so keep taking sent
     // messages while waiting (bounded: an engine that never ends is aborted below).
-    std::vector<bci::IStroke*> waiting;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        waiting = m_awaitingFinal;
-    }
-    for (bci::IStroke* s : waiting) s->End(TRUE);
-    for (int i = 0; i < 2000; ++i) {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            if (m_awaitingFinal.empty()) break;
-        }
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        ::Sleep(1);
-    }
+    m_strokes->EndAwaitingNow();
+    m_strokes.WaitPumping([this] { return !m_strokes->IsAwaitingAny(); }, 2000);
     m_deferredWait.clear();
-
-    m_closing = true;
-    {
-        // Abort under the lock (see OnStrokeEnd); an aborted stroke calls no listener again.
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_live = nullptr;
-        for (bci::IStroke* s : m_liveList) s->Abort();
-        m_liveList.clear();
-        m_awaitingFinal.clear();
-    }
+    // An aborted stroke calls no listener again.
+    m_strokes->Close();
 
     if (m_drawn) {
         m_owner.AddHistory(&m_annotation, &m_screen, m_value);

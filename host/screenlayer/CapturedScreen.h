@@ -20,6 +20,7 @@
 #include <LxBoard/RealTimeStylus.h>
 
 #include "LayerOwner.h"
+#include "LayerStrokes_p.h"
 #include "LayerRules.h"
 #include "ScriboraHost/BoardChildLayer.h"
 
@@ -87,6 +88,7 @@ private:
     bool OnUiThread() const noexcept { return ::GetCurrentThreadId() == m_uiThread; }
     void PenDownDuties();
     void PenUpDuties(POINT screenPoint);
+    BoardContentsInterface::IStroke* MakeStroke();
     void RefreshRecords();
     LRESULT OnStrokeUpdateMessage(BoardContentsInterface::IStroke* stroke, bool final);
     LRESULT OnLayerCommand(int command, int* result);
@@ -122,19 +124,16 @@ private:
     LayerSettings m_settings;
     DWORD m_uiThread = 0;
 
-    // Guarded by m_lock: the live stroke, the live-stroke list, the strokes whose final picture is
-    // still to come, the snapshots and the record copies strokes are made with.
+    // The current stroke, the strokes not yet ended, those whose final picture is still to come
+    // and the notifications in progress.
+    CLayerStrokes m_strokes;
+    // Guarded by m_lock: the snapshots and the record copies strokes are made with.
     std::mutex m_lock;
-    BoardContentsInterface::IStroke* m_live = nullptr;
-    std::vector<BoardContentsInterface::IStroke*> m_liveList;
-    std::vector<BoardContentsInterface::IStroke*> m_awaitingFinal;
     CSnapshotList<CLxBitmap> m_snapshots;
     std::unique_ptr<Records> m_records;
 
     CDirtyRect m_dirty;
     std::atomic<std::uint64_t> m_lastSent{0};
-    std::atomic<int> m_inNotify{0};
-    std::atomic<bool> m_closing{false};
     // Commands waiting for strokes' final pictures, with the strokes they wait for (window thread).
     std::vector<std::pair<int, std::vector<BoardContentsInterface::IStroke*>>> m_deferredWait;
 
