@@ -187,7 +187,8 @@ void CMmPkt::CompleteText() {
         ParsePacket(m_text, len - 2, waited);
         if (waited && m_notify) m_notify->OnWaitedId(id);
     } else {
-        ParsePacket(m_text, len - 2, false);
+        // The main module's device state carries no CRC: all of it is the packet.
+        ParsePacket(m_text, code == kUncheckedDvcCode ? len : len - 2, false);
         if (m_notify) m_notify->OnPacketCode(code);
     }
 }
@@ -370,21 +371,23 @@ void CMmPkt::ParsePacket(const uint8_t* p, size_t length, bool waited) {
             const size_t k = std::clamp<size_t>(n, 1, 10);
             const size_t dataAt = 20 + 4 * k;
             if (dataAt + chunk > length) return;
-            // A chunk that would land outside the image it belongs to is useless to every consumer.
-            if (static_cast<size_t>(offset) + chunk > total) return;
-            const bool ird = kind == PKT_IRD;
-            named(ird ? "IRD" : "ITD", true);
-            r.Start(ird ? REPORT_IRD : REPORT_ITD, tick, name, 6 + static_cast<size_t>(chunk));
-            uint8_t* out = r.payload();
-            PutWord(out, 0, total);
-            PutWord(out, 2, offset);
-            PutWord(out, 4, chunk);
-            std::memcpy(out + 6, p + dataAt, chunk);
-            Emit(r.header(), waited);
+            // A chunk that would land outside the block it belongs to is useless to every
+            // consumer: it alone is dropped, the ranges of the packet still go out.
+            if (static_cast<size_t>(offset) + chunk <= total) {
+                const bool ird = kind == PKT_IRD;
+                named(ird ? "IRD" : "ITD", true);
+                r.Start(ird ? REPORT_IRD : REPORT_ITD, tick, name, 6 + static_cast<size_t>(chunk));
+                uint8_t* out = r.payload();
+                PutWord(out, 0, total);
+                PutWord(out, 2, offset);
+                PutWord(out, 4, chunk);
+                std::memcpy(out + 6, p + dataAt, chunk);
+                Emit(r.header(), waited);
+            }
 
             named("OBC", true);
             r.Start(REPORT_OBC, tick, name, sizeof(Kv7ObcPayload));
-            out = r.payload();
+            uint8_t* out = r.payload();
             PutWord(out, 0, n);
             std::memcpy(out + 2, p + 12, 8);
             Emit(r.header(), waited);
@@ -406,8 +409,8 @@ void CMmPkt::ParsePacket(const uint8_t* p, size_t length, bool waited) {
             if (length < 10) return;
             const uint16_t rowLength = Word(p, 4);
             const uint16_t rows = Word(p, 6);
-            const uint16_t row = Word(p, 8);
-            if (10 + static_cast<size_t>(rowLength) > length || row >= rows) return;
+            const uint16_t row = Word(p, 8);  // signed: rows are counted from the middle
+            if (10 + static_cast<size_t>(rowLength) > length) return;
             named("PRV", true);
             r.Start(REPORT_PRV, tick, name, 6 + static_cast<size_t>(rowLength));
             uint8_t* out = r.payload();

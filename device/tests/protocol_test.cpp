@@ -426,14 +426,9 @@ TEST(Kv7Assembler, BrokenInputIsDroppedWithinWhatWasReceived) {
     Put16(ird, 0);
     Put16(ird, 1);
     ird.resize(24, 0);
-    Bytes irdOffset = ird;
-    irdOffset[0] = 4;   // chunk of 4 ...
-    irdOffset[4] = 28;  // ... at offset 28 of a 30-byte image
-    irdOffset.insert(irdOffset.end(), {1, 2, 3, 4});
     std::vector<Bytes> cases = {
         Packet(0x1300, 0, tpt),
         Packet(0x1801, 0, ird),
-        Packet(0x1801, 0, irdOffset),
         Packet(0x1006, 0, Bytes{'A', 'B', 'C', 'D', 50, 0, 'x'}),        // text length beyond
         Packet(0x1007, 0, Bytes{0}),                                     // too short for an id
         Packet(0x1000, 0, Bytes(10, 0)),                                 // version body cut
@@ -544,6 +539,53 @@ TEST(Kv7VersionPackets, OneReportEach) {
         for (int i = 5; i < 3 + c.length - 2; ++i) EXPECT_EQ(r[i], 0);
         for (int i = 3 + c.length; i < 64; ++i) EXPECT_EQ(r[i], 0);
     }
+}
+
+// Packets the device really sends that the parser must keep.
+TEST(Kv7Assembler, DeviceFormsThatStayWhole) {
+    // Rows of a side-view image are counted from the middle: indexes 1, 0 and -1 of a 3-row image.
+    for (int16_t row : {int16_t{1}, int16_t{0}, int16_t{-1}}) {
+        Recorder rec;
+        CMmPkt pkt(&rec);
+        Bytes h;
+        Put16(h, 4);  // row length
+        Put16(h, 3);  // rows
+        Put16(h, static_cast<uint16_t>(row));
+        FeedBinary(pkt, Packet(0x2805, 1, h));
+        FeedBinary(pkt, Bytes{9, 8, 7, 6});
+        ASSERT_EQ(rec.reports.size(), 1u) << row;
+        EXPECT_EQ(static_cast<int16_t>(Kv7Payload<Kv7PrvPayload>(rec.Report(0))->rowIndex), row);
+    }
+    {
+        // A chunk reaching past its block's total is useless, but the ranges of its packet are not.
+        Recorder rec;
+        CMmPkt pkt(&rec);
+        FeedBinary(pkt, ImageHeader(0x2801, 4, 30, 28, 2));
+        FeedBinary(pkt, Bytes{1, 2, 3, 4});
+        ASSERT_EQ(rec.reports.size(), 2u);
+        EXPECT_EQ(rec.PartId(0), "OBC1");
+        EXPECT_EQ(rec.PartId(1), "DTC1");
+        EXPECT_EQ(Kv7Payload<Kv7DtcPayload>(rec.Report(1))->count, 2);
+    }
+    {
+        // The main module's device state carries no CRC at all: 28 bytes.
+        Bytes body(24);
+        for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(0x40 + i);
+        Recorder rec;
+        CMmPkt pkt(&rec);
+        Feed(pkt, Frames(Packet(0x1302, 5, body, /*withCrc=*/false), false));
+        ASSERT_EQ(rec.reports.size(), 1u);
+        EXPECT_EQ(rec.Report(0)->type, REPORT_DVC);
+        EXPECT_EQ(Bytes(rec.reports[0].begin() + 14, rec.reports[0].end()), body);
+    }
+}
+
+TEST(Kv7TextPacket, QuestionMarkWithIdTwo) {
+    uint8_t out[kOutgoingBuffer];
+    uint16_t length = 0;
+    ASSERT_TRUE(Kv7BuildTextPacket("?", 1, 2, out, &length));
+    const Bytes expected{0x07, 0x10, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x3f, 0x00, 0x40, 0x67};
+    EXPECT_EQ(Bytes(out, out + length), expected);
 }
 
 }  // namespace
