@@ -6,6 +6,7 @@
 #include <LxBoard/LxInputCapture.h>
 
 #include "History.h"
+#include "LayerCommand_p.h"
 #include "ScreenLayerWnd.h"
 
 namespace ScreenLayer {
@@ -544,10 +545,17 @@ void CCapturedScreen::OnTimer(UINT_PTR id) {
 
 LRESULT CCapturedScreen::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-        case UM_STROKE_UPDATE:
-            return OnStrokeUpdateMessage(reinterpret_cast<bci::IStroke*>(wParam), lParam != 0);
-        case UM_LAYER_COMMAND:
-            return OnLayerCommand(static_cast<int>(LOWORD(wParam)), reinterpret_cast<int*>(lParam));
+        case UM_STROKE_UPDATE: {
+            // Only a stroke of this layer whose notification is waiting in this very send.
+            auto* stroke = reinterpret_cast<bci::IStroke*>(wParam);
+            if (!m_strokes->IsSending(stroke)) return 0;
+            return OnStrokeUpdateMessage(stroke, lParam != 0);
+        }
+        case UM_LAYER_COMMAND: {
+            int* result = nullptr;
+            if (!CLayerCommand::Claim(m_hWnd, wParam, lParam, &result)) return 0;
+            return OnLayerCommand(static_cast<int>(LOWORD(wParam)), result);
+        }
         case UM_LAYER_NOTIFY: return OnLayerNotify(static_cast<int>(wParam));
         case UM_PEN_DUTY:
             if (wParam == 0)
@@ -562,6 +570,7 @@ LRESULT CCapturedScreen::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CCapturedScreen::OnDestroy() {
+    CLayerCommand::Forget(m_hWnd);
     m_stylus.Destroy();
     m_stylusAttached = false;
     ::KillTimer(m_hWnd, kLockTimer);

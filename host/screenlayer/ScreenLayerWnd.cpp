@@ -2,6 +2,7 @@
 
 #include "CapturedScreen.h"
 #include "DefaultSysToolBar.h"
+#include "LayerCommand_p.h"
 #include "ScriboraHost/IScriboraSkin.h"
 
 namespace ScreenLayer {
@@ -153,21 +154,13 @@ BOOL CScreenLayerWnd::Execute(int command, int argument, int* result) {
     const int monitor = GetToolBarMonitor();
     for (std::size_t i = m_shades.size(); i-- > 0;) {
         if (m_shades[i]->GetMonitor(nullptr) != monitor) continue;
-        if (result)
-            ::SendMessageW(m_shades[i]->GetHwnd(), UM_LAYER_COMMAND, wParam,
-                           reinterpret_cast<LPARAM>(result));
-        else
-            ::PostMessageW(m_shades[i]->GetHwnd(), UM_LAYER_COMMAND, wParam, 0);
+        CLayerCommand::Query(m_shades[i]->GetHwnd(), wParam, result);
         if (!result || *result != 0) return TRUE;
         break;
     }
     if (!m_captured) return FALSE;
-    if (result) {
-        ::SendMessageW(m_captured->GetHwnd(), UM_LAYER_COMMAND, wParam, reinterpret_cast<LPARAM>(result));
-        return *result != 0;
-    }
-    ::PostMessageW(m_captured->GetHwnd(), UM_LAYER_COMMAND, wParam, 0);
-    return TRUE;
+    CLayerCommand::Query(m_captured->GetHwnd(), wParam, result);
+    return result ? *result != 0 : TRUE;
 }
 
 BOOL CScreenLayerWnd::HasShaderOnToolBarMonitor() {

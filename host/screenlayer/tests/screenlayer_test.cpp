@@ -711,3 +711,72 @@ TEST_F(Layers, HistoryEntryReopensWithAndWithoutItsInk) {
         EXPECT_EQ(host.history.GetCount(), 1) << "nothing drawn: no new entry";
     }
 }
+
+namespace {
+
+// A stroke that was never made by the core library: it counts every call it gets.
+class CountingStroke : public bci::IStroke {
+public:
+    int calls = 0;
+    int Abort() override { return ++calls, 0; }
+    int End(BOOL) override { return ++calls, 0; }
+    CLxBitmap* GetBitmap() override { return ++calls, nullptr; }
+    BOOL PenDown(int, int) override { return ++calls, FALSE; }
+    BOOL PenMove(int, int) override { return ++calls, FALSE; }
+    BOOL PenUp(int, int) override { return ++calls, FALSE; }
+    BOOL Draw(RECT, bci::ScanlineProc, void*) override { return ++calls, FALSE; }
+    bci::DrawingObject* GetDrawingObject(bci::DrawingObject*) override { return ++calls, nullptr; }
+    bci::DrawingObjectArray* GetDrawingObjectArray(bci::DrawingObjectArray*) override {
+        return ++calls, nullptr;
+    }
+};
+
+}  // namespace
+
+// The layer's message numbers are open to every process: a result pointer, an action or a
+// stroke that the layer host and the layer's own strokes did not hand over is refused, and
+// nothing is written, run or touched.
+TEST_F(Layers, CommandsAndStrokesFromElsewhereAreRefused) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const HWND w = s->GetHwnd();
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    host.Drag(POINT{100, 200}, POINT{500, 200}, 6);
+    ASSERT_EQ(s->SnapshotCount(), 2);
+
+    int answer = 7;
+    const WPARAM erase = bci::HOST_CMD_ERASE_ALL, print = bci::HOST_CMD_PRINT, undo = bci::HOST_CMD_UNDO;
+    ::SendMessageW(w, UM_LAYER_COMMAND, erase, reinterpret_cast<LPARAM>(&answer));
+    bool sent = false;
+    std::thread other([&] {
+        ::SendMessageW(w, UM_LAYER_COMMAND, print, reinterpret_cast<LPARAM>(&answer));
+        sent = true;
+    });
+    PumpUntil([&] { return sent; });
+    other.join();
+    ::PostMessageW(w, UM_LAYER_COMMAND, undo, reinterpret_cast<LPARAM>(&answer));
+    // Actions posted by anyone but the layer host.
+    ::PostMessageW(w, UM_LAYER_COMMAND, undo, 0);
+    ::PostMessageW(w, UM_LAYER_COMMAND, print, 0);
+    ::PostMessageW(w, UM_LAYER_COMMAND, erase, 0);
+    Pump(200);
+    EXPECT_EQ(answer, 7) << "no result written through a foreign pointer";
+    EXPECT_EQ(host.prints, 0);
+    EXPECT_EQ(s->SnapshotIndex(), 1) << "no foreign undo or erase";
+    EXPECT_EQ(AnnotationAlpha(s, 300, 200), 255u);
+
+    CountingStroke fake;
+    ::SendMessageW(w, UM_STROKE_UPDATE, reinterpret_cast<WPARAM>(&fake), 0);
+    ::SendMessageW(w, UM_STROKE_UPDATE, reinterpret_cast<WPARAM>(&fake), 1);
+    ::PostMessageW(w, UM_STROKE_UPDATE, 0x12345678, 1);
+    Pump(100);
+    EXPECT_EQ(fake.calls, 0) << "a foreign value is never called as a stroke";
+    EXPECT_EQ(s->SnapshotCount(), 2) << "no final picture taken from it";
+
+    // The layer host's own query and action still reach the layer.
+    EXPECT_TRUE(host.layers->Execute(bci::HOST_CMD_ERASE_ALL, 0, &answer));
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(host.layers->Execute(bci::HOST_CMD_UNDO, 0, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return s->SnapshotIndex() == 0; }));
+}
