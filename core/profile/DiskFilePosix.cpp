@@ -32,6 +32,7 @@ bool CProfileDiskFile::OpenRead(const wchar_t* path) noexcept {
         m_handle = nullptr;
     }
     m_failed = false;
+    m_readFailed = false;
     m_writing = false;
     return m_handle != nullptr;
 }
@@ -44,6 +45,7 @@ bool CProfileDiskFile::OpenWrite(const wchar_t* path) noexcept {
         m_handle = nullptr;
     }
     m_failed = false;
+    m_readFailed = false;
     m_writing = true;
     return m_handle != nullptr;
 }
@@ -60,7 +62,10 @@ bool CProfileDiskFile::Close() noexcept {
 bool CProfileDiskFile::IsOpen() const noexcept { return m_handle != nullptr; }
 
 std::size_t CProfileDiskFile::Read(void* data, std::size_t size) {
-    return m_handle ? std::fread(data, 1, size, AsFile(m_handle)) : 0;
+    if (m_handle == nullptr) return 0;
+    const std::size_t got = std::fread(data, 1, size, AsFile(m_handle));
+    if (got < size && std::ferror(AsFile(m_handle))) m_readFailed = true;
+    return got;
 }
 
 bool CProfileDiskFile::Write(const void* data, std::size_t size) {

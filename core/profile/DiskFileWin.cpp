@@ -15,6 +15,7 @@ bool CProfileDiskFile::OpenRead(const wchar_t* path) noexcept {
     HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     m_failed = false;
+    m_readFailed = false;
     m_writing = false;
     m_handle = h == INVALID_HANDLE_VALUE ? nullptr : h;
     return m_handle != nullptr;
@@ -26,6 +27,7 @@ bool CProfileDiskFile::OpenWrite(const wchar_t* path) noexcept {
     HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     m_failed = false;
+    m_readFailed = false;
     m_writing = true;
     m_handle = h == INVALID_HANDLE_VALUE ? nullptr : h;
     return m_handle != nullptr;
@@ -47,7 +49,11 @@ std::size_t CProfileDiskFile::Read(void* data, std::size_t size) {
     if (m_handle == nullptr) return 0;
     DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(m_handle), data, chunk, &got, nullptr)) return 0;
+    // A failed read is not the end of the file: the reader must learn that it has only a part.
+    if (!ReadFile(static_cast<HANDLE>(m_handle), data, chunk, &got, nullptr)) {
+        m_readFailed = true;
+        return 0;
+    }
     return got;
 }
 

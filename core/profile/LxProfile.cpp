@@ -86,7 +86,12 @@ BOOL CLxProfile::Load(CProfileFile* file) noexcept {
     if (file == nullptr) return FALSE;
     m_document = new (std::nothrow) CProfileDocument();
     if (m_document == nullptr) return FALSE;
-    m_document->Load(file, lxprofile::kCodePageAnsi);
+    if (!m_document->Load(file, lxprofile::kCodePageProfile)) {
+        // Part of a file is no document: nothing may read it or write it back.
+        delete m_document;
+        m_document = nullptr;
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -97,14 +102,17 @@ BOOL CLxProfile::LoadFile(const wchar_t* path) noexcept {
 }
 
 BOOL CLxProfile::Save(CProfileFile* file, const wchar_t* section) noexcept {
-    if (m_document == nullptr || file == nullptr) return FALSE;
+    if (m_document == nullptr || file == nullptr || m_document->IsIncomplete()) return FALSE;
     if (section == nullptr) return m_document->Save(file);
     CProfileSection* s = m_document->FindSectionNoCase(section);
     return s ? s->Save(file) : FALSE;
 }
 
-BOOL CLxProfile::SaveFile(const wchar_t* path) noexcept {
-    return m_document ? m_document->SaveFile(path) : FALSE;
+BOOL CLxProfile::SaveFile(const wchar_t* path, const wchar_t* section) noexcept {
+    if (m_document == nullptr) return FALSE;
+    if (section == nullptr) return m_document->SaveFile(path);
+    CProfileSection* s = m_document->FindSectionNoCase(section);
+    return s ? m_document->SaveSectionFile(*s, path) : FALSE;
 }
 
 BOOL CLxProfile::GetData(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int* length,

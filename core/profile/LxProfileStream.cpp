@@ -16,9 +16,13 @@ std::size_t CStreamFile::Read(void* data, std::size_t size) {
     if (m_stream == nullptr) return 0;
     ULONG chunk = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
     ULONG got = 0;
-    // S_FALSE (fewer bytes at the end) counts as the end of the input, as any other failure.
-    if (m_stream->Read(data, chunk, &got) != S_OK) return 0;
-    return got;
+    const HRESULT hr = m_stream->Read(data, chunk, &got);
+    // S_FALSE gives the last bytes before the end; a failure is no end but a read error.
+    if (FAILED(hr)) {
+        m_readFailed = true;
+        return 0;
+    }
+    return got <= chunk ? got : 0;
 }
 
 bool CStreamFile::Write(const void* data, std::size_t size) {

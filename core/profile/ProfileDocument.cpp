@@ -273,6 +273,7 @@ CProfileDocument::~CProfileDocument() { Clear(); }
 
 void CProfileDocument::Clear() noexcept {
     while (m_next != this) delete m_next;
+    m_incomplete = false;
     m_name.clear();
     m_notes.clear();
     m_trailingNotes.clear();
@@ -338,8 +339,14 @@ BOOL CProfileDocument::Load(CProfileFile* file, UINT codePage) noexcept {
         }
         if (!line.empty()) flush();
         CloseNotes(m_prev->m_trailingNotes);
+        if (file->ReadFailed()) {
+            // Only part of the file is here: it must never be written back in the whole's place.
+            m_incomplete = true;
+            return FALSE;
+        }
         return TRUE;
     } catch (...) {
+        m_incomplete = true;
         return FALSE;
     }
 }
@@ -402,11 +409,11 @@ struct ProfileWriter {
 
 namespace lxprofile {
 
-// The bytes of a text in the thread's ANSI code page, or UTF-8 with a byte-order mark when that
-// code page cannot hold the text (or its bytes would start like a byte-order mark).
+// The bytes of a text in the profile code page, or UTF-8 with a byte-order mark when that code
+// page cannot hold the text (or its bytes would start like a byte-order mark).
 std::string EncodeForFile(const std::wstring& text, bool atStart, bool* ok) {
     std::string bytes;
-    bool lossless = EncodeText(text, kCodePageThreadAnsi, bytes);
+    bool lossless = EncodeText(text, kCodePageProfile, bytes);
     const bool looksLikeMark = atStart && bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
                                static_cast<unsigned char>(bytes[1]) == 0xBB &&
                                static_cast<unsigned char>(bytes[2]) == 0xBF;
@@ -448,7 +455,7 @@ std::string CProfileDocument::Encode() const {
 }
 
 BOOL CProfileDocument::Save(CProfileFile* file) const noexcept {
-    if (file == nullptr) return FALSE;
+    if (file == nullptr || m_incomplete) return FALSE;
     try {
         std::string bytes = Encode();
         return file->Write(bytes.data(), bytes.size()) ? TRUE : FALSE;
@@ -473,10 +480,23 @@ BOOL CProfileSection::Save(CProfileFile* file) const noexcept {
 }
 
 BOOL CProfileDocument::SaveFile(const wchar_t* path) const noexcept {
-    if (path == nullptr || *path == 0) return FALSE;
+    if (path == nullptr || *path == 0 || m_incomplete) return FALSE;
     try {
         std::string bytes = Encode();
         return lxprofile::ReplaceFileContents(path, bytes) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL CProfileDocument::SaveSectionFile(const CProfileSection& section, const wchar_t* path) const noexcept {
+    if (path == nullptr || *path == 0 || m_incomplete) return FALSE;
+    try {
+        ProfileWriter w;
+        w.Named(section);
+        bool ok = false;
+        std::string bytes = lxprofile::EncodeForFile(w.out, true, &ok);
+        return ok && lxprofile::ReplaceFileContents(path, bytes) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
     }

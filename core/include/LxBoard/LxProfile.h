@@ -30,17 +30,20 @@ public:
 
 #if defined(_WIN32)
     // Replaces the document with one read from the stream (UTF-8 after a byte-order mark, else
-    // the ANSI code page); FALSE only for a null stream, which leaves no document.
+    // the system's ANSI code page); FALSE for a null stream or a read error, which leave no
+    // document.
     BOOL Load(IStream* stream) noexcept;
     // Writes the document (section null) or one named section at the stream's position.
     BOOL Save(IStream* stream, const wchar_t* section = nullptr) noexcept;
 #endif
     BOOL Load(CProfileFile* file) noexcept;
     BOOL Save(CProfileFile* file, const wchar_t* section = nullptr) noexcept;
-    // Replaces the document with the file's contents; FALSE when it cannot be opened.
+    // Replaces the document with the file's contents; FALSE (and no document) when it cannot be
+    // opened or read whole.
     BOOL LoadFile(const wchar_t* path) noexcept;
-    // Writes the whole document through a temporary file put in place of the old one.
-    BOOL SaveFile(const wchar_t* path) noexcept;
+    // Writes the whole document (section null) or one named section alone through a temporary
+    // file put in place of the old one.
+    BOOL SaveFile(const wchar_t* path, const wchar_t* section = nullptr) noexcept;
 
     BOOL GetData(const wchar_t* section, const wchar_t* key, wchar_t* buffer, int* length,
                  int* index) noexcept;
@@ -78,9 +81,11 @@ public:
     std::size_t Read(void* data, std::size_t size) override;
     bool Write(const void* data, std::size_t size) override;
     long long Tell() override { return Seek(0, 1); }
+    bool ReadFailed() const noexcept override { return m_readFailed; }
 
 private:
     IStream* m_stream;
     std::wstring m_path;
+    bool m_readFailed = false;
 };
 #endif

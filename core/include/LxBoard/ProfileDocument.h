@@ -5,9 +5,10 @@
 // that a program can change values and write the file back with its comments in place.
 //
 // Text is wide on every platform. Files are read in a caller-given code page (UTF-8 after a
-// byte-order mark) and written in the thread's ANSI code page; when the text cannot be held by
-// that code page the file is written as UTF-8 with a byte-order mark instead, which every reader
-// of this format recognises, so nothing is lost silently.
+// byte-order mark) and written in the system's ANSI code page, the one the suite's own readers
+// use (kCodePageProfile, as the system's profile functions do, whatever the thread's locale);
+// when the text cannot be held by that code page the file is written as UTF-8 with a byte-order
+// mark instead, which every reader of this format recognises, so nothing is lost silently.
 
 #include <cstddef>
 #include <memory>
@@ -20,14 +21,17 @@
 namespace lxprofile {
 
 // Code pages with a meaning of their own here (the values the system uses).
-constexpr UINT kCodePageAnsi = 0;        // the system's ANSI code page
-constexpr UINT kCodePageThreadAnsi = 3;  // the calling thread's ANSI code page
+constexpr UINT kCodePageAnsi = 0;  // the system's ANSI code page
 constexpr UINT kCodePageUtf8 = 65001;
+// The one code page profile files are written in and read in: never the thread's, which may
+// differ from the system's and would garble every text between a write and a later read.
+constexpr UINT kCodePageProfile = kCodePageAnsi;
 
 }  // namespace lxprofile
 
 // A byte file that a document reads from or writes to. Read returns the number of bytes read
-// (0 at the end or on an error); Write returns false when not every byte was written.
+// (0 at the end or on an error; ReadFailed tells the two apart); Write returns false when not
+// every byte was written.
 class LXBOARD_API CProfileFile {
 public:
     CProfileFile() = default;
@@ -39,6 +43,8 @@ public:
     virtual bool Write(const void* data, std::size_t size) = 0;
     // The current byte position, or -1 when the file cannot tell.
     virtual long long Tell() { return -1; }
+    // True once a read failed (as opposed to reaching the end of the file).
+    virtual bool ReadFailed() const noexcept { return false; }
 };
 
 // A file on disk. Open for reading denies others write access; open for writing creates or
@@ -57,10 +63,12 @@ public:
     std::size_t Read(void* data, std::size_t size) override;
     bool Write(const void* data, std::size_t size) override;
     long long Tell() override;
+    bool ReadFailed() const noexcept override { return m_readFailed; }
 
 private:
     void* m_handle = nullptr;
     bool m_failed = false;
+    bool m_readFailed = false;
     bool m_writing = false;
 };
 
@@ -127,7 +135,7 @@ public:
     bool RemoveEntry(int index) noexcept;
 
     // Writes this section ("[name]", notes, entries, trailing notes, a blank line) in the
-    // thread's ANSI code page. False on a write error or when the text needs a code page that
+    // system's ANSI code page. False on a write error or when the text needs a code page that
     // the file cannot switch to at this point (see CProfileDocument::Save).
     BOOL Save(CProfileFile* file) const noexcept;
 
@@ -165,14 +173,19 @@ public:
     // Opens the file for reading (others may not write it meanwhile) and adds its contents.
     // Code page 0 means the system ANSI code page; a UTF-8 byte-order mark overrides it.
     BOOL LoadFile(const wchar_t* path, UINT codePage) noexcept;
-    // Adds the file's contents to the document (continuing its last section).
+    // Adds the file's contents to the document (continuing its last section). FALSE when a read
+    // fails part-way: the document then holds only part of the file and refuses every save
+    // (IsIncomplete) until it is cleared, so the part can never replace the whole.
     BOOL Load(CProfileFile* file, UINT codePage) noexcept;
-    // Writes the whole document: the thread's ANSI code page without byte-order mark, or UTF-8
+    bool IsIncomplete() const noexcept { return m_incomplete; }
+    // Writes the whole document: the system's ANSI code page without byte-order mark, or UTF-8
     // with the mark when some text is not representable in that code page.
     BOOL Save(CProfileFile* file) const noexcept;
     // Writes a temporary file beside `path` and then puts it in place of the old file, so a
     // failure part-way leaves the old file whole.
     BOOL SaveFile(const wchar_t* path) const noexcept;
+    // The same for one section of this document alone: the file then holds that section only.
+    BOOL SaveSectionFile(const CProfileSection& section, const wchar_t* path) const noexcept;
 
     CProfileSection* FindSection(const wchar_t* name) const noexcept;  // null: the head
     CProfileSection* FindSectionNoCase(const wchar_t* name) const noexcept;
@@ -188,6 +201,8 @@ private:
     friend struct ProfileParser;
     CProfileSection* AppendSection(std::wstring name);
     std::string Encode() const;
+
+    bool m_incomplete = false;
 };
 
 // Comment text into stored form: split at LF, each line without trailing white space, ";" in

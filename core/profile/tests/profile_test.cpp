@@ -2,8 +2,10 @@
 // key, value or name can change the lines of a saved file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -422,8 +424,99 @@ TEST(ProfileFiles, SaveReplacesTheOldFileWhole) {
     EXPECT_FALSE(doc.LoadFile(dir.File("missing.ini").c_str(), 0));
 }
 
+namespace {
+
+// Gives its bytes, then fails every read (a disk or network error part-way through a file).
+class BrokenFile : public CProfileFile {
+public:
+    explicit BrokenFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::size_t Read(void* data, std::size_t size) override {
+        const std::size_t n = std::min(size, m_bytes.size() - m_pos);
+        if (n == 0) {
+            m_failed = true;
+            return 0;
+        }
+        std::memcpy(data, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    bool Write(const void*, std::size_t) override { return false; }
+    bool ReadFailed() const noexcept override { return m_failed; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_pos = 0;
+    bool m_failed = false;
+};
+
+}  // namespace
+
+TEST(ProfileFiles, AReadErrorFailsTheLoadAndThePartIsNeverSaved) {
+    TempFolder dir;
+    const std::string whole = "[Language]\r\nIndex = 3\r\n[Mode]\r\nDays = 30\r\n";
+    dir.Write("cfg.ini", whole);
+
+    for (const std::string& part :
+         {std::string("[Language]\r\nIndex = 3\r\n"), std::string("[La"), std::string()}) {
+        SCOPED_TRACE(part);
+        CProfileDocument doc;
+        BrokenFile broken(part);
+        EXPECT_FALSE(doc.Load(&broken, 1252));
+        EXPECT_TRUE(doc.IsIncomplete());
+        EXPECT_FALSE(doc.SaveFile(dir.File("cfg.ini").c_str()));
+        CProfileMemoryFile out;
+        EXPECT_FALSE(doc.Save(&out));
+        EXPECT_EQ(out.Bytes(), "");
+        // Emptied on purpose, the document is the caller's own again.
+        doc.Clear();
+        EXPECT_TRUE(doc.Save(&out));
+
+        CLxProfile p;
+        BrokenFile again(part);
+        EXPECT_FALSE(p.Load(&again));
+        EXPECT_EQ(p.GetDocument(), nullptr);
+        EXPECT_FALSE(p.SaveFile(dir.File("cfg.ini").c_str()));
+        EXPECT_FALSE(p.SaveFile(dir.File("cfg.ini").c_str(), L"Language"));
+    }
+    EXPECT_EQ(dir.Read("cfg.ini"), whole);
+
+    // A caller's document that could not be read whole is refused by the profile as well.
+    auto part = std::make_unique<CProfileDocument>();
+    BrokenFile broken("k = v\r\n");
+    EXPECT_FALSE(part->Load(&broken, 1252));
+    CLxProfile p;
+    p.Attach(part.release());
+    CProfileMemoryFile out;
+    EXPECT_FALSE(p.Save(&out));
+    EXPECT_FALSE(p.Save(&out, nullptr));
+    EXPECT_EQ(out.Bytes(), "");
+
+    // A folder opens on some systems, but reading it fails: no load, no document.
+    std::filesystem::create_directory(dir.Path() / "folder.ini");
+    CLxProfile folder;
+    EXPECT_FALSE(folder.LoadFile(dir.File("folder.ini").c_str()));
+    EXPECT_EQ(folder.GetDocument(), nullptr);
+}
+
+TEST(ProfileFiles, OneSectionIsSavedThroughTheTemporaryFileToo) {
+    TempFolder dir;
+    dir.Write("cfg.ini", "old\r\n");
+    CLxProfile p;
+    LoadProfile(p, "h = 1\r\n[A]\r\na = 1\r\n[B]\r\nb = 2\r\n");
+    ASSERT_TRUE(p.SaveFile(dir.File("cfg.ini").c_str(), L"b"));
+    EXPECT_EQ(dir.Read("cfg.ini"), "[B]\r\nb = 2\r\n\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cfg.ini.tmp"));
+    EXPECT_FALSE(p.SaveFile(dir.File("cfg.ini").c_str(), L"C"));
+
+    std::filesystem::create_directory(dir.Path() / "cfg.ini.tmp");
+    EXPECT_FALSE(p.SaveFile(dir.File("cfg.ini").c_str(), L"A"));
+    EXPECT_EQ(dir.Read("cfg.ini"), "[B]\r\nb = 2\r\n\r\n");
+}
+
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <lxw/handles.h>
 
 namespace {
 
@@ -511,8 +604,8 @@ TEST(LxProfileStream, WriteErrorIsAResultNotAnException) {
     EXPECT_TRUE(p.Save(&roomy));
 }
 
-TEST(LxProfileStream, ThreadCodePageDecidesTheFileForm) {
-    // Text the thread's ANSI code page holds is written in it; other text as UTF-8 with a mark.
+TEST(LxProfileStream, SystemCodePageDecidesTheFileForm) {
+    // Text the system's ANSI code page holds is written in it; other text as UTF-8 with a mark.
     CLxProfile p;
     p.New();
     ASSERT_TRUE(p.SetData(nullptr, L"k", L"\u00E9"));
@@ -521,12 +614,119 @@ TEST(LxProfileStream, ThreadCodePageDecidesTheFileForm) {
     std::string expected;
     char e[8] = {};
     BOOL usedDefault = FALSE;
-    int n = WideCharToMultiByte(CP_THREAD_ACP, 0, L"\u00E9", 1, e, 8, nullptr, &usedDefault);
+    int n = WideCharToMultiByte(CP_ACP, 0, L"\u00E9", 1, e, 8, nullptr, &usedDefault);
     if (n > 0 && !usedDefault) {
         EXPECT_EQ(out.Bytes(),
                   std::string("k = ") + std::string(e, static_cast<std::size_t>(n)) + "\r\n\r\n");
     } else {
         EXPECT_EQ(out.Bytes(), "\xEF\xBB\xBFk = \xC3\xA9\r\n\r\n");
     }
+}
+
+namespace {
+
+// Sets the calling thread's locale for one scope.
+class ThreadLocale {
+public:
+    explicit ThreadLocale(LCID locale) : m_old(GetThreadLocale()) {
+        m_set = SetThreadLocale(locale) != FALSE;
+    }
+    ~ThreadLocale() { SetThreadLocale(m_old); }
+    bool IsSet() const { return m_set; }
+
+private:
+    LCID m_old;
+    bool m_set = false;
+};
+
+UINT ThreadCodePage() {
+    CPINFOEXW info{};
+    return GetCPInfoExW(CP_THREAD_ACP, 0, &info) ? info.CodePage : 0;
+}
+
+}  // namespace
+
+TEST(ProfileFiles, TheThreadLocaleChangesNoText) {
+    // A thread locale whose ANSI code page is not the system's: Russian, or Greek where the
+    // system itself is Cyrillic.
+    const bool cyrillicSystem = GetACP() == 1251;
+    const LCID locale =
+        MAKELCID(MAKELANGID(cyrillicSystem ? LANG_GREEK : LANG_RUSSIAN, SUBLANG_DEFAULT), SORT_DEFAULT);
+    const wchar_t* text = cyrillicSystem ? L"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"
+                                         : L"\u041F\u0440\u0438\u0432\u0435\u0442";  // "Привет"
+    TempFolder dir;
+    ThreadLocale scope(locale);
+    ASSERT_TRUE(scope.IsSet());
+    ASSERT_NE(ThreadCodePage(), GetACP()) << "the thread locale did not change the thread's code page";
+
+    CLxProfile p;
+    p.New();
+    ASSERT_TRUE(p.SetData(L"Pen", L"title", text));
+    ASSERT_TRUE(p.SaveFile(dir.File("t.ini").c_str()));
+    CProfileMemoryFile memory;
+    ASSERT_TRUE(p.Save(&memory));
+
+    CLxProfile back;
+    ASSERT_TRUE(back.LoadFile(dir.File("t.ini").c_str()));
+    std::wstring v;
+    ASSERT_TRUE(Get(back, L"Pen", L"title", &v));
+    EXPECT_EQ(v, text);
+    memory.Rewind();
+    ASSERT_TRUE(back.Load(&memory));
+    ASSERT_TRUE(Get(back, L"Pen", L"title", &v));
+    EXPECT_EQ(v, text);
+    // The document's own reader in the profile code page reads the same.
+    CProfileDocument doc;
+    ASSERT_TRUE(doc.LoadFile(dir.File("t.ini").c_str(), lxprofile::kCodePageProfile));
+    CProfileSection* s = doc.FindSection(L"Pen");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetValue(0), text);
+}
+
+namespace {
+
+// A stream that gives `bytes` and then fails with a read fault.
+class FaultyReadStream : public FailingStream {
+public:
+    explicit FaultyReadStream(std::string bytes) : FailingStream(0), m_bytes(std::move(bytes)) {}
+    HRESULT STDMETHODCALLTYPE Read(void* data, ULONG size, ULONG* got) override {
+        const std::size_t n = std::min<std::size_t>(size, m_bytes.size() - m_pos);
+        if (got) *got = static_cast<ULONG>(n);
+        if (n == 0) return STG_E_READFAULT;
+        std::memcpy(data, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return S_OK;
+    }
+
+private:
+    std::string m_bytes;
+    std::size_t m_pos = 0;
+};
+
+}  // namespace
+
+TEST(ProfileFiles, ReadErrorsOfDisksAndStreamsAreNoEnd) {
+    // A pipe whose far end goes away after some bytes: the system's read fails part-way.
+    const std::wstring name = L"\\\\.\\pipe\\lxprofile-read-" + std::to_wstring(GetCurrentProcessId());
+    lxw::unique_file pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                           4096, 4096, 0, nullptr));
+    ASSERT_TRUE(pipe);
+    std::thread writer([server = pipe.get()] {
+        if (ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            const char part[] = "[Language]\r\nIndex = 3\r\n";
+            DWORD done = 0;
+            WriteFile(server, part, sizeof part - 1, &done, nullptr);
+            FlushFileBuffers(server);  // returns once the reader has every byte
+            DisconnectNamedPipe(server);
+        }
+    });
+    CLxProfile p;
+    EXPECT_FALSE(p.LoadFile(name.c_str()));
+    EXPECT_EQ(p.GetDocument(), nullptr);
+    writer.join();
+
+    FaultyReadStream faulty("k = v\r\n");
+    EXPECT_FALSE(p.Load(&faulty));
+    EXPECT_EQ(p.GetDocument(), nullptr);
 }
 #endif

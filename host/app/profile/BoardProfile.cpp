@@ -117,13 +117,8 @@ BOOL CBoardProfile::Save(const std::wstring& path, const wchar_t* section) {
     const std::wstring target = path.empty() ? m_path : path;
     if (target.empty()) return FALSE;
     if (!GetDocument()) New();
-    BOOL ok;
-    if (!section) {
-        ok = SaveFile(target.c_str());
-    } else {
-        CProfileDiskFile file;
-        ok = file.OpenWrite(target.c_str()) && CLxProfile::Save(&file, section) && file.Close();
-    }
+    // One section or all: through a temporary file put in place of the old one, never in place.
+    const BOOL ok = SaveFile(target.c_str(), section);
     if (ok) m_modified = false;
     return ok;
 }

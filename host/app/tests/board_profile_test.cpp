@@ -199,6 +199,17 @@ TEST_F(BoardProfileTest, SavesFailQuietlyAndKeepTheOldFile) {
     EXPECT_TRUE(p.Save());
     EXPECT_FALSE(p.IsModified());
     EXPECT_NE(ReadAll(file).find("k = new"), std::string::npos);
+
+    // One section alone is written through the temporary file as well: when that cannot be
+    // made, the old file stays whole instead of being cut short in place.
+    const std::string before = ReadAll(file);
+    fs::create_directory(dir / "keep.brd.tmp");
+    p.SetString(L"S", L"k", L"newer");
+    EXPECT_FALSE(p.Save(std::wstring(), L"S"));
+    EXPECT_EQ(ReadAll(file), before);
+    fs::remove(dir / "keep.brd.tmp");
+    EXPECT_TRUE(p.Save(std::wstring(), L"S"));
+    EXPECT_EQ(ReadAll(file), "[S]\r\nk = newer\r\n\r\n");
 }
 
 TEST_F(BoardProfileTest, NotesAndRemoval) {
