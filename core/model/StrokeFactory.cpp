@@ -29,28 +29,43 @@ const EngineFactories* GetEngine(Engine engine) {
 
 namespace {
 
-bool LineOk(const LineInfo* line) { return line && line->type == 0 && line->reserved == 0; }
+// A record is at least as long as the layout its type stands for: the engines read the tool's
+// fields by name, so a shorter record would have them read beyond its end.
+template <typename Record>
+bool Fits(const ToolInfo* tool) {
+    return tool->size >= sizeof(Record);
+}
+
+bool LineOk(const LineInfo* line) {
+    return line && line->size >= sizeof(LineInfo) && line->type == 0 && line->reserved == 0;
+}
+
+bool SurfaceOk(const SurfaceInfo* surface) {
+    return surface && surface->size >= sizeof(SurfaceInfo) && surface->type == 0;
+}
 
 // The record checks shared by both factories, in their documented order. Gives the engine that
-// serves the tool, or false when a record is missing or ill-typed or the type has no engine.
+// serves the tool, or false when a record is missing, ill-typed or too short, or the type has no
+// engine.
 bool ChooseEngine(const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,
                   const SurfaceInfo* surface, Stroke::Engine* engine) {
     switch (tool->type) {
         case TOOL_TYPE_ERASER:
-            if (!env) return false;
+            if (!Fits<EraserToolInfo>(tool) || !env) return false;
             *engine = Stroke::Engine::Erase;
             return true;
         case TOOL_TYPE_NORMAL_PEN:
         case TOOL_TYPE_MARKER_PEN:
-            if (!LineOk(line) || !env) return false;
+            if (!Fits<NormalPenToolInfo>(tool) || !LineOk(line) || !env) return false;
             *engine = Stroke::Engine::FreeDrawNormal;
             return true;
         case TOOL_TYPE_WRITING_BRUSH:
-            if (!LineOk(line) || !env) return false;
+            if (!Fits<WritingBrushToolInfo>(tool) || !LineOk(line) || !env) return false;
             *engine = Stroke::Engine::WritingBrush;
             return true;
         case TOOL_TYPE_REGULAR_POLYGON:
-            if (!LineOk(line) || !surface || surface->type != 0 || !env) return false;
+            if (!Fits<RegularPolygonToolInfo>(tool) || !LineOk(line) || !SurfaceOk(surface) || !env)
+                return false;
             *engine = Stroke::Engine::RegularPolygon;
             return true;
         default: return false;

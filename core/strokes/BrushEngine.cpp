@@ -16,15 +16,11 @@ const float kKeepStep = 1 - 0.25f;
 const float kKeepWidth = 1 - 0.5f;
 }  // namespace
 
-CWritingBrushDrawable::CWritingBrushDrawable(const ToolInfo& tool, const LineInfo& line, int width,
-                                             int height, DrawingObjectArray* previous)
-    : m_line(line), m_buffer(BrushEngine(), width, height) {
-    std::memcpy(m_tool, &tool, sizeof m_tool);
+CWritingBrushDrawable::CWritingBrushDrawable(const WritingBrushToolInfo& tool, const LineInfo& line,
+                                             int width, int height, DrawingObjectArray* previous)
+    : CPointDrawable(previous), m_tool(tool), m_line(line), m_buffer(BrushEngine(), width, height) {
     for (unsigned i = 0; i < 256; ++i) {
         m_table[i] = TableEntry(line.color, i);
-    }
-    if (previous != nullptr) {
-        m_previous = *previous;
     }
 }
 
@@ -32,11 +28,10 @@ CWritingBrushDrawable::~CWritingBrushDrawable() = default;
 
 void CWritingBrushDrawable::Widen(tagBrushPt& p) {
     const float lineW = static_cast<float>(m_line.width);
-    const unsigned spread = m_tool[16];
-    const unsigned threshold = m_tool[17];
-    const unsigned minWidthSpeed = m_tool[18];
-    WORD minWidth;
-    std::memcpy(&minWidth, m_tool + 20, sizeof minWidth);
+    const unsigned spread = m_tool.spreadTime;
+    const unsigned threshold = m_tool.speedThreshold;
+    const unsigned minWidthSpeed = m_tool.minWidthSpeed;
+    const WORD minWidth = m_tool.minWidth;
     if (p.pt.flags & MOUSEPT_FIRST) {
         m_avgStep = 0;
         m_width = 1.0f;
@@ -98,15 +93,8 @@ int CWritingBrushDrawable::AddPoint(MousePt pt) {
     return m_total;
 }
 
-int CWritingBrushDrawable::AddPoints(MousePtsObject points) {
-    for (int i = 0; i < points.GetCount(); ++i) {
-        AddPoint(points.GetAt(i));
-    }
-    return m_total;
-}
-
 RECT CWritingBrushDrawable::Segment(const tagBrushPt& a, float wa, const tagBrushPt& b, float wb) {
-    const int f = m_tool[12];
+    const int f = m_tool.feather;
     if (CLxBitmap* buffer = m_buffer.Get()) {
         LxGrayRaster::DrawLine(PlaneOf(buffer), float(a.pt.x), float(a.pt.y), wa, float(b.pt.x),
                                float(b.pt.y), wb, static_cast<float>(f), 1);
@@ -125,14 +113,14 @@ RECT CWritingBrushDrawable::RenderPoint(size_t k) {
         m_tailStart = k + 1;
         if (CLxBitmap* buffer = m_buffer.Get()) {
             LxGrayRaster::DrawLine(PlaneOf(buffer), float(x - 1), float(y), p.width, float(x), float(y),
-                                   p.width, static_cast<float>(m_tool[12]), 0);
+                                   p.width, static_cast<float>(m_tool.feather), 0);
         }
         return InflatedPoint(x - 1, y, x, y, static_cast<int>(p.width + 2) / 2);
     }
     if (p.pt.flags & MOUSEPT_LAST) {
         m_inside = false;
     }
-    const unsigned window = m_tool[16] * 20u;
+    const unsigned window = m_tool.spreadTime * 20u;
     const float lineW = static_cast<float>(m_line.width);
     const unsigned tk = static_cast<unsigned>(p.time);
     RECT r = EmptyUnionRect;
@@ -197,37 +185,28 @@ int CWritingBrushDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* sour
     return static_cast<int>(result);
 }
 
-DrawingObject* CWritingBrushDrawable::GetDrawingObject(DrawingObject* out) {
-    *out = CPointsBuilder(m_input);
-    return out;
-}
-
-DrawingObjectArray* CWritingBrushDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
-    m_previous.Add(CPointsBuilder(m_input));
-    *out = m_previous;
-    return out;
-}
-
 // ---- stroke ---------------------------------------------------------------------------------
 
 namespace {
 const StrokeTraits kBrushTraits = {2, true, false, true, false};
 }
 
-CStrokeWritingBrush::CStrokeWritingBrush(const ToolInfo& tool, const LineInfo& line, CLxBitmap& target,
-                                         DrawingObjectArray* previous, INotify* notify)
+CStrokeWritingBrush::CStrokeWritingBrush(const WritingBrushToolInfo& tool, const LineInfo& line,
+                                         CLxBitmap& target, DrawingObjectArray* previous, INotify* notify)
     : CStrokeCommon(BrushEngine(), kBrushTraits, tool, target, notify),
       m_drawable(tool, line, target.GetWidth(), target.GetHeight(), previous) {}
 
 IStroke* CreateBrushStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
                            const EnvironmentInfo*, const ToolInfo* tool, const LineInfo* line,
                            const SurfaceInfo*) {
-    return MakeStroke<CStrokeWritingBrush>(*tool, *line, target, previous, notify);
+    return MakeStroke<CStrokeWritingBrush>(ToolAs<WritingBrushToolInfo>(tool), *line, target, previous,
+                                           notify);
 }
 
 IDrawable* CreateBrushDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*) {
-    return MakeObject<CWritingBrushDrawable>(*tool, *line, size.cx, size.cy, previous);
+    return MakeObject<CWritingBrushDrawable>(ToolAs<WritingBrushToolInfo>(tool), *line, size.cx, size.cy,
+                                             previous);
 }
 
 }  // namespace Stroke

@@ -12,19 +12,56 @@
 namespace BoardContentsInterface {
 namespace Stroke {
 
+// ---- what the point drawables share ---------------------------------------------------------
+
+// The points as given, each with its time from the start of the drawing (Point begins like
+// tagDrawPt), the earlier drawings, the next point to render and the row buffer of the scanline
+// hand-over.
+template <typename Point>
+class CPointDrawable : public IDrawable {
+public:
+    int AddPoints(MousePtsObject points) override {
+        for (int i = 0; i < points.GetCount(); ++i) {
+            AddPoint(points.GetAt(i));
+        }
+        return m_total;
+    }
+    DrawingObject* GetDrawingObject(DrawingObject* out) override {
+        *out = CPointsBuilder(m_input);
+        return out;
+    }
+    // The earlier drawings with this drawing's points appended.
+    DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) override {
+        m_previous.Add(CPointsBuilder(m_input));
+        *out = m_previous;
+        return out;
+    }
+
+protected:
+    explicit CPointDrawable(DrawingObjectArray* previous) {
+        if (previous != nullptr) {
+            m_previous = *previous;
+        }
+    }
+
+    std::vector<Point> m_input;
+    LONG m_total = 0;       // time of the last point given
+    size_t m_next = 0;      // the next point to render
+    bool m_inside = false;  // between a pen-down point and its pen-up point
+    std::vector<tagARGB32_UNION> m_row;
+    DrawingObjectArray m_previous;
+};
+
 // ---- normal pen and marker ------------------------------------------------------------------
 
-class CFreeDrawDrawable final : public IDrawable {
+class CFreeDrawDrawable final : public CPointDrawable<tagDrawPt> {
 public:
-    CFreeDrawDrawable(const ToolInfo& tool, const LineInfo& line, int width, int height,
+    CFreeDrawDrawable(const NormalPenToolInfo& tool, const LineInfo& line, int width, int height,
                       DrawingObjectArray* previous, bool marker);
     ~CFreeDrawDrawable() override;
     int AddPoint(MousePt pt) override;
-    int AddPoints(MousePtsObject points) override;
     int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
              int reserved) override;
-    DrawingObject* GetDrawingObject(DrawingObject* out) override;
-    DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) override;
 
     const std::vector<tagDrawPt>& Output() const { return m_output; }
     const CLxBitmap* Buffer() const { return m_buffer.Get(); }
@@ -33,12 +70,8 @@ private:
     RECT RenderPoint(const tagDrawPt& p);
     void Emit(RECT rect, const CLxBitmap* source, ScanlineProc proc, void* user);
 
-    std::vector<tagDrawPt> m_input;
-    LONG m_total = 0;
     std::vector<tagDrawPt> m_output;
-    size_t m_next = 0;
     unsigned m_reached = 0;
-    bool m_inside = false;
     int m_lastX = 0;
     int m_lastY = 0;
     LineInfo m_line;
@@ -47,14 +80,12 @@ private:
     unsigned m_alphaThreshold;
     tagARGB32_UNION m_table[256];
     CBufferLease m_buffer;
-    std::vector<tagARGB32_UNION> m_row;
-    DrawingObjectArray m_previous;
     CCornerCutter<tagDrawPt> m_cutter;
 };
 
 class CStrokeFreeDrawNormal final : public CStrokeCommon {
 public:
-    CStrokeFreeDrawNormal(const ToolInfo& tool, const LineInfo& line, CLxBitmap& target,
+    CStrokeFreeDrawNormal(const NormalPenToolInfo& tool, const LineInfo& line, CLxBitmap& target,
                           DrawingObjectArray* previous, INotify* notify, bool marker);
 
 protected:
@@ -66,35 +97,30 @@ private:
 
 // ---- eraser ---------------------------------------------------------------------------------
 
-class CEraseDrawable final : public IDrawable {
+class CEraseDrawable final : public CPointDrawable<tagDrawPt> {
 public:
-    CEraseDrawable(const ToolInfo& tool, int width, int height, DrawingObjectArray* previous);
+    CEraseDrawable(const EraserToolInfo& tool, int width, int height, DrawingObjectArray* previous);
     ~CEraseDrawable() override;
     int AddPoint(MousePt pt) override;
     int AddPoints(MousePtsObject points) override;
     int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
              int reserved) override;
-    DrawingObject* GetDrawingObject(DrawingObject* out) override;
     DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) override;
 
     const CLxBitmap* Buffer() const { return m_buffer ? m_buffer->Get() : nullptr; }
 
 private:
-    std::vector<tagDrawPt> m_input;
-    size_t m_next = 0;
     LONG m_reached = -1;
-    bool m_inside = false;
     int m_lastX = 0;
     int m_lastY = 0;
     int m_size;
     std::unique_ptr<CBufferLease> m_buffer;
-    std::vector<tagARGB32_UNION> m_row;
-    DrawingObjectArray m_previous;
 };
 
 class CStrokeErase final : public CStrokeCommon {
 public:
-    CStrokeErase(const ToolInfo& tool, CLxBitmap& target, DrawingObjectArray* previous, INotify* notify);
+    CStrokeErase(const EraserToolInfo& tool, CLxBitmap& target, DrawingObjectArray* previous,
+                 INotify* notify);
 
 protected:
     IDrawable& TheDrawable() override { return m_drawable; }
@@ -105,17 +131,14 @@ private:
 
 // ---- regular polygon ------------------------------------------------------------------------
 
-class CRegularPolygonDrawable final : public IDrawable {
+class CRegularPolygonDrawable final : public CPointDrawable<tagDrawPt> {
 public:
-    CRegularPolygonDrawable(const ToolInfo& tool, const LineInfo& line, const SurfaceInfo& surface, int width,
-                            int height, DrawingObjectArray* previous);
+    CRegularPolygonDrawable(const RegularPolygonToolInfo& tool, const LineInfo& line,
+                            const SurfaceInfo& surface, int width, int height, DrawingObjectArray* previous);
     ~CRegularPolygonDrawable() override;
     int AddPoint(MousePt pt) override;
-    int AddPoints(MousePtsObject points) override;
     int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
              int reserved) override;
-    DrawingObject* GetDrawingObject(DrawingObject* out) override;
-    DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) override;
 
     const CLxBitmap* Buffer() const { return m_buffer.Get(); }
     int CornerCount() const { return m_count; }
@@ -129,11 +152,7 @@ private:
     float m_cx[16] = {};
     float m_cy[16] = {};
     int m_count = 0;
-    std::vector<tagDrawPt> m_input;
-    LONG m_total = 0;
-    size_t m_next = 0;
     unsigned m_reached = 0;
-    bool m_inside = false;
     int m_anchorX = 0;
     int m_anchorY = 0;
     int m_curX = 0;
@@ -143,14 +162,13 @@ private:
     tagARGB32_UNION m_outline[128];
     tagARGB32_UNION m_fill[128];
     CBufferLease m_buffer;
-    std::vector<tagARGB32_UNION> m_row;
-    DrawingObjectArray m_previous;
 };
 
 class CStrokeRegularPolygon final : public CStrokeCommon {
 public:
-    CStrokeRegularPolygon(const ToolInfo& tool, const LineInfo& line, const SurfaceInfo& surface,
-                          CLxBitmap& target, DrawingObjectArray* previous, INotify* notify);
+    CStrokeRegularPolygon(const RegularPolygonToolInfo& tool, const LineInfo& line,
+                          const SurfaceInfo& surface, CLxBitmap& target, DrawingObjectArray* previous,
+                          INotify* notify);
 
 protected:
     IDrawable& TheDrawable() override { return m_drawable; }
@@ -168,17 +186,14 @@ struct tagBrushPt {
 };
 static_assert(sizeof(tagBrushPt) == 16, "brush point layout");
 
-class CWritingBrushDrawable final : public IDrawable {
+class CWritingBrushDrawable final : public CPointDrawable<tagBrushPt> {
 public:
-    CWritingBrushDrawable(const ToolInfo& tool, const LineInfo& line, int width, int height,
+    CWritingBrushDrawable(const WritingBrushToolInfo& tool, const LineInfo& line, int width, int height,
                           DrawingObjectArray* previous);
     ~CWritingBrushDrawable() override;
     int AddPoint(MousePt pt) override;
-    int AddPoints(MousePtsObject points) override;
     int Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
              int reserved) override;
-    DrawingObject* GetDrawingObject(DrawingObject* out) override;
-    DrawingObjectArray* GetDrawingObjectArray(DrawingObjectArray* out) override;
 
     const std::vector<tagBrushPt>& Output() const { return m_output; }
     const CLxBitmap* Buffer() const { return m_buffer.Get(); }
@@ -188,19 +203,13 @@ private:
     RECT Segment(const tagBrushPt& a, float wa, const tagBrushPt& b, float wb);
     RECT RenderPoint(size_t k);
 
-    std::vector<tagBrushPt> m_input;
-    LONG m_total = 0;
     std::vector<tagBrushPt> m_output;
-    size_t m_next = 0;
     unsigned m_reached = 0;
-    bool m_inside = false;
     size_t m_tailStart = 0;
-    BYTE m_tool[24];
+    WritingBrushToolInfo m_tool;
     LineInfo m_line;
     tagARGB32_UNION m_table[256];
     CBufferLease m_buffer;
-    std::vector<tagARGB32_UNION> m_row;
-    DrawingObjectArray m_previous;
     CCornerCutter<tagBrushPt> m_cutter;
     // Width state.
     unsigned m_prevTime = 0;
@@ -212,7 +221,7 @@ private:
 
 class CStrokeWritingBrush final : public CStrokeCommon {
 public:
-    CStrokeWritingBrush(const ToolInfo& tool, const LineInfo& line, CLxBitmap& target,
+    CStrokeWritingBrush(const WritingBrushToolInfo& tool, const LineInfo& line, CLxBitmap& target,
                         DrawingObjectArray* previous, INotify* notify);
 
 protected:
@@ -223,6 +232,12 @@ private:
 };
 
 // ---- factories (registered with the stroke factories) ---------------------------------------
+// The stroke factories have checked that the tool record is as long as its type's layout.
+
+template <typename Record>
+const Record& ToolAs(const ToolInfo* tool) {
+    return static_cast<const Record&>(*tool);
+}
 
 IStroke* CreateEraseStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
                            const EnvironmentInfo* env, const ToolInfo* tool, const LineInfo* line,

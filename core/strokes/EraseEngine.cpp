@@ -8,11 +8,11 @@
 namespace BoardContentsInterface {
 namespace Stroke {
 
-CEraseDrawable::CEraseDrawable(const ToolInfo& tool, int width, int height, DrawingObjectArray* previous)
-    : m_size(reinterpret_cast<const WORD*>(&tool)[6]) {
-    if (previous != nullptr) {
-        m_previous = *previous;
-    } else {
+CEraseDrawable::CEraseDrawable(const EraserToolInfo& tool, int width, int height,
+                               DrawingObjectArray* previous)
+    : CPointDrawable(previous), m_size(tool.eraserSize) {
+    // Over earlier drawings the eraser only records its points.
+    if (previous == nullptr) {
         m_buffer = std::make_unique<CBufferLease>(EraseEngine(), width, height);
     }
 }
@@ -133,11 +133,6 @@ int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, Sca
     return static_cast<int>(result);
 }
 
-DrawingObject* CEraseDrawable::GetDrawingObject(DrawingObject* out) {
-    *out = CPointsBuilder(m_input);
-    return out;
-}
-
 DrawingObjectArray* CEraseDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
     *out = m_previous;
     return out;
@@ -149,7 +144,7 @@ namespace {
 const StrokeTraits kEraseTraits = {-1, false, true, false, false};
 }
 
-CStrokeErase::CStrokeErase(const ToolInfo& tool, CLxBitmap& target, DrawingObjectArray* previous,
+CStrokeErase::CStrokeErase(const EraserToolInfo& tool, CLxBitmap& target, DrawingObjectArray* previous,
                            INotify* notify)
     : CStrokeCommon(EraseEngine(), kEraseTraits, tool, target, notify),
       m_drawable(tool, target.GetWidth(), target.GetHeight(), previous) {}
@@ -157,12 +152,12 @@ CStrokeErase::CStrokeErase(const ToolInfo& tool, CLxBitmap& target, DrawingObjec
 IStroke* CreateEraseStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
                            const EnvironmentInfo*, const ToolInfo* tool, const LineInfo*,
                            const SurfaceInfo*) {
-    return MakeStroke<CStrokeErase>(*tool, target, previous, notify);
+    return MakeStroke<CStrokeErase>(ToolAs<EraserToolInfo>(tool), target, previous, notify);
 }
 
 IDrawable* CreateEraseDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                const ToolInfo* tool, const LineInfo*, const SurfaceInfo*) {
-    return MakeObject<CEraseDrawable>(*tool, size.cx, size.cy, previous);
+    return MakeObject<CEraseDrawable>(ToolAs<EraserToolInfo>(tool), size.cx, size.cy, previous);
 }
 
 }  // namespace Stroke

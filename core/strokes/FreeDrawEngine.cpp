@@ -8,18 +8,16 @@
 namespace BoardContentsInterface {
 namespace Stroke {
 
-CFreeDrawDrawable::CFreeDrawDrawable(const ToolInfo& tool, const LineInfo& line, int width, int height,
-                                     DrawingObjectArray* previous, bool marker)
-    : m_line(line),
-      m_feather(reinterpret_cast<const BYTE*>(&tool)[12]),
+CFreeDrawDrawable::CFreeDrawDrawable(const NormalPenToolInfo& tool, const LineInfo& line, int width,
+                                     int height, DrawingObjectArray* previous, bool marker)
+    : CPointDrawable(previous),
+      m_line(line),
+      m_feather(tool.feather),
       m_reach((line.width + 1) / 2 + m_feather),
       m_alphaThreshold(marker ? 255u : 65535u),
       m_buffer(FreeDrawEngine(), width, height) {
     for (unsigned i = 0; i < 256; ++i) {
         m_table[i] = TableEntry(line.color, i);
-    }
-    if (previous != nullptr) {
-        m_previous = *previous;
     }
 }
 
@@ -35,13 +33,6 @@ int CFreeDrawDrawable::AddPoint(MousePt pt) {
         m_cutter.Add(d, [this](const tagDrawPt& o) { m_output.push_back(o); });
     } catch (const std::bad_alloc&) {
         // No memory: the point is not kept (no exception leaves the library).
-    }
-    return m_total;
-}
-
-int CFreeDrawDrawable::AddPoints(MousePtsObject points) {
-    for (int i = 0; i < points.GetCount(); ++i) {
-        AddPoint(points.GetAt(i));
     }
     return m_total;
 }
@@ -125,38 +116,28 @@ void CFreeDrawDrawable::Emit(RECT rect, const CLxBitmap* source, ScanlineProc pr
              });
 }
 
-DrawingObject* CFreeDrawDrawable::GetDrawingObject(DrawingObject* out) {
-    *out = CPointsBuilder(m_input);
-    return out;
-}
-
-DrawingObjectArray* CFreeDrawDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
-    m_previous.Add(CPointsBuilder(m_input));
-    *out = m_previous;
-    return out;
-}
-
 // ---- stroke ---------------------------------------------------------------------------------
 
 namespace {
 const StrokeTraits kPenTraits = {0, true, false, true, false};
 }
 
-CStrokeFreeDrawNormal::CStrokeFreeDrawNormal(const ToolInfo& tool, const LineInfo& line, CLxBitmap& target,
-                                             DrawingObjectArray* previous, INotify* notify, bool marker)
+CStrokeFreeDrawNormal::CStrokeFreeDrawNormal(const NormalPenToolInfo& tool, const LineInfo& line,
+                                             CLxBitmap& target, DrawingObjectArray* previous, INotify* notify,
+                                             bool marker)
     : CStrokeCommon(FreeDrawEngine(), kPenTraits, tool, target, notify),
       m_drawable(tool, line, target.GetWidth(), target.GetHeight(), previous, marker) {}
 
 IStroke* CreateFreeDrawStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
                               const EnvironmentInfo*, const ToolInfo* tool, const LineInfo* line,
                               const SurfaceInfo*) {
-    return MakeStroke<CStrokeFreeDrawNormal>(*tool, *line, target, previous, notify,
+    return MakeStroke<CStrokeFreeDrawNormal>(ToolAs<NormalPenToolInfo>(tool), *line, target, previous, notify,
                                              tool->type == TOOL_TYPE_MARKER_PEN);
 }
 
 IDrawable* CreateFreeDrawDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                   const ToolInfo* tool, const LineInfo* line, const SurfaceInfo*) {
-    return MakeObject<CFreeDrawDrawable>(*tool, *line, size.cx, size.cy, previous,
+    return MakeObject<CFreeDrawDrawable>(ToolAs<NormalPenToolInfo>(tool), *line, size.cx, size.cy, previous,
                                          tool->type == TOOL_TYPE_MARKER_PEN);
 }
 

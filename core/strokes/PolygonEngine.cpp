@@ -18,12 +18,13 @@ constexpr BYTE kOutline = 127;
 constexpr BYTE kFill = 255;
 }  // namespace
 
-CRegularPolygonDrawable::CRegularPolygonDrawable(const ToolInfo& tool, const LineInfo& line,
+CRegularPolygonDrawable::CRegularPolygonDrawable(const RegularPolygonToolInfo& tool, const LineInfo& line,
                                                  const SurfaceInfo& surface, int width, int height,
                                                  DrawingObjectArray* previous)
     // A zero-width line is drawn one pixel wide; its boxes are inflated to match, so that the
     // rubber band clears all of it again.
-    : m_lineWidth(line.width),
+    : CPointDrawable(previous),
+      m_lineWidth(line.width),
       m_halfWidth(((line.width == 0 ? 1 : line.width) + 1) / 2),
       m_buffer(PolygonEngine(), width, height) {
     for (unsigned i = 0; i < 128; ++i) {
@@ -31,7 +32,7 @@ CRegularPolygonDrawable::CRegularPolygonDrawable(const ToolInfo& tool, const Lin
         m_outline[i] = TableEntry(line.color, v);
         m_fill[i] = TableEntry(surface.value, v);
     }
-    const BYTE bits = reinterpret_cast<const BYTE*>(&tool)[13];
+    const BYTE bits = tool.shape;
     int n = bits & 7;
     if (n == 0) {
         n = 8;
@@ -67,9 +68,6 @@ CRegularPolygonDrawable::CRegularPolygonDrawable(const ToolInfo& tool, const Lin
         }
     }
     m_count = n;
-    if (previous != nullptr) {
-        m_previous = *previous;
-    }
 }
 
 CRegularPolygonDrawable::~CRegularPolygonDrawable() = default;
@@ -83,13 +81,6 @@ int CRegularPolygonDrawable::AddPoint(MousePt pt) {
         m_total = d.time;
     } catch (const std::bad_alloc&) {
         // No memory: the point is not kept.
-    }
-    return m_total;
-}
-
-int CRegularPolygonDrawable::AddPoints(MousePtsObject points) {
-    for (int i = 0; i < points.GetCount(); ++i) {
-        AddPoint(points.GetAt(i));
     }
     return m_total;
 }
@@ -194,24 +185,13 @@ int CRegularPolygonDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* so
     return static_cast<int>(result);
 }
 
-DrawingObject* CRegularPolygonDrawable::GetDrawingObject(DrawingObject* out) {
-    *out = CPointsBuilder(m_input);
-    return out;
-}
-
-DrawingObjectArray* CRegularPolygonDrawable::GetDrawingObjectArray(DrawingObjectArray* out) {
-    m_previous.Add(CPointsBuilder(m_input));
-    *out = m_previous;
-    return out;
-}
-
 // ---- stroke ---------------------------------------------------------------------------------
 
 namespace {
 const StrokeTraits kPolygonTraits = {-1, false, false, true, true};
 }
 
-CStrokeRegularPolygon::CStrokeRegularPolygon(const ToolInfo& tool, const LineInfo& line,
+CStrokeRegularPolygon::CStrokeRegularPolygon(const RegularPolygonToolInfo& tool, const LineInfo& line,
                                              const SurfaceInfo& surface, CLxBitmap& target,
                                              DrawingObjectArray* previous, INotify* notify)
     : CStrokeCommon(PolygonEngine(), kPolygonTraits, tool, target, notify),
@@ -220,12 +200,14 @@ CStrokeRegularPolygon::CStrokeRegularPolygon(const ToolInfo& tool, const LineInf
 IStroke* CreatePolygonStroke(CLxBitmap& target, DrawingObjectArray* previous, IStroke::INotify* notify,
                              const EnvironmentInfo*, const ToolInfo* tool, const LineInfo* line,
                              const SurfaceInfo* surface) {
-    return MakeStroke<CStrokeRegularPolygon>(*tool, *line, *surface, target, previous, notify);
+    return MakeStroke<CStrokeRegularPolygon>(ToolAs<RegularPolygonToolInfo>(tool), *line, *surface, target,
+                                             previous, notify);
 }
 
 IDrawable* CreatePolygonDrawable(SIZE size, DrawingObjectArray* previous, const EnvironmentInfo*,
                                  const ToolInfo* tool, const LineInfo* line, const SurfaceInfo* surface) {
-    return MakeObject<CRegularPolygonDrawable>(*tool, *line, *surface, size.cx, size.cy, previous);
+    return MakeObject<CRegularPolygonDrawable>(ToolAs<RegularPolygonToolInfo>(tool), *line, *surface, size.cx,
+                                               size.cy, previous);
 }
 
 }  // namespace Stroke

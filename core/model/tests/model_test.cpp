@@ -1,5 +1,8 @@
 // Records, copy-on-write payloads, rectangles, the factories' record checks and the no-op drawable.
 #include <LxBoard/StrokeEngines.h>
+#if defined(_WIN32)
+#include <LxBoard/IBoardContents.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -336,6 +339,19 @@ TEST(Factories, RecordChecksChooseTheEngine) {
     nondrawing.type = TOOL_TYPE_NONDRAWING;
     ToolInfo unknown;
     unknown.type = 250;
+    // Records whose size word is shorter than their type's layout.
+    ToolInfo shortEraser, shortPen, shortPoly;
+    shortEraser.type = TOOL_TYPE_ERASER;
+    shortPen.type = TOOL_TYPE_NORMAL_PEN;
+    shortPoly.type = TOOL_TYPE_REGULAR_POLYGON;
+    NormalPenToolInfo shortBrush(500, 1);
+    shortBrush.type = TOOL_TYPE_WRITING_BRUSH;
+    MarkerPenToolInfo shortMarker(500, 1);
+    shortMarker.size = sizeof(ToolInfo);
+    LineInfo lineShort(5, 0, 0);
+    lineShort.size = 8;
+    SurfaceInfo surfShort(0);
+    surfShort.size = 4;
 
     struct Case {
         const char* name;
@@ -365,6 +381,13 @@ TEST(Factories, RecordChecksChooseTheEngine) {
         {"polygon surface type 1", &poly, &line, &surf1, &env, -1},
         {"polygon line reserved", &poly, &lineRes, &surf, &env, -1},
         {"polygon without env", &poly, &line, &surf, nullptr, -1},
+        {"eraser record too short", &shortEraser, nullptr, nullptr, &env, -1},
+        {"pen record too short", &shortPen, &line, nullptr, &env, -1},
+        {"marker record too short", &shortMarker, &line, nullptr, &env, -1},
+        {"brush type on a pen record", &shortBrush, &line, nullptr, &env, -1},
+        {"polygon record too short", &shortPoly, &line, &surf, &env, -1},
+        {"pen line too short", &pen, &lineShort, nullptr, &env, -1},
+        {"polygon surface too short", &poly, &line, &surfShort, &env, -1},
     };
     CLxBitmap target;
     DrawingObjectArray previous;
@@ -506,3 +529,29 @@ TEST(DoNothingDrawable, CopiesTheSourceRowsThroughTheCallback) {
     grey.Destroy();
     src.Destroy();
 }
+
+#if defined(_WIN32)
+// The contents protocol of the plug-ins, the panels and the print dialog reads both answers.
+namespace {
+class Contents : public IBoardContents {
+public:
+    Contents() : IBoardContents(nullptr) {}
+    ~Contents() override = default;
+    HWND GetHostWnd() override { return nullptr; }
+    int Close(int* done) override {
+        if (done) *done = 1;
+        return 1;
+    }
+    int Notify(int code, const POINT*, const SIZE*) override { return code; }
+};
+}  // namespace
+
+TEST(BoardContents, CloseAndNotifyAnswer) {
+    Contents contents;
+    IBoardContents& c = contents;
+    int done = 0;
+    EXPECT_EQ(c.Close(&done), 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(c.Notify(7, nullptr, nullptr), 7);
+}
+#endif
