@@ -25,4 +25,16 @@ inline bool AcceptableSize(int width, int height, int bits) {
     return stride <= INT_MAX / height;
 }
 
+// Pictures read from files (dropped, or chosen as a page's background) are bounded: a few bytes
+// of a compressed file can declare any size, and each picture costs its 32-bit pixels twice
+// (the decoder's copy and the bitmap's backing file).
+constexpr long long kMaxPictureSide = 16384;
+constexpr long long kMaxPicturePixels = 256LL * 1000 * 1000;
+
+inline bool AcceptablePictureSize(long long width, long long height) {
+    if (width <= 0 || height <= 0) return false;
+    if (width > kMaxPictureSide || height > kMaxPictureSide) return false;
+    return width * height <= kMaxPicturePixels;
+}
+
 }  // namespace lxbitmap

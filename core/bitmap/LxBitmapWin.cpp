@@ -50,9 +50,9 @@ BOOL CLxBitmap::Create(int width, int height, int bits) {
     wchar_t name[MAX_PATH + 1] = {};
     const DWORD dirLen = ::GetTempPathW(MAX_PATH, dir);
     if (dirLen > 0 && dirLen < MAX_PATH && ::GetTempFileNameW(dir, L"LxS", 0, name) != 0) {
-        m_hFile =
-            ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        // No sharing: the pixels may be a frozen desktop, which no other program may read.
+        m_hFile = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (m_hFile == INVALID_HANDLE_VALUE) {
             ::DeleteFileW(name);  // GetTempFileNameW already made it
         } else if (pixelBytes > 0) {

@@ -8,6 +8,10 @@
 #include <gdiplus.h>
 
 #include "EncoderQuality.h"
+#include "LxBitmapSize.h"
+
+static_assert(CLxGdiplusUtil::kMaxPictureSide == lxbitmap::kMaxPictureSide, "one picture bound");
+static_assert(CLxGdiplusUtil::kMaxPicturePixels == lxbitmap::kMaxPicturePixels, "one picture bound");
 
 namespace gp = Gdiplus::DllExports;
 
@@ -68,7 +72,8 @@ const GUID& CLxGdiplusUtil::CGdiplus::GetEmfCodecID() { return g_encoders[3].cls
 const GUID& CLxGdiplusUtil::CGdiplus::GetTifCodecID() { return g_encoders[4].clsid; }
 const GUID& CLxGdiplusUtil::CGdiplus::GetPngCodecID() { return g_encoders[5].clsid; }
 
-BOOL CLxGdiplusUtil::Load(IStream* stream, CLxBitmap& bitmap) {
+BOOL CLxGdiplusUtil::Load(IStream* stream, CLxBitmap& bitmap, LoadInfo* info) {
+    if (info) *info = LoadInfo();
     if (bitmap.IsCreated()) bitmap.Destroy();
     if (!stream) return FALSE;
     Gdiplus::GpImage* image = nullptr;
@@ -79,17 +84,29 @@ BOOL CLxGdiplusUtil::Load(IStream* stream, CLxBitmap& bitmap) {
     UINT w = 0, h = 0;
     gp::GdipGetImageWidth(image, &w);
     gp::GdipGetImageHeight(image, &h);
-    if (w == 0 || h == 0 || w > INT_MAX || h > INT_MAX ||
+    if (info) {
+        info->width = w;
+        info->height = h;
+        info->tooLarge = w > 0 && h > 0 && !lxbitmap::AcceptablePictureSize(w, h);
+    }
+    if (!lxbitmap::AcceptablePictureSize(w, h) ||
         !bitmap.Create(static_cast<int>(w), static_cast<int>(h), 32)) {
         gp::GdipDisposeImage(image);
         return FALSE;
     }
+    // A picture that cannot be drawn is no picture: an empty bitmap must not pass for it.
     Gdiplus::GpGraphics* graphics = nullptr;
+    bool drawn = false;
     if (gp::GdipCreateFromHDC(bitmap.GetDC(), &graphics) == Gdiplus::Ok && graphics) {
-        gp::GdipDrawImageRectI(graphics, image, 0, 0, static_cast<INT>(w), static_cast<INT>(h));
+        drawn = gp::GdipDrawImageRectI(graphics, image, 0, 0, static_cast<INT>(w), static_cast<INT>(h)) ==
+                Gdiplus::Ok;
         gp::GdipDeleteGraphics(graphics);
     }
     gp::GdipDisposeImage(image);
+    if (!drawn) {
+        bitmap.Destroy();
+        return FALSE;
+    }
     return TRUE;
 }
 

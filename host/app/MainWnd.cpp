@@ -259,9 +259,14 @@ void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplas
 }
 
 bool CMainWnd::LoadSkinModule(const std::wstring& path) {
-    // Only a full path to an existing file: a bare or relative name would let the loader search
-    // the current directory and the search path for a module of that name.
-    if (!ScriboraHost::IsFullPath(path) || !ScriboraHost::FileExists(path)) {
+    // Only a full path to an existing file on a local drive: a bare or relative name would let
+    // the loader search the current directory and the search path, and a share would run code
+    // from another machine.
+    if (!ScriboraHost::IsLocalFullPath(path)) {
+        DebugLog(L"skin not loaded, modules load only from a full path on a local drive: " + path);
+        return false;
+    }
+    if (!ScriboraHost::FileExists(path)) {
         DebugLog(L"skin not loaded, no such file: " + path);
         return false;
     }
@@ -786,7 +791,19 @@ void CMainWnd::OnDropFiles(HDROP drop) {
                                                    &stream))) {
                 CLxBitmap bitmap;
                 CLxGdiplusUtil util;
-                if (util.Load(stream, bitmap) && bitmap.GetBitCount() == 32) {
+                CLxGdiplusUtil::LoadInfo info;
+                const bool loaded = util.Load(stream, bitmap, &info) != FALSE;
+                if (!loaded && info.tooLarge) {
+                    const std::wstring text =
+                        L"This picture is too large to open (" + std::to_wstring(info.width) + L" x " +
+                        std::to_wstring(info.height) + L" pixels). Pictures of up to " +
+                        std::to_wstring(CLxGdiplusUtil::kMaxPictureSide) + L" pixels a side and " +
+                        std::to_wstring(CLxGdiplusUtil::kMaxPicturePixels / 1000000) +
+                        L" megapixels can be opened.";
+                    DebugLog(L"dropped picture refused: " + text + L" " + path);
+                    ::MessageBoxW(m_hWnd, text.c_str(), L"Scribora", MB_OK | MB_ICONWARNING);
+                }
+                if (loaded && bitmap.GetBitCount() == 32) {
                     const COLORREF edge = ScriboraHost::ComputeEdgeColor(
                         reinterpret_cast<const std::uint32_t*>(bitmap.GetBits()), bitmap.GetWidth(),
                         bitmap.GetHeight(), bitmap.GetStride() / 4);

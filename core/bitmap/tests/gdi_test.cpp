@@ -4,13 +4,16 @@
 
 #include <LxBoard/LxBitmap.h>
 #include <LxBoard/LxGdiplusUtil.h>
+#include <lxw/handles.h>
 
+#include "LxBitmapSize.h"
 #include "PixelTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,18 @@ int CountBackingFiles() {
     while (FindNextFileW(h, &fd));
     FindClose(h);
     return n;
+}
+
+std::set<std::wstring> BackingFiles() {
+    wchar_t dir[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH, dir);
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    lxw::unique_find h(FindFirstFileW((std::wstring(dir) + L"LxS*.tmp").c_str(), &fd));
+    if (!h) return names;
+    do names.insert(std::wstring(dir) + fd.cFileName);
+    while (FindNextFileW(h.get(), &fd));
+    return names;
 }
 
 // Source pixel (x, y) of the test pattern: distinct opaque colours.
@@ -71,6 +86,26 @@ TEST(LxBitmapWin, DibSectionBackedByTemporaryFile) {
         EXPECT_EQ(CountBackingFiles(), before + 1);
     }
     EXPECT_EQ(CountBackingFiles(), before);  // the destructor closed (and so deleted) the file
+}
+
+TEST(LxBitmapWin, NoOtherProgramOpensTheBackingFile) {
+    // The pixels may be a frozen desktop: no other handle, of this process or another, may read
+    // or write them while the bitmap lives.
+    const std::set<std::wstring> before = BackingFiles();
+    CLxBitmap a;
+    ASSERT_TRUE(a.Create(16, 8, 32));
+    std::vector<std::wstring> mine;
+    for (const std::wstring& name : BackingFiles()) {
+        if (!before.count(name)) mine.push_back(name);
+    }
+    ASSERT_EQ(mine.size(), 1u);
+    for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ | GENERIC_WRITE}}) {
+        lxw::unique_file other(CreateFileW(mine[0].c_str(), access,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        EXPECT_FALSE(other) << "access " << std::hex << access;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
 }
 
 TEST(LxBitmapWin, DrawDCCopiesKeysBlendsAndMirrors) {
@@ -329,6 +364,37 @@ TEST(LxGdiplusUtil, JpegQualityIsCappedAtOneHundred) {
     ASSERT_TRUE(util.Save(q150.s, jpg, image, 150));
     // (Wine's encoder ignores the quality; on Windows this compares two real encodings.)
     EXPECT_EQ(q150.Bytes(), q100.Bytes());
+}
+
+TEST(LxGdiplusUtil, PicturesOverTheSizeBoundAreRefused) {
+    // A few bytes of a compressed file may declare any size: the bound holds before the pixels
+    // are made.
+    struct Case {
+        int width, height;
+        bool loads;
+    } cases[] = {{16384, 2, true}, {16385, 1, false}, {1, 16385, false}};
+    CLxGdiplusUtil util;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Stream st;
+        {
+            Bitmap image(c.width, c.height);
+            ASSERT_TRUE(util.Save(st.s, CLxGdiplusUtil::CGdiplus::GetPngCodecID(), image, 0));
+        }
+        st.Rewind();
+        CLxBitmap back;
+        CLxGdiplusUtil::LoadInfo info;
+        EXPECT_EQ(util.Load(st.s, back, &info) != FALSE, c.loads);
+        EXPECT_EQ(back.IsCreated(), c.loads);
+        EXPECT_EQ(info.tooLarge, !c.loads);
+        EXPECT_EQ(info.width, static_cast<UINT>(c.width));
+        EXPECT_EQ(info.height, static_cast<UINT>(c.height));
+    }
+    // The pixel count is bounded as well as the sides (256 megapixels).
+    EXPECT_TRUE(lxbitmap::AcceptablePictureSize(16384, 15625));
+    EXPECT_FALSE(lxbitmap::AcceptablePictureSize(16384, 15626));
+    EXPECT_FALSE(lxbitmap::AcceptablePictureSize(16384, 32767));
+    EXPECT_FALSE(lxbitmap::AcceptablePictureSize(0, 5));
 }
 
 TEST(LxGdiplusUtil, FailuresLeaveTheBitmapEmpty) {

@@ -26,8 +26,19 @@ public:
         static const GUID& GetPngCodecID();
     };
 
-    // Decodes the stream into a new 32-bit bitmap; FALSE (bitmap empty) when it is not an image.
-    BOOL Load(IStream* stream, CLxBitmap& bitmap);
+    // What Load found out about a picture it could not use.
+    struct LoadInfo {
+        UINT width = 0;  // the size the picture declares (0 when it is no picture)
+        UINT height = 0;
+        bool tooLarge = false;  // over the picture bound (below)
+    };
+    // Pictures larger than this many pixels a side, or this many pixels in all, are refused.
+    static constexpr UINT kMaxPictureSide = 16384;
+    static constexpr unsigned long long kMaxPicturePixels = 256ULL * 1000 * 1000;
+
+    // Decodes the stream into a new 32-bit bitmap. FALSE (bitmap empty) when it is not an image,
+    // when the picture is over the bound (info->tooLarge) or when it cannot be drawn.
+    BOOL Load(IStream* stream, CLxBitmap& bitmap, LoadInfo* info = nullptr);
     // Encodes with the given encoder; the JPEG encoder gets the quality, lowered to 100.
     BOOL Save(IStream* stream, const GUID& encoder, CLxBitmap& bitmap, DWORD quality);
 };
