@@ -24,8 +24,11 @@ protected:
 public:
     explicit IBoardContents(IBoardMain* main) : m_pBoardMain(main) {}
     virtual HWND GetHostWnd() = 0;
-    virtual void Close(int* done) = 0;
-    virtual void Notify(int code, const POINT* pos, const SIZE* size) = 0;
+    // Closes the contents; sets *done = 1 when done is given and closed. Non-zero when closed.
+    virtual int Close(int* done) = 0;
+    // A notice of the host (0 hide, 1 resize, 2 show in front); the result is the contents'
+    // answer (contents that do not handle a code return it unchanged).
+    virtual int Notify(int code, const POINT* pos, const SIZE* size) = 0;
     virtual void OnHostEvent(int code, int arg);
 
     void NotifyDestroyed(WPARAM wParam, LPARAM lParam) {
