@@ -21,8 +21,9 @@ void InstallDataFiles(const std::wstring& programFolder, const std::wstring& dat
 
 bool FileExists(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
-// A path with a drive ("C:\...") or a UNC path: the loader takes it as it is.
-bool IsFullPath(const std::wstring& path);
+// A full path on a local drive ("C:\..."), the only place a module named by a profile is
+// loaded from: never a share ("\\server\share\..."), a device path or a network drive.
+bool IsLocalFullPath(const std::wstring& path);
 // The short form of a path, or the path itself when there is none.
 std::wstring ShortPath(const std::wstring& path);
 std::wstring LoadResourceString(UINT id);

@@ -12,6 +12,7 @@
 
 #include "CnButton.h"
 #include "SplashWnd.h"
+#include "HostPaths.h"
 #include "HostVersion.h"
 #include "VornBoardDialog.h"
 #include "VornBoardProfile.h"
@@ -422,3 +423,24 @@ TEST(HostPad, ClientSizeAndPlacementBesideTheAnchor) {
 }
 
 }  // namespace
+
+TEST(HostPaths, ModulesNamedByAProfileLoadOnlyFromLocalDrives) {
+    struct Case {
+        const wchar_t* path;
+        bool local;
+    } cases[] = {
+        {L"C:\\Scribora\\ScriboraClassic.dll", true},
+        {L"c:/Scribora/ScriboraClassic.dll", true},
+        {L"\\\\server\\share\\x.dll", false},
+        {L"//server/share/x.dll", false},
+        {L"\\\\?\\UNC\\server\\share\\x.dll", false},
+        {L"\\\\.\\C:\\x.dll", false},
+        {L"\\x.dll", false},
+        {L"C:x.dll", false},
+        {L"x.dll", false},
+        {L"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScriboraHost::IsLocalFullPath(c.path), c.local) << "case " << (&c - cases);
+    }
+}
