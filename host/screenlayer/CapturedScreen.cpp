@@ -1,4 +1,4 @@
-#include "CapturedScreen.h"
+#include "CapturedScreen_p.h"
 
 #include <cmath>
 #include <cstring>
@@ -71,8 +71,8 @@ CCapturedScreen::CCapturedScreen(ILayerOwner& owner, int monitor)
     if (!m_stylusCursor) m_stylusCursor = ::LoadCursorW(nullptr, IDC_CROSS);
     m_hiddenCursor = ::LoadCursorW(res, MAKEINTRESOURCEW(kHiddenCursor));
     if (!m_hiddenCursor) {
-        m_hiddenCursor = MakeHiddenCursor();
-        m_ownHiddenCursor = m_hiddenCursor != nullptr;
+        m_madeHiddenCursor.reset(MakeHiddenCursor());
+        m_hiddenCursor = m_madeHiddenCursor.get();
     }
 }
 
@@ -81,12 +81,6 @@ CCapturedScreen::~CCapturedScreen() {
     // A worker that entered a notification before its stroke was aborted may still be inside,
     // waiting on a message to the (now destroyed) window: let such sends fail and wait it out.
     m_strokes.WaitPumping([this] { return !m_strokes->NotifyInProgress(); }, 5000);
-    if (m_ownHiddenCursor) ::DestroyCursor(m_hiddenCursor);
-    if (m_lockDC) {
-        ::SelectObject(m_lockDC, m_lockOld);
-        ::DeleteDC(m_lockDC);
-    }
-    if (m_lockBitmap) ::DeleteObject(m_lockBitmap);
     if (m_slot && *m_slot == static_cast<bmi::CBoardChildLayer*>(this)) *m_slot = nullptr;
 }
 
@@ -96,10 +90,8 @@ BOOL CCapturedScreen::Create(CScreenLayerWnd* host, HICON icon, bmi::CBoardChild
     m_settings = m_owner.GetLayerSettings();
     const int w = m_rect.right - m_rect.left, h = m_rect.bottom - m_rect.top;
     if (w <= 0 || h <= 0 || !m_screen.Create(w, h, 32) || !m_screen.GetDC()) return FALSE;
-    if (HDC screenDC = ::GetDC(nullptr)) {
-        ::BitBlt(m_screen.GetDC(), 0, 0, w, h, screenDC, m_rect.left, m_rect.top, SRCCOPY | CAPTUREBLT);
-        ::ReleaseDC(nullptr, screenDC);
-    }
+    if (const lxw::WindowDC screenDC(nullptr); screenDC)
+        ::BitBlt(m_screen.GetDC(), 0, 0, w, h, screenDC.get(), m_rect.left, m_rect.top, SRCCOPY | CAPTUREBLT);
     ::GdiFlush();
     // The grab leaves alpha 0; the frozen picture is opaque (the history and its files read it).
     for (int y = 0; y < h; ++y) {
@@ -149,11 +141,12 @@ BOOL CCapturedScreen::Create(CScreenLayerWnd* host, HICON icon, bmi::CBoardChild
     RefreshRecords();
     TakeSnapshot();
 
-    m_lockBitmap = static_cast<HBITMAP>(::LoadImageW(
-        m_owner.GetResourceModule(), MAKEINTRESOURCEW(kLockBitmap), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    m_lockBitmap.reset(
+        static_cast<HBITMAP>(::LoadImageW(m_owner.GetResourceModule(), MAKEINTRESOURCEW(kLockBitmap),
+                                          IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     if (m_lockBitmap) {
-        m_lockDC = ::CreateCompatibleDC(nullptr);
-        m_lockOld = ::SelectObject(m_lockDC, m_lockBitmap);
+        m_lockDC.reset(::CreateCompatibleDC(nullptr));
+        if (m_lockDC) m_lockSelect = std::make_unique<lxw::SelectGuard>(m_lockDC.get(), m_lockBitmap.get());
     }
     m_lockRect = RECT{w - 64, 0, w, 55};
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -497,7 +490,7 @@ void CCapturedScreen::OnPaint(HDC hdc, const PAINTSTRUCT& ps) {
         CLxBitmap corner;
         if (w > 0 && h > 0 && corner.Create(w, h, 32)) {
             ::BitBlt(corner.GetDC(), 0, 0, w, h, m_merged.GetDC(), m_lockRect.left, m_lockRect.top, SRCCOPY);
-            corner.DrawDC(RECT{0, 0, w, h}, m_lockDC, RECT{0, 0, 64, 55}, 0xFF00FF, m_lockAlpha, FALSE);
+            corner.DrawDC(RECT{0, 0, w, h}, m_lockDC.get(), RECT{0, 0, 64, 55}, 0xFF00FF, m_lockAlpha, FALSE);
             ::BitBlt(hdc, m_lockRect.left, m_lockRect.top, w, h, corner.GetDC(), 0, 0, SRCCOPY);
         }
     }

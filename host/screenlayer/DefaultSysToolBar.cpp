@@ -1,4 +1,6 @@
-#include "DefaultSysToolBar.h"
+#include "DefaultSysToolBar_p.h"
+
+#include "lxw/handles.h"
 
 #include <LxBoard/LxBitmap.h>
 #include <LxBoard/LxInputCapture.h>
@@ -139,17 +141,20 @@ void CDefaultSysToolBar::PaintRow(HDC hdc, IScriboraMenuItem* container, int x, 
         }
         if (i == selected || item->IsActived()) {
             RECT frame{x + 10 - 2, y + 10 - 2, x + 10 + w + 2, y + 10 + h + 2};
-            HPEN dark = ::CreatePen(PS_SOLID, 1, 0x323232), light = ::CreatePen(PS_SOLID, 1, 0xC8C8C8);
-            HGDIOBJ old = ::SelectObject(hdc, dark);
-            ::MoveToEx(hdc, frame.left, frame.bottom - 1, nullptr);
-            ::LineTo(hdc, frame.left, frame.top);
-            ::LineTo(hdc, frame.right - 1, frame.top);
-            ::SelectObject(hdc, light);
-            ::LineTo(hdc, frame.right - 1, frame.bottom - 1);
-            ::LineTo(hdc, frame.left - 1, frame.bottom - 1);
-            ::SelectObject(hdc, old);
-            ::DeleteObject(dark);
-            ::DeleteObject(light);
+            lxw::unique_hpen dark(::CreatePen(PS_SOLID, 1, 0x323232));
+            lxw::unique_hpen light(::CreatePen(PS_SOLID, 1, 0xC8C8C8));
+            // The pens outlive both selections; the DC gets its own pen back at each scope's end.
+            {
+                lxw::SelectGuard select(hdc, dark.get());
+                ::MoveToEx(hdc, frame.left, frame.bottom - 1, nullptr);
+                ::LineTo(hdc, frame.left, frame.top);
+                ::LineTo(hdc, frame.right - 1, frame.top);
+            }
+            {
+                lxw::SelectGuard select(hdc, light.get());
+                ::LineTo(hdc, frame.right - 1, frame.bottom - 1);
+                ::LineTo(hdc, frame.left - 1, frame.bottom - 1);
+            }
         }
         x += w + 10;
     }

@@ -9,6 +9,8 @@
 #include <LxBoard/LxGdiplusUtil.h>
 
 #include "LayerRules.h"
+#include "lxcom/ptr.h"
+#include "lxw/handles.h"
 
 namespace ScreenLayer {
 
@@ -78,8 +80,8 @@ ULONGLONG ToUll(const FILETIME& ft) {
 void Prune(const std::wstring& folder, int days) {
     std::vector<HistoryFileFact> facts;
     WIN32_FIND_DATAW fd;
-    HANDLE find = ::FindFirstFileW((folder + L"\\*.jpg").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return;
+    const lxw::unique_find find(::FindFirstFileW((folder + L"\\*.jpg").c_str(), &fd));
+    if (!find) return;
     FILETIME nowUtc;
     ::GetSystemTimeAsFileTime(&nowUtc);
     FILETIME nowLocal;
@@ -87,22 +89,20 @@ void Prune(const std::wstring& folder, int days) {
     do {
         HistoryFileFact fact{fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, -1};
         if (!fact.directory) {
-            HANDLE f = ::CreateFileW((folder + L"\\" + fd.cFileName).c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-            if (f != INVALID_HANDLE_VALUE) {
+            const lxw::unique_file f(::CreateFileW((folder + L"\\" + fd.cFileName).c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr));
+            if (f) {
                 FILETIME created, local;
-                if (::GetFileTime(f, &created, nullptr, nullptr) &&
+                if (::GetFileTime(f.get(), &created, nullptr, nullptr) &&
                     ::FileTimeToLocalFileTime(&created, &local)) {
                     const ULONGLONG now = ToUll(nowLocal), then = ToUll(local);
                     fact.ageDays = now > then ? static_cast<int>((now - then) / kDay100ns) : 0;
                 }
-                ::CloseHandle(f);
             }
         }
         facts.push_back(std::move(fact));
-    } while (::FindNextFileW(find, &fd));
-    ::FindClose(find);
+    } while (::FindNextFileW(find.get(), &fd));
     for (const std::wstring& name : HistoryFilesToPrune(facts, days))
         ::DeleteFileW((folder + L"\\" + name).c_str());
 }
@@ -117,15 +117,15 @@ std::wstring WriteHistoryFile(CLxBitmap& picture, int days, const std::wstring& 
 
     // Encode first, into memory: the file is then created only when there is a picture to put
     // in it, and created exclusively, so an existing history picture is never overwritten.
-    IStream* memory = nullptr;
-    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, &memory))) return {};
+    lxcom::ComPtr<IStream> memory;
+    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, memory.put()))) return {};
     CLxGdiplusUtil util;
     const GUID& jpeg = CLxGdiplusUtil::CGdiplus::GetJpgCodecID();
-    const bool encoded = util.Save(memory, jpeg, picture, 100) != FALSE;
+    const bool encoded = util.Save(memory.get(), jpeg, picture, 100) != FALSE;
     HGLOBAL global = nullptr;
     STATSTG stat{};
     std::wstring written;
-    if (encoded && SUCCEEDED(::GetHGlobalFromStream(memory, &global)) &&
+    if (encoded && SUCCEEDED(::GetHGlobalFromStream(memory.get(), &global)) &&
         SUCCEEDED(memory->Stat(&stat, STATFLAG_NONAME))) {
         const DWORD bytes = static_cast<DWORD>(stat.cbSize.QuadPart);
         SYSTEMTIME st;
@@ -133,18 +133,18 @@ std::wstring WriteHistoryFile(CLxBitmap& picture, int days, const std::wstring& 
         const LocalTime t{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
         for (int sequence = 1; sequence <= 99 && written.empty(); ++sequence) {
             const std::wstring path = folder + L"\\" + HistoryFileName(t, sequence);
-            HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (f == INVALID_HANDLE_VALUE) {
+            lxw::unique_file f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!f) {
                 if (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)
                     continue;
                 break;
             }
             const void* data = ::GlobalLock(global);
             DWORD done = 0;
-            const bool ok = data && ::WriteFile(f, data, bytes, &done, nullptr) && done == bytes;
+            const bool ok = data && ::WriteFile(f.get(), data, bytes, &done, nullptr) && done == bytes;
             if (data) ::GlobalUnlock(global);
-            ::CloseHandle(f);
+            f.reset();
             if (ok)
                 written = path;
             else
@@ -152,7 +152,6 @@ std::wstring WriteHistoryFile(CLxBitmap& picture, int days, const std::wstring& 
             break;
         }
     }
-    memory->Release();
     return written;
 }
 

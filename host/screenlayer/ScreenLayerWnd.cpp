@@ -1,7 +1,7 @@
 #include "ScreenLayerWnd.h"
 
-#include "CapturedScreen.h"
-#include "DefaultSysToolBar.h"
+#include "CapturedScreen_p.h"
+#include "DefaultSysToolBar_p.h"
 #include "LayerCommand_p.h"
 #include "ScriboraHost/IScriboraSkin.h"
 

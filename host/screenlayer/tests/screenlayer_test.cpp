@@ -20,11 +20,13 @@
 #include <LxBoard/LxGdiplusUtil.h>
 #include <LxBoard/LxInputCapture.h>
 
-#include "CapturedScreen.h"
+#include "CapturedScreen_p.h"
 #include "History.h"
 #include "HostServiceWin.h"
 #include "ScreenLayerWnd.h"
 #include "ScriboraHost/IScriboraSkin.h"
+#include "lxcom/ptr.h"
+#include "lxw/handles.h"
 
 using namespace ScreenLayer;
 using namespace ScriboraHost;
@@ -57,9 +59,8 @@ public:
 protected:
     bool HasPaintHandler() const override { return true; }
     void OnPaint(HDC hdc, const PAINTSTRUCT& ps) override {
-        HBRUSH b = ::CreateSolidBrush(colour);
-        ::FillRect(hdc, &ps.rcPaint, b);
-        ::DeleteObject(b);
+        const lxw::unique_hbrush b(::CreateSolidBrush(colour));
+        ::FillRect(hdc, &ps.rcPaint, b.get());
     }
 };
 
@@ -272,9 +273,7 @@ TEST_F(Layers, FrozenPictureTakesInkAndIgnoresTheWindowBehind) {
     picture.Recolour(kChanged);
     Pump(50);
     EXPECT_EQ(MergedPixel(s, 300, 300), Word(kPicture));
-    HDC screen = ::GetDC(nullptr);
-    const COLORREF shown = ::GetPixel(screen, 300, 300);
-    ::ReleaseDC(nullptr, screen);
+    const COLORREF shown = ::GetPixel(lxw::WindowDC(nullptr).get(), 300, 300);
     EXPECT_EQ(shown, kPicture) << "the layer covers the changed window";
 
     host.Drag(POINT{100, 200}, POINT{500, 200});
@@ -443,13 +442,13 @@ TEST_F(Layers, ClosingKeepsHistoryAndWritesOnePicturePerClose) {
     EXPECT_EQ(host.history.Get(2), nullptr);
 
     // The written picture decodes and shows the ink.
-    IStream* stream = nullptr;
+    lxcom::ComPtr<IStream> stream;
     ASSERT_TRUE(SUCCEEDED(::SHCreateStreamOnFileEx(written[1].c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, 0,
-                                                   FALSE, nullptr, &stream)));
+                                                   FALSE, nullptr, stream.put())));
     CLxBitmap decoded;
     CLxGdiplusUtil util;
-    EXPECT_TRUE(util.Load(stream, decoded));
-    stream->Release();
+    EXPECT_TRUE(util.Load(stream.get(), decoded));
+    stream.Reset();
     EXPECT_GT(decoded.GetWidth(), 500);
     for (const std::wstring& path : written) ::DeleteFileW(path.c_str());
 }
@@ -467,14 +466,14 @@ TEST(HistoryFile, PruningDeletesOnlyOldHistoryPictures) {
     ::SystemTimeToFileTime(&st, &now);
     auto make = [&](const wchar_t* name, int daysOld) {
         const std::wstring path = folder + L"\\" + name;
-        HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        const lxw::unique_file f(
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         ULARGE_INTEGER t;
         t.LowPart = now.dwLowDateTime;
         t.HighPart = now.dwHighDateTime;
         t.QuadPart -= static_cast<ULONGLONG>(daysOld) * 864000000000ull;
         FILETIME ft{t.LowPart, t.HighPart};
-        ::SetFileTime(f, &ft, &ft, &ft);
-        ::CloseHandle(f);
+        ::SetFileTime(f.get(), &ft, &ft, &ft);
         return path;
     };
     // Listed in any order: a young picture does not end the pruning.
@@ -512,11 +511,10 @@ TEST(ToolCursors, SizedEraserCursorIsClampedAndReused) {
     ASSERT_TRUE(::GetIconInfo(a, &ii));
     EXPECT_EQ(ii.xHotspot, 10u);
     EXPECT_EQ(ii.yHotspot, 10u);
+    const lxw::unique_hbitmap mask(ii.hbmMask), colour(ii.hbmColor);
     BITMAP bm{};
-    ::GetObjectW(ii.hbmMask, sizeof bm, &bm);
+    ::GetObjectW(mask.get(), sizeof bm, &bm);
     EXPECT_EQ(bm.bmWidth, 20);
-    if (ii.hbmMask) ::DeleteObject(ii.hbmMask);
-    if (ii.hbmColor) ::DeleteObject(ii.hbmColor);
     const bci::EraserToolInfo huge(60000);
     ASSERT_NE(cursors.Choose(&huge, TRUE), nullptr);
     EXPECT_EQ(cursors.SizedEraserSize(), 128);

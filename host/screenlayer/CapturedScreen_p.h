@@ -21,6 +21,7 @@
 
 #include "LayerOwner.h"
 #include "LayerStrokes_p.h"
+#include "lxw/handles.h"
 #include "LayerRules.h"
 #include "ScriboraHost/BoardChildLayer.h"
 
@@ -110,8 +111,9 @@ private:
     CLxBitmap m_screen;
     int m_value = 0xFFFFFF;
     std::atomic<bool> m_drawn{false};
+    // Shared cursors from the resources; the hidden cursor is made (and owned) when they lack it.
     HCURSOR m_deviceCursor = nullptr, m_stylusCursor = nullptr, m_hiddenCursor = nullptr;
-    bool m_ownHiddenCursor = false;
+    lxw::unique_hcursor m_madeHiddenCursor;
     BoardManagerInterface::CBoardChildLayer** m_slot = nullptr;
     bool m_created = false;
     bool m_penDown = false;
@@ -137,9 +139,11 @@ private:
     // Commands waiting for strokes' final pictures, with the strokes they wait for (window thread).
     std::vector<std::pair<int, std::vector<BoardContentsInterface::IStroke*>>> m_deferredWait;
 
-    HBITMAP m_lockBitmap = nullptr;
-    HDC m_lockDC = nullptr;
-    HGDIOBJ m_lockOld = nullptr;
+    // The lock picture stays selected into its DC until the guard puts the DC's own bitmap back,
+    // before the DC and then the picture go (members end in reverse order).
+    lxw::unique_hbitmap m_lockBitmap;
+    lxw::unique_hdc m_lockDC;
+    std::unique_ptr<lxw::SelectGuard> m_lockSelect;
     RECT m_lockRect{};
     BYTE m_lockAlpha = 255;
     int m_lockCounter = 0;
