@@ -3,6 +3,7 @@
 // the monitor list's selection rules in both of its variants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "kv70_convert.h"
 #include "kv70_monitors.h"
+#include "kv70_text.h"
 
 using namespace kv70flat;
 using namespace kv7_hid_library;
@@ -248,7 +250,7 @@ Bytes Record(uint16_t type, const char* part, const Bytes& payload) {
     Kv7Report h{};
     h.type = type;
     h.tick = 9;
-    std::strncpy(h.partId, part, sizeof(h.partId));
+    std::memcpy(h.partId, part, std::min(std::strlen(part), sizeof(h.partId)));
     h.size = static_cast<uint16_t>(sizeof(Kv7Report) + payload.size());
     std::memcpy(b.data(), &h, sizeof(h));
     b.insert(b.end(), payload.begin(), payload.end());
@@ -355,6 +357,34 @@ TEST(MonitorList, WithoutAPrimaryAndAfterAnUnplug) {
     EXPECT_EQ(keyboard.GetSelected(), -1);
     library.SelectMonitor(1);
     EXPECT_EQ(library.GetSelected(), 0);
+}
+
+// ---- callers' instant-mode texts ------------------------------------------------------------------
+
+TEST(ModeText, CallersTexts) {
+    struct Case {
+        const char* text;
+        Kv70ModeText kind;
+        int mask, expiration, gesture;
+    } cases[] = {
+        {"instant_mode=CT,5000,0x0000000f", Kv70ModeText::Mode, 0x22, 5000, 0xF},
+        {"instant_mode=ct", Kv70ModeText::Mode, 0x22, 5000, -1},
+        {"instant_mode=C,5000", Kv70ModeText::Mode, 0x02, 5000, -1},
+        {"instant_mode=CT,0", Kv70ModeText::Mode, 0x22, 0, -1},
+        {"instant_mode= MX ,300,ff", Kv70ModeText::Mode, 0x201, 300, 0xFF},
+        {"instant_mode=?", Kv70ModeText::PassThrough, 0, 0, 0},
+        {"instant_mode= !", Kv70ModeText::PassThrough, 0, 0, 0},
+        {"instant_mode", Kv70ModeText::NotAMode, 0, 0, 0},
+        {"touch_enable=1", Kv70ModeText::NotAMode, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Kv7InstantModeRequest r;
+        ASSERT_EQ(Kv70ParseModeText(c.text, &r), c.kind) << c.text;
+        if (c.kind != Kv70ModeText::Mode) continue;
+        EXPECT_EQ(r.mask, c.mask) << c.text;
+        EXPECT_EQ(r.expiration, c.expiration) << c.text;
+        EXPECT_EQ(r.gestureMask, c.gesture) << c.text;
+    }
 }
 
 }  // namespace
