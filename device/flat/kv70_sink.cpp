@@ -1,5 +1,6 @@
 #include "kv70_sink.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -33,28 +34,26 @@ void Kv70DispatchReport(const Kv7Report* report, size_t available, const char* p
         case REPORT_MSG: sink->OnMSG(path, tick, partId, TextAt(body, length).c_str()); return;
         case REPORT_OBJ: {
             if (length < sizeof(Kv7ObjPayload)) return;
-            Kv7ObjPayload p;
-            std::memcpy(&p, body, sizeof(p));
-            sink->OnOBJ(path, tick, partId, p.start, p.end, p.count, 11);
+            float starts[11], ends[11];  // aligned copies of the packed record's arrays
+            std::memcpy(starts, body + offsetof(Kv7ObjPayload, start), sizeof(starts));
+            std::memcpy(ends, body + offsetof(Kv7ObjPayload, end), sizeof(ends));
+            sink->OnOBJ(path, tick, partId, starts, ends, Word(body), 11);
             return;
         }
         case REPORT_OBC: {
             if (length < sizeof(Kv7ObcPayload)) return;
-            Kv7ObcPayload p;
-            std::memcpy(&p, body, sizeof(p));
-            sink->OnOBC(path, tick, partId, &p.start, &p.end, p.count, 1);
+            float start, end;
+            std::memcpy(&start, body + offsetof(Kv7ObcPayload, start), sizeof(start));
+            std::memcpy(&end, body + offsetof(Kv7ObcPayload, end), sizeof(end));
+            sink->OnOBC(path, tick, partId, &start, &end, Word(body), 1);
             return;
         }
         case REPORT_DTC: {
             if (length < sizeof(Kv7DtcPayload)) return;
-            Kv7DtcPayload p;
-            std::memcpy(&p, body, sizeof(p));
             int32_t starts[10], ends[10];
-            for (int i = 0; i < 10; ++i) {
-                starts[i] = static_cast<int32_t>(p.start[i]);
-                ends[i] = static_cast<int32_t>(p.end[i]);
-            }
-            sink->OnDTC(path, tick, partId, starts, ends, p.count, 10);
+            std::memcpy(starts, body + offsetof(Kv7DtcPayload, start), sizeof(starts));
+            std::memcpy(ends, body + offsetof(Kv7DtcPayload, end), sizeof(ends));
+            sink->OnDTC(path, tick, partId, starts, ends, Word(body), 10);
             return;
         }
         case REPORT_IRD:
