@@ -1,0 +1,157 @@
+// The screen shade's window-free rules: the drag's snap and clamp, the frame's colours and
+// rectangles, the close button, the fade, rendering and the composition of ink over the curtain.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ShadeRules.h"
+
+using namespace ScreenLayer;
+
+namespace {
+
+constexpr SIZE kMonitor{1280, 1024};
+
+DWORD Pixel(const CLxBitmap& b, int x, int y) {
+    DWORD v;
+    std::memcpy(&v, b.GetRow(y) + x * 4, 4);
+    return v;
+}
+void Put(CLxBitmap& b, int x, int y, DWORD v) { std::memcpy(b.GetRow(y) + x * 4, &v, 4); }
+
+}  // namespace
+
+TEST(ShadeDrag, AnchorsSnapAndTheCurtainStaysOnTheMonitor) {
+    struct Step {
+        POINT offsetAtPress, move, want;
+    };
+    const Step steps[] = {
+        {{0, 0}, {30, 5}, {0, 0}},             // x released and snaps back to 0; y held at its anchor
+        {{200, 0}, {3, 40}, {200, 0}},         // y released, snaps to 0; x held at 200
+        {{0, 0}, {49, 0}, {0, 0}},             // inside the 50-pixel zone
+        {{0, 0}, {50, 0}, {50, 0}},            // leaves it
+        {{0, 0}, {300, 10}, {300, 0}},         // a long drag moves the edge by the drag
+        {{0, 0}, {-5000, 0}, {65 - 1280, 0}},  // far left: 65 pixels stay
+        {{0, 0}, {0, 5000}, {0, 1024 - 65}},   // far down
+        {{-100, 0}, {-30, 0}, {-130, 0}},      // x released: its target is 0, -130 is outside: free
+    };
+    for (const Step& s : steps) {
+        ShadeDrag drag;
+        drag.Press(POINT{500, 500}, s.offsetAtPress);
+        const POINT got = drag.DragTo(POINT{500 + s.move.x, 500 + s.move.y}, kMonitor);
+        const POINT want = s.want;
+        EXPECT_EQ(got.x, want.x) << s.move.x << "," << s.move.y;
+        EXPECT_EQ(got.y, want.y) << s.move.x << "," << s.move.y;
+    }
+    // Anchors are released by axis: after x went, a later small move along x snaps to 0, not to
+    // the press offset; y keeps its anchor until the offset leaves its zone.
+    ShadeDrag drag;
+    drag.Press(POINT{0, 0}, POINT{200, 100});
+    EXPECT_EQ(drag.DragTo(POINT{10, 2}, kMonitor).x, 210);  // x released: 210 is far from 0, it follows
+    EXPECT_EQ(drag.anchorX, kShadeAnchorFree);
+    EXPECT_EQ(drag.anchorY, 100);
+    EXPECT_EQ(drag.DragTo(POINT{10, 2}, kMonitor).y, 100);
+    EXPECT_EQ(drag.DragTo(POINT{10, 60}, kMonitor).y, 160);
+    EXPECT_EQ(drag.anchorY, kShadeAnchorFree);
+}
+
+TEST(ShadeLook, DarkLightFrameAndCloseButton) {
+    struct Row {
+        BYTE v, dark, light;
+    };
+    const Row rows[] = {{0, 31, 127},  {6, 31, 127},   {7, 1, 127},    {63, 15, 127},
+                        {64, 16, 255}, {248, 62, 255}, {249, 62, 124}, {255, 63, 127}};
+    for (const Row& r : rows) {
+        EXPECT_EQ(ShadeDark(r.v), r.dark) << int(r.v);
+        EXPECT_EQ(ShadeLight(r.v), r.light) << int(r.v);
+    }
+    EXPECT_EQ(ShadeDarkColour(RGB(0, 100, 255)), RGB(31, 25, 63));
+    EXPECT_EQ(ShadeLightColour(RGB(0, 100, 255)), RGB(127, 255, 127));
+
+    const RECT r{100, 50, 1100, 850};
+    const RECT b = ShadeCloseButton(r);
+    EXPECT_EQ(b.left, 1100 - 49);
+    EXPECT_EQ(b.top, 50 + 16);
+    EXPECT_EQ(b.right, 1100 - 17);
+    EXPECT_EQ(b.bottom, 50 + 48);
+
+    const auto frame = ShadeFrame(r, 15, RGB(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(frame[0].rect.left, 100);
+    EXPECT_EQ(frame[0].rect.top, 65);
+    EXPECT_EQ(frame[0].rect.right, 115);
+    EXPECT_EQ(frame[6].colour, 0u);
+    EXPECT_EQ(frame[6].rect.left, 1099);
+    EXPECT_EQ(frame[8].colour, RGB(48, 48, 48));
+    EXPECT_EQ(frame[11].rect.top, 850 - 16);
+    EXPECT_EQ(frame[11].colour, RGB(255, 255, 255));
+
+    const RECT v = ShadeVisibleCurtain(kMonitor, POINT{-200, 300});
+    EXPECT_EQ(v.left, 0);
+    EXPECT_EQ(v.top, 300);
+    EXPECT_EQ(v.right, 1080);
+    EXPECT_EQ(v.bottom, 1024);
+}
+
+TEST(ShadeFade, FullForThreeSecondsThenFourSteps) {
+    BYTE level = 255, rendered = 255;
+    bool running = true;
+    int renders = 0;
+    std::vector<int> shown;
+    for (int tick = 1; tick <= 30 && running; ++tick) {
+        level = ShadeFadeStep(level, running);
+        if (ShadeNeedsRender(false, level, rendered)) {
+            rendered = level;
+            ++renders;
+            shown.push_back(level);
+        }
+        if (tick <= 14) EXPECT_EQ(renders, 0) << tick;  // 254 ... 241: full strength until 3 s
+        if (tick == 15) EXPECT_EQ(shown.back(), 240);
+        if (tick == 18) EXPECT_EQ(level, 0);
+    }
+    EXPECT_FALSE(running);
+    EXPECT_EQ(shown, (std::vector<int>{240, 160, 80, 0}));
+    EXPECT_TRUE(ShadeNeedsRender(true, 255, 255));
+}
+
+TEST(ShadeRender, CurtainFrameButtonAndInkComposition) {
+    CLxBitmap shade, frame, ink, button;
+    ASSERT_TRUE(shade.Create(400, 300, 32));
+    ASSERT_TRUE(frame.Create(400, 300, 32));
+    ASSERT_TRUE(ink.Create(400, 300, 32));
+    ASSERT_TRUE(button.Create(64, 32, 32));
+    button.FillSolidRect(RECT{32, 0, 64, 32}, RGB(255, 0, 0), 255);  // the normal button: red
+
+    RECT closeButton;
+    ShadeLook look;
+    const RECT r = RenderShadeBitmap(shade, SIZE{400, 300}, POINT{100, 0}, look, button, closeButton);
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, 400);
+    EXPECT_EQ(closeButton.left, 400 - 49);
+    EXPECT_EQ(Pixel(shade, 50, 150), 0u) << "beside the curtain";
+    EXPECT_EQ(Pixel(shade, 250, 150) >> 24, 144u) << "the curtain's alpha";
+    EXPECT_EQ((Pixel(shade, 400 - 30, 30) >> 16) & 0xFF, 255u) << "the close button";
+
+    look.alpha = 0;
+    look.drawing = true;
+    RenderShadeBitmap(shade, SIZE{400, 300}, POINT{0, 0}, look, button, closeButton);
+    EXPECT_EQ(Pixel(shade, 250, 150) >> 24, 8u) << "alpha 0 is drawn as 8";
+    EXPECT_EQ(closeButton.right, 0) << "no button while drawing";
+    EXPECT_EQ(Pixel(shade, 5, 150) >> 24, 8u) << "a one-pixel frame";
+
+    // Composition: ink at curtain (10, 10) shows at monitor (110, 10) with the curtain at 100.
+    look = ShadeLook{};
+    RenderShadeBitmap(shade, SIZE{400, 300}, POINT{100, 0}, look, button, closeButton);
+    Put(ink, 10, 20, 0xFF000000u | 0x00FF00u);  // opaque green
+    Put(ink, 11, 20, 0x80000080u);              // half-transparent blue (premultiplied)
+    Put(ink, 350, 20, 0xFF0000FFu);             // off the monitor with the curtain moved
+    ComposeShadeFrame(frame, shade, ink, RECT{0, 0, 400, 300}, POINT{100, 0});
+    EXPECT_EQ(Pixel(frame, 110, 20), 0xFF00FF00u);
+    const DWORD s = Pixel(shade, 111, 20), f = Pixel(frame, 111, 20);
+    const unsigned m = 255 - 0x80;
+    EXPECT_EQ(f & 0xFF, (s & 0xFF) * m / 255 + 0x80);
+    EXPECT_EQ((f >> 8) & 0xFF, ((s >> 8) & 0xFF) * m / 255);
+    EXPECT_EQ(f >> 24, 255 - (255 - (s >> 24)) * m / 255);
+    EXPECT_EQ(Pixel(frame, 250, 150), Pixel(shade, 250, 150)) << "no ink: the curtain alone";
+    EXPECT_EQ(Pixel(frame, 50, 150), 0u) << "beside the curtain: clear";
+}
