@@ -2,6 +2,7 @@
 
 #include <LxBoard/LxProfile.h>
 #include <ScriboraHost/IScriboraMenuItem.h>
+#include <lxskin/Compose.h>
 #include <lxskin/ItemNames.h>
 #include <lxskin/LineInfoPicker.h>
 #include <lxskin/Numbers.h>
@@ -388,27 +389,17 @@ BOOL CToolBarPanel::PressRingSquare(RECT* square) const {
 }
 
 void CToolBarPanel::Compose() {
-    const LONG w = m_szWindow.cx;
-    const LONG h = m_szWindow.cy;
     const BYTE a1 = BodyAlpha();
     const BYTE a2 = GripAlpha();
-    if (!m_bCollapsed) {
-        // Body and grip take their own alphas; the split follows the seam on either grip side.
-        const LONG split = SplitX();
-        if (GripRight()) {
-            m_composite.FillAlphaBitmap(RECT{kMargin, kMargin, kMargin + split, h}, m_body, POINT{0, 0}, a1,
-                                        TRUE);
-            m_composite.FillAlphaBitmap(RECT{kMargin + split, kMargin, w, h}, m_body, POINT{split, 0}, a2,
-                                        TRUE);
-        } else {
-            m_composite.FillAlphaBitmap(RECT{kMargin, kMargin, kMargin + split, h}, m_body, POINT{0, 0}, a2,
-                                        TRUE);
-            m_composite.FillAlphaBitmap(RECT{kMargin + split, kMargin, w, h}, m_body, POINT{split, 0}, a1,
-                                        TRUE);
-        }
-    } else {
-        m_composite.FillAlphaBitmap(RECT{kMargin, kMargin, w, h}, m_body, POINT{0, 0}, a2, TRUE);
-    }
+    // One pass per row gives what clearing the composite and copying body and grip with
+    // FillAlphaBitmap (flag 1) give. Body and grip take their own alphas; the split follows the
+    // seam on either grip side. Collapsed, the grip alone is at x 0.
+    if (m_bCollapsed)
+        lxskin::ComposeLayers(m_composite, m_body, kMargin, 0, a2, a2);
+    else if (GripRight())
+        lxskin::ComposeLayers(m_composite, m_body, kMargin, SplitX(), a1, a2);
+    else
+        lxskin::ComposeLayers(m_composite, m_body, kMargin, SplitX(), a2, a1);
     if (m_nAnimKind == PANEL_ANIM_PRESS || m_nAnimKind == PANEL_ANIM_PRESS_PULSE) {
         m_press.FillSolidRect(RECT{0, 0, 100, 100}, 0, 0);
         m_rcRing = RECT{m_ptPress.x - 50, m_ptPress.y - 50, m_ptPress.x + 50, m_ptPress.y + 50};
@@ -434,8 +425,10 @@ BOOL CToolBarPanel::Update(BOOL relayout, BOOL redraw) {
         }
         if (m_pPort && m_body.IsCreated()) m_pPort->RenderBody(m_body);
     }
-    m_composite.FillSolidRect(RECT{0, 0, w, h}, 0, 0);
-    if (!m_bSuspended) Compose();
+    if (m_bSuspended)
+        m_composite.FillSolidRect(RECT{0, 0, w, h}, 0, 0);
+    else
+        Compose();
 
     // Pop-up clamps during drawing may have moved the position; the bounds hold the layout's.
     if (m_ptPosition.x != m_rcBounds.left || m_ptPosition.y != m_rcBounds.top)
