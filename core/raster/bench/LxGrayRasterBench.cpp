@@ -1,11 +1,20 @@
-// The grey rasteriser against cairo drawing the same round-capped, round-joined anti-aliased
-// polylines on an 8-bit alpha plane, at pen widths 1, 5, 20 and 64. Both run in one process; the
-// summary after the table gives cairo's time over ours for every width (above 1: we are faster).
+// The grey rasteriser against cairo and AGG drawing the same round-capped, round-joined
+// anti-aliased polylines on an 8-bit plane, at pen widths 1, 5, 20 and 64. All three run in one
+// process; the summary after the table gives each one's time over ours for every width (above 1:
+// we are faster).
 //
 // The rasteriser draws a polyline as the stroke engines do: one DrawLine per segment, the start
 // cap skipped after the first, with a one-pixel feather (cairo's anti-aliased edge is about one
 // pixel wide as well).
 
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_gray.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -86,6 +95,34 @@ void DrawCairo(cairo_t* cr, float width) {
     }
 }
 
+// AGG 2.6 as Debian ships it: an 8-bit grey pixel format, the anti-aliasing scanline rasteriser
+// with packed scanlines, and the stroke converter with round caps and joins.
+struct Agg {
+    agg::rendering_buffer buffer;
+    agg::pixfmt_gray8 format;
+    agg::renderer_base<agg::pixfmt_gray8> base;
+    agg::rasterizer_scanline_aa<> rasteriser;
+    agg::scanline_p8 scanline;
+    Agg(unsigned char* pixels, int stride) : buffer(pixels, kWidth, kHeight, stride), format(buffer), base(format) {}
+};
+
+void DrawAgg(Agg& a, float width) {
+    const auto& p = Path();
+    for (std::size_t s = 0; s + 1 < p.size(); s += kStrokePoints) {
+        const std::size_t end = std::min(p.size(), s + kStrokePoints);
+        agg::path_storage path;
+        path.move_to(p[s].x, p[s].y);
+        for (std::size_t i = s + 1; i < end; ++i) path.line_to(p[i].x, p[i].y);
+        agg::conv_stroke<agg::path_storage> stroke(path);
+        stroke.width(width);
+        stroke.line_cap(agg::round_cap);
+        stroke.line_join(agg::round_join);
+        a.rasteriser.reset();
+        a.rasteriser.add_path(stroke);
+        agg::render_scanlines_aa_solid(a.rasteriser, a.scanline, a.base, agg::gray8(255));
+    }
+}
+
 cairo_t* NewCairo(cairo_surface_t* surface) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -128,8 +165,22 @@ void BM_Cairo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Path().size()));
 }
 
+void BM_Agg(benchmark::State& state) {
+    const float width = static_cast<float>(state.range(0));
+    std::vector<BYTE> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+    Agg agg(pixels.data(), kWidth);
+    for (auto _ : state) {
+        std::memset(pixels.data(), 0, pixels.size());
+        DrawAgg(agg, width);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Path().size()));
+}
+
 BENCHMARK(BM_Rasteriser)->Arg(1)->Arg(5)->Arg(20)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cairo)->Arg(1)->Arg(5)->Arg(20)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Agg)->Arg(1)->Arg(5)->Arg(20)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 // Keeps every run's time per iteration so that the ratios can follow the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -161,8 +212,13 @@ void PrintCoverage() {
             for (int x = 0; x < kWidth; ++x) theirs += data[y * stride + x];
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
-        std::printf("width %2d: covered area %.0f px (rasteriser) vs %.0f px (cairo)\n", w, ours / 255,
-                    theirs / 255);
+        std::vector<BYTE> aggPixels(static_cast<std::size_t>(kWidth) * kHeight);
+        Agg agg(aggPixels.data(), kWidth);
+        DrawAgg(agg, static_cast<float>(w));
+        double aggArea = 0;
+        for (BYTE b : aggPixels) aggArea += b;
+        std::printf("width %2d: covered area %.0f px (rasteriser) vs %.0f px (cairo), %.0f px (AGG)\n", w,
+                    ours / 255, theirs / 255, aggArea / 255);
     }
 }
 
@@ -175,16 +231,21 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf(
-        "\ncairo time / rasteriser time (target >= 1.0): %zu points in strokes of %zu on "
-        "%dx%d A8\n",
+        "\ntheir time / rasteriser time (above 1: the rasteriser is faster): %zu points in strokes of "
+        "%zu on %dx%d, 8 bits\n",
         Path().size(), kStrokePoints, kWidth, kHeight);
     for (int w : kPenWidths) {
         const std::string suffix = "/" + std::to_string(w);
         const auto ours = reporter.times.find("BM_Rasteriser" + suffix);
-        const auto theirs = reporter.times.find("BM_Cairo" + suffix);
-        if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
-        std::printf("  width %2d: rasteriser %9.1f us, cairo %9.1f us, ratio %.2f\n", w, ours->second,
-                    theirs->second, theirs->second / ours->second);
+        const auto cairo = reporter.times.find("BM_Cairo" + suffix);
+        const auto agg = reporter.times.find("BM_Agg" + suffix);
+        if (ours == reporter.times.end()) continue;
+        std::printf("  width %2d: rasteriser %9.1f us", w, ours->second);
+        if (cairo != reporter.times.end())
+            std::printf(", cairo %9.1f us (ratio %.2f)", cairo->second, cairo->second / ours->second);
+        if (agg != reporter.times.end())
+            std::printf(", AGG %9.1f us (ratio %.2f)", agg->second, agg->second / ours->second);
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;
