@@ -14,6 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "RasterRuns_p.h"
+
 namespace LxGrayRaster {
 namespace {
 
@@ -52,9 +54,7 @@ inline BYTE* RowPtr(const Plane& p, int y) {
 // Solid spans: the core is written without reading.
 struct SolidSpan {
     void Row(int) {}
-    void operator()(BYTE* row, int xl, int xr) const {
-        std::memset(row + xl, 255, static_cast<std::size_t>(xr - xl));
-    }
+    void operator()(BYTE* row, int xl, int xr) const { runs::FillSolid(row, xl, xr); }
 };
 
 // Spans whose value falls with the signed distance from the line P0P1, in units of 1/255 of the
@@ -69,16 +69,8 @@ struct GradSpan {
         k = scale / len;
     }
     void Row(int y) { rowTerm = (static_cast<float>(y) - y0) * ex; }
-    void operator()(BYTE* row, int xl, int xr) const {
-        const float a = ey, b = rowTerm, kk = k, ox = x0;
-        for (int x = xl; x < xr; ++x) {
-            const float s = ((static_cast<float>(x) - ox) * a - b) * kk;
-            // 255 for s < 0, trunc(255 - s) within [0, 255], 0 beyond; NaN adds nothing.
-            const double d = 255.0 - static_cast<double>(s);
-            const int v = d >= 255.0 ? 255 : (d >= 0.0 ? static_cast<int>(d) : 0);
-            row[x] = static_cast<BYTE>(v > row[x] ? v : row[x]);
-        }
-    }
+    // 255 for s < 0, trunc(255 - s) within [0, 255], 0 beyond; NaN adds nothing (runs::GradPixel).
+    void operator()(BYTE* row, int xl, int xr) const { runs::Best().grad(row, xl, xr, x0, ey, rowTerm, k); }
 };
 
 // Rows ra .. rb-1 between the left edge P->Q and the right edge R->S. Row bounds are already
@@ -230,31 +222,9 @@ void FillCircle(const Plane& plane, float cx, float cy, float r) {
         const float hw = std::sqrt(rr - dy * dy);
         const int xl = ToIndex(Ceil(cx - hw), 0, w, w);
         const int xr = ToIndex(Ceil(cx + hw), 0, w, 0);
-        if (xl < xr) std::memset(row + xl, 255, static_cast<std::size_t>(xr - xl));
+        if (xl < xr) runs::FillSolid(row, xl, xr);
     }
 }
-
-namespace {
-
-// One run of the ring, columns xa .. xb inclusive (already within the row).
-inline void RingRun(BYTE* row, int xa, int xb, float cx, float A, float rr, float RR, float r, float k) {
-    for (int x = xa; x <= xb; ++x) {
-        const float dx = static_cast<float>(x) - cx;
-        const float M = A + dx * dx;
-        int v;
-        if (rr > M) {
-            v = 255;
-        } else if (RR < M) {
-            v = 0;
-        } else {
-            const float t = 255.0f - k * (std::sqrt(M) - r);
-            v = t >= 255.0f ? 255 : (t >= 0.0f ? static_cast<int>(t) : 0);
-        }
-        if (v > row[x]) row[x] = static_cast<BYTE>(v);
-    }
-}
-
-}  // namespace
 
 void FillGradationalCircle(const Plane& plane, float cx, float cy, float r, float R) {
     if (!Usable(plane) || !AllFinite({cx, cy, r, R})) return;
@@ -264,6 +234,7 @@ void FillGradationalCircle(const Plane& plane, float cx, float cy, float r, floa
     const int y0 = ToIndex(Ceil(cy - R), 0, h, h);
     const int y1 = ToIndex(Ceil(cy + R), -1, h - 1, -1);
     if (y0 > y1) return;
+    const auto ring = runs::Best().ring;  // columns xa .. xb inclusive (runs::RingPixel)
     BYTE* row = RowPtr(plane, y0);
     for (int y = y0; y <= y1; ++y, row -= plane.stride) {
         const float dy = static_cast<float>(y) - cy;
@@ -277,10 +248,10 @@ void FillGradationalCircle(const Plane& plane, float cx, float cy, float r, floa
             const float Hi = std::sqrt(rr - A);
             const int e1 = ToIndex(Ceil(cx - Hi), -1, w - 1, -1);
             const int b2 = ToIndex(Ceil(cx + Hi), 0, w, w);
-            RingRun(row, j, e1, cx, A, rr, RR, r, k);
-            RingRun(row, b2, n, cx, A, rr, RR, r, k);
+            ring(row, j, e1, cx, A, rr, RR, r, k);
+            ring(row, b2, n, cx, A, rr, RR, r, k);
         } else {
-            RingRun(row, j, n, cx, A, rr, RR, r, k);
+            ring(row, j, n, cx, A, rr, RR, r, k);
         }
     }
 }

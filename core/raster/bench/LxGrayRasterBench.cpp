@@ -103,7 +103,8 @@ struct Agg {
     agg::renderer_base<agg::pixfmt_gray8> base;
     agg::rasterizer_scanline_aa<> rasteriser;
     agg::scanline_p8 scanline;
-    Agg(unsigned char* pixels, int stride) : buffer(pixels, kWidth, kHeight, stride), format(buffer), base(format) {}
+    Agg(unsigned char* pixels, int stride)
+        : buffer(pixels, kWidth, kHeight, stride), format(buffer), base(format) {}
 };
 
 void DrawAgg(Agg& a, float width) {

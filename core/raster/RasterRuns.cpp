@@ -1,0 +1,134 @@
+// The rasteriser's row runs: scalar, SSE2 and the choice of the set at run time.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "RasterRuns_p.h"
+
+namespace LxGrayRaster {
+namespace runs {
+namespace {
+
+void GradScalar(BYTE* row, int xl, int xr, float ox, float a, float b, float k) {
+    for (int x = xl; x < xr; ++x) GradPixel(row, x, ox, a, b, k);
+}
+void RingScalar(BYTE* row, int xa, int xb, float cx, float A, float rr, float RR, float r, float k) {
+    for (int x = xa; x <= xb; ++x) RingPixel(row, x, cx, A, rr, RR, r, k);
+}
+const RowRuns kScalar{GradScalar, RingScalar};
+
+#if defined(__SSE2__)
+namespace sse2 {
+
+struct V {
+    using F = __m128;
+    using I = __m128i;
+    static constexpr int kLanes = 4;
+    static F Zero() { return _mm_setzero_ps(); }
+    static F Set(float v) { return _mm_set1_ps(v); }
+    static I Set32(int v) { return _mm_set1_epi32(v); }
+    static I Iota() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static F Add(F a, F b) { return _mm_add_ps(a, b); }
+    static F Sub(F a, F b) { return _mm_sub_ps(a, b); }
+    static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F Min(F a, F b) { return _mm_min_ps(a, b); }
+    static F Max(F a, F b) { return _mm_max_ps(a, b); }
+    static F Sqrt(F a) { return _mm_sqrt_ps(a); }
+    static F Less(F a, F b) { return _mm_cmplt_ps(a, b); }
+    static I LessMask(F a, F b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
+    static I AsInt(F a) { return _mm_castps_si128(a); }
+    static I Trunc(F a) { return _mm_cvttps_epi32(a); }
+    static F ToFloat(I a) { return _mm_cvtepi32_ps(a); }
+    static I Add32(I a, I b) { return _mm_add_epi32(a, b); }
+    static I Sub32(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I And(I a, I b) { return _mm_and_si128(a, b); }
+    static I AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
+    static I Or(I a, I b) { return _mm_or_si128(a, b); }
+    static bool AllSolid(const BYTE* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w == 0xFFFFFFFFu;
+    }
+    // The four values (0 to 255) into four bytes, each keeping the larger of old and new.
+    static void StoreMax(BYTE* p, I v) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        const I packed = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+        w = static_cast<std::uint32_t>(
+            _mm_cvtsi128_si32(_mm_max_epu8(packed, _mm_cvtsi32_si128(static_cast<int>(w)))));
+        std::memcpy(p, &w, sizeof w);
+    }
+};
+
+#include "RasterRuns.inl"
+
+}  // namespace sse2
+
+const RowRuns kSse2{sse2::GradRun, sse2::RingRun};
+#endif
+
+}  // namespace
+
+#if defined(__SSE2__) && defined(LXBITMAP_HAVE_AVX2)
+extern const RowRuns kAvx2Runs;  // RasterRunsAvx2.cpp
+#endif
+
+const RowRuns* RunsFor(lxbitmap::Isa isa) {
+    switch (isa) {
+        case lxbitmap::Isa::Scalar: return &kScalar;
+        case lxbitmap::Isa::Sse2:
+#if defined(__SSE2__)
+            return &kSse2;
+#else
+            return nullptr;
+#endif
+        case lxbitmap::Isa::Avx2:
+#if defined(__SSE2__) && defined(LXBITMAP_HAVE_AVX2)
+            return lxbitmap::KernelsFor(lxbitmap::Isa::Avx2) ? &kAvx2Runs : nullptr;
+#else
+            return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
+const RowRuns& Best() {
+    static const RowRuns& best = *RunsFor(lxbitmap::BestIsa());
+    return best;
+}
+
+void FillSolid(BYTE* row, int xl, int xr) {
+    BYTE* p = row + xl;
+    const int n = xr - xl;
+    if (n >= 16) {
+#if defined(__SSE2__)
+        const __m128i ones = _mm_set1_epi8(-1);
+        for (int i = 0; i + 16 < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), ones);  // the last 16, overlapping
+#else
+        std::memset(p, 255, static_cast<std::size_t>(n));
+#endif
+        return;
+    }
+    if (n >= 8) {
+        const std::uint64_t ones = ~std::uint64_t{0};
+        std::memcpy(p, &ones, 8);
+        std::memcpy(p + n - 8, &ones, 8);
+        return;
+    }
+    if (n >= 4) {
+        const std::uint32_t ones = ~std::uint32_t{0};
+        std::memcpy(p, &ones, 4);
+        std::memcpy(p + n - 4, &ones, 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i) p[i] = 255;
+}
+
+}  // namespace runs
+}  // namespace LxGrayRaster

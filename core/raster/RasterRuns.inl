@@ -1,0 +1,51 @@
+// Vector bodies of the rasteriser's row runs, included by RasterRuns.cpp (SSE2) and
+// RasterRunsAvx2.cpp (AVX2). The includer defines the traits struct V over one float register
+// (kLanes pixels) and its integer twin. Each lane computes exactly the float operations of the
+// per-pixel functions in RasterRuns_p.h, in the same order (no fused multiply-add), so the bytes
+// are the same. A group of pixels that is already 255 stays 255 under the maximum rule and is
+// skipped: wide pens lay their caps and soft edges mostly over their own solid core.
+
+// The value of the gradational quadrilateral from s, as GradPixel has it: trunc(255 - s) equals
+// 255 - ceil(s) for 0 <= s <= 255; s is clamped to [0, 255] first (NaN to 255, which gives 0).
+inline V::I GradValues(V::F s) {
+    const V::F c = V::Min(V::Max(V::Zero(), s), V::Set(255.0f));  // max returns s when s is NaN
+    const V::I t = V::Trunc(c);
+    const V::I ceil = V::Sub32(t, V::LessMask(V::ToFloat(t), c));  // + 1 where t < c
+    return V::Sub32(V::Set32(255), ceil);
+}
+
+inline void GradRun(BYTE* row, int xl, int xr, float ox, float a, float b, float k) {
+    int x = xl;
+    if (xr - xl >= V::kLanes) {
+        const V::F vox = V::Set(ox), va = V::Set(a), vb = V::Set(b), vk = V::Set(k);
+        for (; x + V::kLanes <= xr; x += V::kLanes) {
+            if (V::AllSolid(row + x)) continue;
+            const V::F fx = V::ToFloat(V::Add32(V::Set32(x), V::Iota()));
+            const V::F s = V::Mul(V::Sub(V::Mul(V::Sub(fx, vox), va), vb), vk);
+            V::StoreMax(row + x, GradValues(s));
+        }
+    }
+    for (; x < xr; ++x) runs::GradPixel(row, x, ox, a, b, k);
+}
+
+inline void RingRun(BYTE* row, int xa, int xb, float cx, float A, float rr, float RR, float r, float k) {
+    int x = xa;
+    const int end = xb + 1;
+    if (end - xa >= V::kLanes) {
+        const V::F vcx = V::Set(cx), vA = V::Set(A), vrr = V::Set(rr), vRR = V::Set(RR), vr = V::Set(r),
+                   vk = V::Set(k), c255 = V::Set(255.0f);
+        for (; x + V::kLanes <= end; x += V::kLanes) {
+            if (V::AllSolid(row + x)) continue;
+            const V::F dx = V::Sub(V::ToFloat(V::Add32(V::Set32(x), V::Iota())), vcx);
+            const V::F M = V::Add(vA, V::Mul(dx, dx));
+            const V::F t = V::Sub(c255, V::Mul(vk, V::Sub(V::Sqrt(M), vr)));
+            // clamp to [0, 255] (NaN to 0: max returns its second operand then), then truncate
+            const V::I between = V::Trunc(V::Min(V::Max(t, V::Zero()), c255));
+            const V::I inside = V::AsInt(V::Less(M, vrr));   // rr > M: 255
+            const V::I outside = V::AsInt(V::Less(vRR, M));  // RR < M: 0
+            const V::I v = V::Or(V::And(inside, V::Set32(255)), V::AndNot(inside, V::AndNot(outside, between)));
+            V::StoreMax(row + x, v);
+        }
+    }
+    for (; x < end; ++x) runs::RingPixel(row, x, cx, A, rr, RR, r, k);
+}
