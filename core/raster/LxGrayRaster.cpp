@@ -62,15 +62,18 @@ struct SolidSpan {
 struct GradSpan {
     float x0, y0, ex, ey, k;
     float rowTerm = 0;
+    int width;
+    decltype(runs::RowRuns::grad) run = runs::Best().grad;
 
-    GradSpan(Pt p0, Pt p1, float feather) : x0(p0.x), y0(p0.y), ex(p1.x - p0.x), ey(p1.y - p0.y) {
+    GradSpan(Pt p0, Pt p1, float feather, int planeWidth)
+        : x0(p0.x), y0(p0.y), ex(p1.x - p0.x), ey(p1.y - p0.y), width(planeWidth) {
         const float len = std::sqrt(ex * ex + ey * ey);
         const float scale = 255.0f / feather;
         k = scale / len;
     }
     void Row(int y) { rowTerm = (static_cast<float>(y) - y0) * ex; }
     // 255 for s < 0, trunc(255 - s) within [0, 255], 0 beyond; NaN adds nothing (runs::GradPixel).
-    void operator()(BYTE* row, int xl, int xr) const { runs::Best().grad(row, xl, xr, x0, ey, rowTerm, k); }
+    void operator()(BYTE* row, int xl, int xr) const { run(row, xl, xr, width, x0, ey, rowTerm, k); }
 };
 
 // Rows ra .. rb-1 between the left edge P->Q and the right edge R->S. Row bounds are already
@@ -206,7 +209,7 @@ void FillGradationalQuadrilateral(const Plane& plane, float x0, float y0, float 
                                   float y2, float x3, float y3, float feather) {
     if (!Usable(plane) || !AllFinite({x0, y0, x1, y1, x2, y2, x3, y3, feather})) return;
     const Pt c[4] = {{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3}};
-    GradSpan span(c[0], c[1], feather);
+    GradSpan span(c[0], c[1], feather, plane.width);
     Quad(plane, c, span);
 }
 
@@ -248,10 +251,10 @@ void FillGradationalCircle(const Plane& plane, float cx, float cy, float r, floa
             const float Hi = std::sqrt(rr - A);
             const int e1 = ToIndex(Ceil(cx - Hi), -1, w - 1, -1);
             const int b2 = ToIndex(Ceil(cx + Hi), 0, w, w);
-            ring(row, j, e1, cx, A, rr, RR, r, k);
-            ring(row, b2, n, cx, A, rr, RR, r, k);
+            ring(row, j, e1, w, cx, A, rr, RR, r, k);
+            ring(row, b2, n, w, cx, A, rr, RR, r, k);
         } else {
-            ring(row, j, n, cx, A, rr, RR, r, k);
+            ring(row, j, n, w, cx, A, rr, RR, r, k);
         }
     }
 }

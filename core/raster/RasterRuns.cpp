@@ -14,10 +14,10 @@ namespace LxGrayRaster {
 namespace runs {
 namespace {
 
-void GradScalar(BYTE* row, int xl, int xr, float ox, float a, float b, float k) {
+void GradScalar(BYTE* row, int xl, int xr, int, float ox, float a, float b, float k) {
     for (int x = xl; x < xr; ++x) GradPixel(row, x, ox, a, b, k);
 }
-void RingScalar(BYTE* row, int xa, int xb, float cx, float A, float rr, float RR, float r, float k) {
+void RingScalar(BYTE* row, int xa, int xb, int, float cx, float A, float rr, float RR, float r, float k) {
     for (int x = xa; x <= xb; ++x) RingPixel(row, x, cx, A, rr, RR, r, k);
 }
 const RowRuns kScalar{GradScalar, RingScalar};
@@ -46,6 +46,7 @@ struct V {
     static F ToFloat(I a) { return _mm_cvtepi32_ps(a); }
     static I Add32(I a, I b) { return _mm_add_epi32(a, b); }
     static I Sub32(I a, I b) { return _mm_sub_epi32(a, b); }
+    static I Greater32(I a, I b) { return _mm_cmpgt_epi32(a, b); }
     static I And(I a, I b) { return _mm_and_si128(a, b); }
     static I AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
     static I Or(I a, I b) { return _mm_or_si128(a, b); }

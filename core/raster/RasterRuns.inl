@@ -14,38 +14,55 @@ inline V::I GradValues(V::F s) {
     return V::Sub32(V::Set32(255), ceil);
 }
 
-inline void GradRun(BYTE* row, int xl, int xr, float ox, float a, float b, float k) {
-    int x = xl;
-    if (xr - xl >= V::kLanes) {
-        const V::F vox = V::Set(ox), va = V::Set(a), vb = V::Set(b), vk = V::Set(k);
-        for (; x + V::kLanes <= xr; x += V::kLanes) {
-            if (V::AllSolid(row + x)) continue;
-            const V::F fx = V::ToFloat(V::Add32(V::Set32(x), V::Iota()));
-            const V::F s = V::Mul(V::Sub(V::Mul(V::Sub(fx, vox), va), vb), vk);
-            V::StoreMax(row + x, GradValues(s));
-        }
-    }
-    for (; x < xr; ++x) runs::GradPixel(row, x, ox, a, b, k);
+// The columns [x, end) of a run (any number, usually fewer than a register at the end) in one
+// register when the row has room for it: the register's window is moved left to fit the row, and
+// the lanes outside the run get 0, which leaves their bytes as they were. Returns false when the
+// row is narrower than a register (the caller goes pixel by pixel).
+template <class Values>
+inline bool MaskedStep(BYTE* row, int x, int end, int width, Values values) {
+    if (width < V::kLanes) return false;
+    const int start = x + V::kLanes <= width ? x : width - V::kLanes;
+    if (V::AllSolid(row + start)) return true;
+    const V::I columns = V::Add32(V::Set32(start), V::Iota());
+    const V::I inRun = V::AndNot(V::Greater32(V::Set32(x), columns), V::Greater32(V::Set32(end), columns));
+    V::StoreMax(row + start, V::And(inRun, values(V::ToFloat(columns))));
+    return true;
 }
 
-inline void RingRun(BYTE* row, int xa, int xb, float cx, float A, float rr, float RR, float r, float k) {
-    int x = xa;
-    const int end = xb + 1;
-    if (end - xa >= V::kLanes) {
-        const V::F vcx = V::Set(cx), vA = V::Set(A), vrr = V::Set(rr), vRR = V::Set(RR), vr = V::Set(r),
-                   vk = V::Set(k), c255 = V::Set(255.0f);
-        for (; x + V::kLanes <= end; x += V::kLanes) {
-            if (V::AllSolid(row + x)) continue;
-            const V::F dx = V::Sub(V::ToFloat(V::Add32(V::Set32(x), V::Iota())), vcx);
-            const V::F M = V::Add(vA, V::Mul(dx, dx));
-            const V::F t = V::Sub(c255, V::Mul(vk, V::Sub(V::Sqrt(M), vr)));
-            // clamp to [0, 255] (NaN to 0: max returns its second operand then), then truncate
-            const V::I between = V::Trunc(V::Min(V::Max(t, V::Zero()), c255));
-            const V::I inside = V::AsInt(V::Less(M, vrr));   // rr > M: 255
-            const V::I outside = V::AsInt(V::Less(vRR, M));  // RR < M: 0
-            const V::I v = V::Or(V::And(inside, V::Set32(255)), V::AndNot(inside, V::AndNot(outside, between)));
-            V::StoreMax(row + x, v);
-        }
+inline void GradRun(BYTE* row, int xl, int xr, int width, float ox, float a, float b, float k) {
+    if (xl >= xr) return;
+    const V::F vox = V::Set(ox), va = V::Set(a), vb = V::Set(b), vk = V::Set(k);
+    auto values = [&](V::F fx) { return GradValues(V::Mul(V::Sub(V::Mul(V::Sub(fx, vox), va), vb), vk)); };
+    int x = xl;
+    for (; x + V::kLanes <= xr; x += V::kLanes) {
+        if (V::AllSolid(row + x)) continue;
+        V::StoreMax(row + x, values(V::ToFloat(V::Add32(V::Set32(x), V::Iota()))));
     }
-    for (; x < end; ++x) runs::RingPixel(row, x, cx, A, rr, RR, r, k);
+    if (x < xr && !MaskedStep(row, x, xr, width, values))
+        for (; x < xr; ++x) runs::GradPixel(row, x, ox, a, b, k);
+}
+
+inline void RingRun(BYTE* row, int xa, int xb, int width, float cx, float A, float rr, float RR, float r,
+                    float k) {
+    const int end = xb + 1;
+    if (xa >= end) return;
+    const V::F vcx = V::Set(cx), vA = V::Set(A), vrr = V::Set(rr), vRR = V::Set(RR), vr = V::Set(r),
+               vk = V::Set(k), c255 = V::Set(255.0f);
+    auto values = [&](V::F fx) {
+        const V::F dx = V::Sub(fx, vcx);
+        const V::F M = V::Add(vA, V::Mul(dx, dx));
+        const V::F t = V::Sub(c255, V::Mul(vk, V::Sub(V::Sqrt(M), vr)));
+        // clamp to [0, 255] (NaN to 0: max returns its second operand then), then truncate
+        const V::I between = V::Trunc(V::Min(V::Max(t, V::Zero()), c255));
+        const V::I inside = V::AsInt(V::Less(M, vrr));   // rr > M: 255
+        const V::I outside = V::AsInt(V::Less(vRR, M));  // RR < M: 0
+        return V::Or(V::And(inside, V::Set32(255)), V::AndNot(inside, V::AndNot(outside, between)));
+    };
+    int x = xa;
+    for (; x + V::kLanes <= end; x += V::kLanes) {
+        if (V::AllSolid(row + x)) continue;
+        V::StoreMax(row + x, values(V::ToFloat(V::Add32(V::Set32(x), V::Iota()))));
+    }
+    if (x < end && !MaskedStep(row, x, end, width, values))
+        for (; x < end; ++x) runs::RingPixel(row, x, cx, A, rr, RR, r, k);
 }

@@ -35,6 +35,7 @@ struct V {
     static F ToFloat(I a) { return _mm256_cvtepi32_ps(a); }
     static I Add32(I a, I b) { return _mm256_add_epi32(a, b); }
     static I Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
+    static I Greater32(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
     static I And(I a, I b) { return _mm256_and_si256(a, b); }
     static I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
     static I Or(I a, I b) { return _mm256_or_si256(a, b); }

@@ -41,10 +41,12 @@ static inline void RingPixel(BYTE* row, int x, float cx, float A, float rr, floa
 }
 
 struct RowRuns {
-    // Columns [xl, xr), each pixel keeping the larger of old and new value.
-    void (*grad)(BYTE* row, int xl, int xr, float ox, float a, float b, float k);
+    // Columns [xl, xr) of a row of width pixels, each pixel keeping the larger of old and new
+    // value. Pixels of the row outside the run may be read and written back unchanged.
+    void (*grad)(BYTE* row, int xl, int xr, int width, float ox, float a, float b, float k);
     // Columns xa .. xb inclusive.
-    void (*ring)(BYTE* row, int xa, int xb, float cx, float A, float rr, float RR, float r, float k);
+    void (*ring)(BYTE* row, int xa, int xb, int width, float cx, float A, float rr, float RR, float r,
+                 float k);
 };
 
 // Null when the set is not built in or does not run here.

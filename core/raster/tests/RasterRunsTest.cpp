@@ -105,9 +105,9 @@ TEST(RasterRuns, EveryInstructionSetGivesThePerPixelBytes) {
         for (Isa isa : sets) {
             std::vector<BYTE> got = old;
             if (ring)
-                runs::RunsFor(isa)->ring(got.data(), xl, xr - 1, c, A, r * r, R * R, r, k);
+                runs::RunsFor(isa)->ring(got.data(), xl, xr - 1, width, c, A, r * r, R * R, r, k);
             else
-                runs::RunsFor(isa)->grad(got.data(), xl, xr, c, a, b, k);
+                runs::RunsFor(isa)->grad(got.data(), xl, xr, width, c, a, b, k);
             for (int x = 0; x < width; ++x)
                 ASSERT_EQ(got[static_cast<std::size_t>(x)], want[static_cast<std::size_t>(x)])
                     << Name(isa) << (ring ? " ring" : " grad") << " round " << round << " x=" << x << " run "
