@@ -259,6 +259,56 @@ void FillGradationalCircle(const Plane& plane, float cx, float cy, float r, floa
     }
 }
 
+namespace {
+
+// FillCircle (cx, cy, r) and then FillGradationalCircle (cx, cy, r, R), as DrawLine draws every
+// cap, in one pass over the rows: each row gets its solid span and then its ring runs, exactly as
+// the two calls give them (rows do not affect each other), and both use the row's one square
+// root of r^2 - (y - cy)^2.
+void Cap(const Plane& plane, float cx, float cy, float r, float R) {
+    if (!Usable(plane)) return;
+    const bool disc = AllFinite({cx, cy, r}) && r >= 0;
+    const bool ring = AllFinite({cx, cy, r, R});
+    const int w = plane.width, h = plane.height;
+    // Rows of the disc: [d0, d1); rows of the ring: r0 .. r1 inclusive.
+    const int d0 = disc ? ToIndex(Ceil(cy - r), 0, h, h) : h;
+    const int d1 = disc ? ToIndex(Ceil(cy + r), 0, h, 0) : 0;
+    const int r0 = ring ? ToIndex(Ceil(cy - R), 0, h, h) : h;
+    const int r1 = ring ? ToIndex(Ceil(cy + R), -1, h - 1, -1) : -1;
+    const int from = d0 < r0 ? d0 : r0;
+    const int to = d1 > r1 + 1 ? d1 : r1 + 1;
+    if (from >= to) return;
+    const float k = 255.0f / (R - r);
+    const float rr = r * r, RR = R * R;
+    const auto runRing = runs::Best().ring;  // columns xa .. xb inclusive (runs::RingPixel)
+    BYTE* row = RowPtr(plane, from);
+    for (int y = from; y < to; ++y, row -= plane.stride) {
+        const float dy = static_cast<float>(y) - cy;
+        const float A = dy * dy;
+        const float hw = std::sqrt(rr - A);  // NaN outside the disc
+        const float left = Ceil(cx - hw), right = Ceil(cx + hw);
+        if (y >= d0 && y < d1) {
+            const int xl = ToIndex(left, 0, w, w);
+            const int xr = ToIndex(right, 0, w, 0);
+            if (xl < xr) runs::FillSolid(row, xl, xr);
+        }
+        if (y < r0 || y > r1) continue;
+        const float Ho = std::sqrt(RR - A);
+        const int j = ToIndex(Ceil(cx - Ho), 0, w, w);
+        const int n = ToIndex(Ceil(cx + Ho), -1, w - 1, -1);
+        if (j > n) continue;
+        if (rr - A > 0) {
+            // The row crosses the inner disc: only the two side runs.
+            runRing(row, j, ToIndex(left, -1, w - 1, -1), w, cx, A, rr, RR, r, k);
+            runRing(row, ToIndex(right, 0, w, w), n, w, cx, A, rr, RR, r, k);
+        } else {
+            runRing(row, j, n, w, cx, A, rr, RR, r, k);
+        }
+    }
+}
+
+}  // namespace
+
 void DrawLine(const Plane& plane, float x0, float y0, float w0, float x1, float y1, float w1, float feather,
               int skipStartCap) {
     if (!Usable(plane) || !AllFinite({x0, y0, w0, x1, y1, w1, feather})) return;
@@ -279,13 +329,9 @@ void DrawLine(const Plane& plane, float x0, float y0, float w0, float x1, float 
                                          y0 - oy, feather);
             FillGradationalQuadrilateral(plane, x1 - nx, y1 + ny, x0 - nx, y0 + ny, x0 - ox, y0 + oy, x1 - ox,
                                          y1 + oy, feather);
-            FillCircle(plane, x1, y1, c1);
-            FillGradationalCircle(plane, x1, y1, c1, c1 + feather);
+            Cap(plane, x1, y1, c1, c1 + feather);
         }
-        if (!skipStartCap) {
-            FillCircle(plane, x0, y0, c0);
-            FillGradationalCircle(plane, x0, y0, c0, c0 + feather);
-        }
+        if (!skipStartCap) Cap(plane, x0, y0, c0, c0 + feather);
         return;
     }
 
@@ -310,12 +356,8 @@ void DrawLine(const Plane& plane, float x0, float y0, float w0, float x1, float 
         FillGradationalQuadrilateral(plane, q2x, q2y, q1x, q1y, x0 + I * o0, y0 + Ap * o0, x1 + I * o1,
                                      y1 + Ap * o1, feather);
     }
-    if (!skipStartCap) {
-        FillCircle(plane, x0, y0, c0);
-        FillGradationalCircle(plane, x0, y0, c0, c0 + feather);
-    }
-    FillCircle(plane, x1, y1, c1);
-    FillGradationalCircle(plane, x1, y1, c1, c1 + feather);
+    if (!skipStartCap) Cap(plane, x0, y0, c0, c0 + feather);
+    Cap(plane, x1, y1, c1, c1 + feather);
 }
 
 }  // namespace LxGrayRaster
