@@ -30,22 +30,8 @@ bool Usable(const Plane& p) {
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// ceil without a library call (baseline x86-64 has no rounding instruction): below 2^23 in
-// magnitude through truncation; anything larger, infinite or NaN is already integral or hopeless
-// and passes through unchanged.
-inline float Ceil(float v) {
-    if (!(std::fabs(v) < 8388608.0f)) return v;
-    const float t = static_cast<float>(static_cast<int>(v));
-    return t < v ? t + 1.0f : t;
-}
-
-// An integral-valued float (after ceil) as an int within [lo, hi]; NaN gives nanValue.
-inline int ToIndex(float v, int lo, int hi, int nanValue) {
-    if (v != v) return nanValue;
-    if (v <= static_cast<float>(lo)) return lo;
-    if (v >= static_cast<float>(hi)) return hi;
-    return static_cast<int>(v);
-}
+using runs::Ceil;
+using runs::ToIndex;
 
 inline BYTE* RowPtr(const Plane& p, int y) {
     return p.bits + static_cast<std::ptrdiff_t>(p.height - 1 - y) * p.stride;
@@ -84,14 +70,18 @@ void Band(const Plane& pl, int ra, int rb, Pt P, Pt Q, Pt R, Pt S, Span& span) {
     const float ldx = Q.x - P.x, ldy = Q.y - P.y;
     const float rdx = S.x - R.x, rdy = S.y - R.y;
     const int w = pl.width;
+    const auto edge = runs::Best().edge;
     BYTE* row = RowPtr(pl, ra);
-    for (int y = ra; y < rb; ++y, row -= pl.stride) {
-        const float fy = static_cast<float>(y);
-        const int xl = ToIndex(Ceil((fy - P.y) * ldx / ldy + P.x), 0, w, w);
-        const int xr = ToIndex(Ceil((fy - R.y) * rdx / rdy + R.x), 0, w, 0);
-        if (xl < xr) {
-            span.Row(y);
-            span(row, xl, xr);
+    for (int y0 = ra; y0 < rb; y0 += runs::kRowBlock) {
+        const int n = rb - y0 < runs::kRowBlock ? rb - y0 : runs::kRowBlock;
+        int left[runs::kRowBlock], right[runs::kRowBlock];
+        edge(y0, n, P.x, P.y, ldx, ldy, 0, w, w, left);
+        edge(y0, n, R.x, R.y, rdx, rdy, 0, w, 0, right);
+        for (int i = 0; i < n; ++i, row -= pl.stride) {
+            if (left[i] < right[i]) {
+                span.Row(y0 + i);
+                span(row, left[i], right[i]);
+            }
         }
     }
 }
@@ -280,29 +270,23 @@ void Cap(const Plane& plane, float cx, float cy, float r, float R) {
     if (from >= to) return;
     const float k = 255.0f / (R - r);
     const float rr = r * r, RR = R * R;
-    const auto runRing = runs::Best().ring;  // columns xa .. xb inclusive (runs::RingPixel)
+    const runs::RowRuns& set = runs::Best();
     BYTE* row = RowPtr(plane, from);
-    for (int y = from; y < to; ++y, row -= plane.stride) {
-        const float dy = static_cast<float>(y) - cy;
-        const float A = dy * dy;
-        const float hw = std::sqrt(rr - A);  // NaN outside the disc
-        const float left = Ceil(cx - hw), right = Ceil(cx + hw);
-        if (y >= d0 && y < d1) {
-            const int xl = ToIndex(left, 0, w, w);
-            const int xr = ToIndex(right, 0, w, 0);
-            if (xl < xr) runs::FillSolid(row, xl, xr);
-        }
-        if (y < r0 || y > r1) continue;
-        const float Ho = std::sqrt(RR - A);
-        const int j = ToIndex(Ceil(cx - Ho), 0, w, w);
-        const int n = ToIndex(Ceil(cx + Ho), -1, w - 1, -1);
-        if (j > n) continue;
-        if (rr - A > 0) {
-            // The row crosses the inner disc: only the two side runs.
-            runRing(row, j, ToIndex(left, -1, w - 1, -1), w, cx, A, rr, RR, r, k);
-            runRing(row, ToIndex(right, 0, w, w), n, w, cx, A, rr, RR, r, k);
-        } else {
-            runRing(row, j, n, w, cx, A, rr, RR, r, k);
+    runs::CapRows c;
+    for (int y0 = from; y0 < to; y0 += runs::kRowBlock) {
+        const int n = to - y0 < runs::kRowBlock ? to - y0 : runs::kRowBlock;
+        set.cap(y0, n, cx, cy, rr, RR, w, c);
+        for (int i = 0; i < n; ++i, row -= plane.stride) {
+            const int y = y0 + i;
+            if (y >= d0 && y < d1 && c.discL[i] < c.discR[i]) runs::FillSolid(row, c.discL[i], c.discR[i]);
+            if (y < r0 || y > r1 || c.outerL[i] > c.outerR[i]) continue;
+            if (c.crosses[i]) {
+                // The row crosses the inner disc: only the two side runs.
+                set.ring(row, c.outerL[i], c.innerL[i], w, cx, c.A[i], rr, RR, r, k);
+                set.ring(row, c.innerR[i], c.outerR[i], w, cx, c.A[i], rr, RR, r, k);
+            } else {
+                set.ring(row, c.outerL[i], c.outerR[i], w, cx, c.A[i], rr, RR, r, k);
+            }
         }
     }
 }

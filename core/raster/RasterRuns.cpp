@@ -1,5 +1,6 @@
 // The rasteriser's row runs: scalar, SSE2 and the choice of the set at run time.
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,29 @@ void GradScalar(BYTE* row, int xl, int xr, int, float ox, float a, float b, floa
 void RingScalar(BYTE* row, int xa, int xb, int, float cx, float A, float rr, float RR, float r, float k) {
     for (int x = xa; x <= xb; ++x) RingPixel(row, x, cx, A, rr, RR, r, k);
 }
-const RowRuns kScalar{GradScalar, RingScalar};
+void EdgeScalar(int y0, int n, float px, float py, float dx, float dy, int lo, int hi, int nanValue,
+                int* out) {
+    for (int i = 0; i < n; ++i)
+        out[i] = ToIndex(Ceil((static_cast<float>(y0 + i) - py) * dx / dy + px), lo, hi, nanValue);
+}
+void CapScalar(int y0, int n, float cx, float cy, float rr, float RR, int w, CapRows& out) {
+    for (int i = 0; i < n; ++i) {
+        const float dy = static_cast<float>(y0 + i) - cy;
+        const float A = dy * dy;
+        const float hw = __builtin_sqrtf(rr - A);
+        const float Ho = __builtin_sqrtf(RR - A);
+        const float left = Ceil(cx - hw), right = Ceil(cx + hw);
+        out.A[i] = A;
+        out.discL[i] = ToIndex(left, 0, w, w);
+        out.discR[i] = ToIndex(right, 0, w, 0);
+        out.innerL[i] = ToIndex(left, -1, w - 1, -1);
+        out.innerR[i] = ToIndex(right, 0, w, w);
+        out.outerL[i] = ToIndex(Ceil(cx - Ho), 0, w, w);
+        out.outerR[i] = ToIndex(Ceil(cx + Ho), -1, w - 1, -1);
+        out.crosses[i] = rr - A > 0;
+    }
+}
+const RowRuns kScalar{GradScalar, RingScalar, EdgeScalar, CapScalar};
 
 #if defined(__SSE2__)
 namespace sse2 {
@@ -39,7 +62,15 @@ struct V {
     static F Min(F a, F b) { return _mm_min_ps(a, b); }
     static F Max(F a, F b) { return _mm_max_ps(a, b); }
     static F Sqrt(F a) { return _mm_sqrt_ps(a); }
+    static F Div(F a, F b) { return _mm_div_ps(a, b); }
     static F Less(F a, F b) { return _mm_cmplt_ps(a, b); }
+    static F Unordered(F a, F b) { return _mm_cmpunord_ps(a, b); }
+    static F FAnd(F a, F b) { return _mm_and_ps(a, b); }
+    static F FAndNot(F a, F b) { return _mm_andnot_ps(a, b); }
+    static F FOr(F a, F b) { return _mm_or_ps(a, b); }
+    static F AsFloat(I a) { return _mm_castsi128_ps(a); }
+    static void StoreInts(int* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static void StoreFloats(float* p, F v) { _mm_storeu_ps(p, v); }
     static I LessMask(F a, F b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
     static I AsInt(F a) { return _mm_castps_si128(a); }
     static I Trunc(F a) { return _mm_cvttps_epi32(a); }
@@ -70,7 +101,7 @@ struct V {
 
 }  // namespace sse2
 
-const RowRuns kSse2{sse2::GradRun, sse2::RingRun};
+const RowRuns kSse2{sse2::GradRun, sse2::RingRun, sse2::EdgeRows, sse2::CapRowsOf};
 #endif
 
 }  // namespace
@@ -98,9 +129,23 @@ const RowRuns* RunsFor(lxbitmap::Isa isa) {
     return nullptr;
 }
 
+namespace {
+std::atomic<const RowRuns*> g_runs{nullptr};
+}  // namespace
+
 const RowRuns& Best() {
-    static const RowRuns& best = *RunsFor(lxbitmap::BestIsa());
-    return best;
+    const RowRuns* runs = g_runs.load(std::memory_order_relaxed);
+    if (!runs) {
+        runs = RunsFor(lxbitmap::BestIsa());
+        g_runs.store(runs, std::memory_order_relaxed);
+    }
+    return *runs;
+}
+
+bool UseForTests(lxbitmap::Isa isa) {
+    const RowRuns* runs = RunsFor(isa);
+    if (runs) g_runs.store(runs, std::memory_order_relaxed);
+    return runs != nullptr;
 }
 
 void FillSolid(BYTE* row, int xl, int xr) {

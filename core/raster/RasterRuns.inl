@@ -66,3 +66,55 @@ inline void RingRun(BYTE* row, int xa, int xb, int width, float cx, float A, flo
     if (x < end && !MaskedStep(row, x, end, width, values))
         for (; x < end; ++x) runs::RingPixel(row, x, cx, A, rr, RR, r, k);
 }
+
+// runs::Ceil on every lane: below 2^23 in magnitude through truncation, anything else (large,
+// infinite, NaN) unchanged.
+inline V::F CeilOf(V::F v) {
+    const V::F magnitude = V::FAndNot(V::Set(-0.0f), v);
+    const V::F small = V::Less(magnitude, V::Set(8388608.0f));  // false for NaN
+    const V::F t = V::ToFloat(V::Trunc(v));
+    const V::F up = V::Add(t, V::FAnd(V::Less(t, v), V::Set(1.0f)));
+    return V::FOr(V::FAnd(small, up), V::FAndNot(small, v));
+}
+
+// runs::ToIndex on every lane.
+inline V::I IndexOf(V::F v, int lo, int hi, int nanValue) {
+    const V::I nan = V::AsInt(V::Unordered(v, v));
+    const V::I clamped =
+        V::Trunc(V::Min(V::Max(v, V::Set(static_cast<float>(lo))), V::Set(static_cast<float>(hi))));
+    return V::Or(V::And(nan, V::Set32(nanValue)), V::AndNot(nan, clamped));
+}
+
+inline V::F RowsFrom(int y) { return V::ToFloat(V::Add32(V::Set32(y), V::Iota())); }
+
+// Whole registers of rows; the block arrays have room for them (kRowBlock is a multiple of the
+// register's lanes), and lanes past n are worked out but not used.
+inline void EdgeRows(int y0, int n, float px, float py, float dx, float dy, int lo, int hi, int nanValue, int* out) {
+    const V::F vpx = V::Set(px), vpy = V::Set(py), vdx = V::Set(dx), vdy = V::Set(dy);
+    for (int i = 0; i < n; i += V::kLanes) {
+        const V::F x = V::Add(V::Div(V::Mul(V::Sub(RowsFrom(y0 + i), vpy), vdx), vdy), vpx);
+        V::StoreInts(out + i, IndexOf(CeilOf(x), lo, hi, nanValue));
+    }
+}
+
+inline void CapRowsOf(int y0, int n, float cx, float cy, float rr, float RR, int w, CapRows& out) {
+    const V::F vcx = V::Set(cx), vcy = V::Set(cy), vrr = V::Set(rr), vRR = V::Set(RR);
+    for (int i = 0; i < n; i += V::kLanes) {
+        const V::F dy = V::Sub(RowsFrom(y0 + i), vcy);
+        const V::F A = V::Mul(dy, dy);
+        const V::F inner = V::Sub(vrr, A);
+        const V::F hw = V::Sqrt(inner);
+        const V::F Ho = V::Sqrt(V::Sub(vRR, A));
+        const V::F left = CeilOf(V::Sub(vcx, hw)), right = CeilOf(V::Add(vcx, hw));
+        V::StoreFloats(out.A + i, A);
+        V::StoreInts(out.discL + i, IndexOf(left, 0, w, w));
+        V::StoreInts(out.discR + i, IndexOf(right, 0, w, 0));
+        V::StoreInts(out.innerL + i, IndexOf(left, -1, w - 1, -1));
+        V::StoreInts(out.innerR + i, IndexOf(right, 0, w, w));
+        V::StoreInts(out.outerL + i, IndexOf(CeilOf(V::Sub(vcx, Ho)), 0, w, w));
+        V::StoreInts(out.outerR + i, IndexOf(CeilOf(V::Add(vcx, Ho)), -1, w - 1, -1));
+        int crosses[V::kLanes];
+        V::StoreInts(crosses, V::AsInt(V::Less(V::Zero(), inner)));  // rr - A > 0
+        for (int l = 0; l < V::kLanes; ++l) out.crosses[i + l] = crosses[l] != 0;
+    }
+}

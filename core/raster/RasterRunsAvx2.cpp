@@ -28,7 +28,15 @@ struct V {
     static F Min(F a, F b) { return _mm256_min_ps(a, b); }
     static F Max(F a, F b) { return _mm256_max_ps(a, b); }
     static F Sqrt(F a) { return _mm256_sqrt_ps(a); }
+    static F Div(F a, F b) { return _mm256_div_ps(a, b); }
     static F Less(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static F Unordered(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
+    static F FAnd(F a, F b) { return _mm256_and_ps(a, b); }
+    static F FAndNot(F a, F b) { return _mm256_andnot_ps(a, b); }
+    static F FOr(F a, F b) { return _mm256_or_ps(a, b); }
+    static F AsFloat(I a) { return _mm256_castsi256_ps(a); }
+    static void StoreInts(int* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static void StoreFloats(float* p, F v) { _mm256_storeu_ps(p, v); }
     static I LessMask(F a, F b) { return _mm256_castps_si256(Less(a, b)); }
     static I AsInt(F a) { return _mm256_castps_si256(a); }
     static I Trunc(F a) { return _mm256_cvttps_epi32(a); }
@@ -58,7 +66,7 @@ struct V {
 }  // namespace avx2
 
 extern const RowRuns kAvx2Runs;
-const RowRuns kAvx2Runs{avx2::GradRun, avx2::RingRun};
+const RowRuns kAvx2Runs{avx2::GradRun, avx2::RingRun, avx2::EdgeRows, avx2::CapRowsOf};
 
 }  // namespace runs
 }  // namespace LxGrayRaster

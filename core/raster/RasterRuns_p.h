@@ -13,6 +13,23 @@
 namespace LxGrayRaster {
 namespace runs {
 
+// ceil without a library call (baseline x86-64 has no rounding instruction): below 2^23 in
+// magnitude through truncation; anything larger, infinite or NaN is already integral or hopeless
+// and passes through unchanged.
+static inline float Ceil(float v) {
+    if (!(__builtin_fabsf(v) < 8388608.0f)) return v;
+    const float t = static_cast<float>(static_cast<int>(v));
+    return t < v ? t + 1.0f : t;
+}
+
+// An integral-valued float (after ceil) as an int within [lo, hi]; NaN gives nanValue.
+static inline int ToIndex(float v, int lo, int hi, int nanValue) {
+    if (v != v) return nanValue;
+    if (v <= static_cast<float>(lo)) return lo;
+    if (v >= static_cast<float>(hi)) return hi;
+    return static_cast<int>(v);
+}
+
 // Gradational quadrilateral: the value falls with s = ((x - ox) * a - b) * k, the signed
 // distance from the first edge in 1/255 of the feather: 255 for s < 0, trunc(255 - s) (in double
 // precision, so that it never rounds up) within [0, 255], 0 beyond; NaN adds nothing.
@@ -40,6 +57,23 @@ static inline void RingPixel(BYTE* row, int x, float cx, float A, float rr, floa
     if (v > row[x]) row[x] = static_cast<BYTE>(v);
 }
 
+// Rows are worked out a block at a time (their square roots, divisions and ceilings side by
+// side), then drawn one by one.
+constexpr int kRowBlock = 16;
+
+// The columns of a cap's rows y0 .. y0 + n - 1 (centre cx, cy; squared radii rr of the solid
+// disc and RR of the soft ring; plane width w): with A = (y - cy)^2, hw = sqrt(rr - A) and
+// Ho = sqrt(RR - A), the disc's span [discL, discR) from ceil(cx -+ hw) clamped to [0, w], the
+// ring's outer run ends outerL, outerR from ceil(cx -+ Ho) and, where the row crosses the inner
+// disc (rr - A > 0), the inner ends innerL, innerR from ceil(cx -+ hw).
+struct CapRows {
+    float A[kRowBlock];
+    int discL[kRowBlock], discR[kRowBlock];
+    int outerL[kRowBlock], outerR[kRowBlock];
+    int innerL[kRowBlock], innerR[kRowBlock];
+    bool crosses[kRowBlock];
+};
+
 struct RowRuns {
     // Columns [xl, xr) of a row of width pixels, each pixel keeping the larger of old and new
     // value. Pixels of the row outside the run may be read and written back unchanged.
@@ -47,12 +81,19 @@ struct RowRuns {
     // Columns xa .. xb inclusive.
     void (*ring)(BYTE* row, int xa, int xb, int width, float cx, float A, float rr, float RR, float r,
                  float k);
+    // An edge of a band for rows y0 .. y0 + n - 1 (n <= kRowBlock): out[i] =
+    // ToIndex(Ceil((y - py) * dx / dy + px), lo, hi, nanValue).
+    void (*edge)(int y0, int n, float px, float py, float dx, float dy, int lo, int hi, int nanValue,
+                 int* out);
+    void (*cap)(int y0, int n, float cx, float cy, float rr, float RR, int w, CapRows& out);
 };
 
 // Null when the set is not built in or does not run here.
 const RowRuns* RunsFor(lxbitmap::Isa isa);
-// The set the rasteriser uses.
+// The set the rasteriser uses: the best one here, unless a test chose another.
 const RowRuns& Best();
+// Tests only: draw with the given set from now on (false when it does not run here).
+bool UseForTests(lxbitmap::Isa isa);
 
 // 255 into columns [xl, xr) of a row, with wide stores (the spans of a pen are short, and a
 // library call costs more than the stores).

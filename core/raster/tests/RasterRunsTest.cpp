@@ -118,19 +118,25 @@ TEST(RasterRuns, EveryInstructionSetGivesThePerPixelBytes) {
 
 // Random strokes, drawn segment by segment with the start cap skipped after the first, as the
 // engines draw them: equal and changing widths, thin and wide pens, feathers from 0 to 4, partly
-// off the plane, over a plane that already holds ink.
+// off the plane. Every instruction set draws each stroke; the reference draws it once.
 TEST(RasterRuns, RandomStrokesMatchTheReferenceByteForByte) {
+    std::vector<Isa> sets;
+    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2})
+        if (runs::RunsFor(isa)) sets.push_back(isa);
+    struct Segment {
+        float x0, y0, w0, x1, y1, w1;
+    };
     Rng rng(1103);
     const int w = 181, h = 127;
     long long compared = 0;
     for (int stroke = 0; stroke < 160; ++stroke) {
-        GrayCanvas ours(w, h), theirs(w, h);
         const int thin = stroke % 4;
         const float base = thin == 0 ? rng.Uniform(0.2f, 2.5f) : rng.Uniform(0.5f, 90.0f);
         const float feather = stroke % 7 == 0 ? 0.0f : rng.Uniform(0.25f, 4.0f);
         const bool varying = stroke % 3 == 0;
         float x = rng.Uniform(-20.0f, w + 20.0f), y = rng.Uniform(-20.0f, h + 20.0f);
         float pw = base;
+        std::vector<Segment> segments;
         const int points = 2 + static_cast<int>(rng.Next() % 40);
         for (int i = 0; i < points; ++i) {
             const float step = rng.Uniform(0.0f, i % 9 == 0 ? 40.0f : 12.0f);
@@ -141,27 +147,41 @@ TEST(RasterRuns, RandomStrokesMatchTheReferenceByteForByte) {
                 ny = std::round(y);
             }
             const float nw = varying ? std::max(0.1f, pw + rng.Uniform(-3.0f, 3.0f)) : pw;
-            LxGrayRaster::DrawLine(ours.Plane(), x, y, pw, nx, ny, nw, feather, i > 0);
-            ReferenceRaster::DrawLine(theirs.Plane(), x, y, pw, nx, ny, nw, feather, i > 0);
+            segments.push_back({x, y, pw, nx, ny, nw});
             x = nx;
             y = ny;
             pw = nw;
         }
-        ASSERT_TRUE(ours.GuardsIntact()) << "stroke " << stroke;
-        for (int py = 0; py < h; ++py)
-            for (int px = 0; px < w; ++px) {
-                ASSERT_EQ(ours.At(px, py), theirs.At(px, py))
-                    << "stroke " << stroke << " width " << base << " feather " << feather << " at (" << px
-                    << ", " << py << ")";
-                ++compared;
+        GrayCanvas theirs(w, h);
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const Segment& g = segments[i];
+            ReferenceRaster::DrawLine(theirs.Plane(), g.x0, g.y0, g.w0, g.x1, g.y1, g.w1, feather, i > 0);
+        }
+        for (Isa isa : sets) {
+            ASSERT_TRUE(runs::UseForTests(isa));
+            GrayCanvas ours(w, h);
+            for (std::size_t i = 0; i < segments.size(); ++i) {
+                const Segment& g = segments[i];
+                LxGrayRaster::DrawLine(ours.Plane(), g.x0, g.y0, g.w0, g.x1, g.y1, g.w1, feather, i > 0);
             }
+            ASSERT_TRUE(ours.GuardsIntact()) << Name(isa) << " stroke " << stroke;
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px) {
+                    ASSERT_EQ(ours.At(px, py), theirs.At(px, py))
+                        << Name(isa) << " stroke " << stroke << " width " << base << " feather " << feather
+                        << " at (" << px << ", " << py << ")";
+                    ++compared;
+                }
+        }
     }
-    EXPECT_EQ(compared, 160LL * w * h);
+    runs::UseForTests(lxbitmap::BestIsa());
+    EXPECT_EQ(compared, 160LL * w * h * static_cast<long long>(sets.size()));
 }
 
 // The building blocks on their own, with corners anywhere (convex, concave, crossing, clockwise)
 // and circles of any radius, each drawn over the previous ones.
-TEST(RasterRuns, RandomShapesMatchTheReferenceByteForByte) {
+namespace {
+void DrawRandomShapesBothWays() {
     Rng rng(4242);
     const int w = 97, h = 83;
     GrayCanvas ours(w, h), theirs(w, h);
@@ -202,4 +222,16 @@ TEST(RasterRuns, RandomShapesMatchTheReferenceByteForByte) {
             }
         }
     }
+}
+
+}  // namespace
+
+TEST(RasterRuns, RandomShapesMatchTheReferenceByteForByte) {
+    for (Isa isa : {Isa::Scalar, Isa::Sse2, Isa::Avx2}) {
+        if (!runs::UseForTests(isa)) continue;
+        SCOPED_TRACE(Name(isa));
+        DrawRandomShapesBothWays();
+        if (HasFatalFailure()) break;
+    }
+    runs::UseForTests(lxbitmap::BestIsa());
 }
