@@ -268,27 +268,8 @@ void Cap(const Plane& plane, float cx, float cy, float r, float R) {
     const int from = d0 < r0 ? d0 : r0;
     const int to = d1 > r1 + 1 ? d1 : r1 + 1;
     if (from >= to) return;
-    const float k = 255.0f / (R - r);
-    const float rr = r * r, RR = R * R;
-    const runs::RowRuns& set = runs::Best();
-    BYTE* row = RowPtr(plane, from);
-    runs::CapRows c;
-    for (int y0 = from; y0 < to; y0 += runs::kRowBlock) {
-        const int n = to - y0 < runs::kRowBlock ? to - y0 : runs::kRowBlock;
-        set.cap(y0, n, cx, cy, rr, RR, w, c);
-        for (int i = 0; i < n; ++i, row -= plane.stride) {
-            const int y = y0 + i;
-            if (y >= d0 && y < d1 && c.discL[i] < c.discR[i]) runs::FillSolid(row, c.discL[i], c.discR[i]);
-            if (y < r0 || y > r1 || c.outerL[i] > c.outerR[i]) continue;
-            if (c.crosses[i]) {
-                // The row crosses the inner disc: only the two side runs.
-                set.ring(row, c.outerL[i], c.innerL[i], w, cx, c.A[i], rr, RR, r, k);
-                set.ring(row, c.innerR[i], c.outerR[i], w, cx, c.A[i], rr, RR, r, k);
-            } else {
-                set.ring(row, c.outerL[i], c.outerR[i], w, cx, c.A[i], rr, RR, r, k);
-            }
-        }
-    }
+    const runs::CapShape shape{w, d0, d1, r0, r1, cx, cy, r, r * r, R * R, 255.0f / (R - r)};
+    runs::Best().cap(RowPtr(plane, from), plane.stride, from, to, shape);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void EdgeScalar(int y0, int n, float px, float py, float dx, float dy, int lo, i
     for (int i = 0; i < n; ++i)
         out[i] = ToIndex(Ceil((static_cast<float>(y0 + i) - py) * dx / dy + px), lo, hi, nanValue);
 }
-void CapScalar(int y0, int n, float cx, float cy, float rr, float RR, int w, CapRows& out) {
+void CapColumnsScalar(int y0, int n, float cx, float cy, float rr, float RR, int w, CapRows& out) {
     for (int i = 0; i < n; ++i) {
         const float dy = static_cast<float>(y0 + i) - cy;
         const float A = dy * dy;
@@ -41,6 +41,14 @@ void CapScalar(int y0, int n, float cx, float cy, float rr, float RR, int w, Cap
         out.outerL[i] = ToIndex(Ceil(cx - Ho), 0, w, w);
         out.outerR[i] = ToIndex(Ceil(cx + Ho), -1, w - 1, -1);
         out.crosses[i] = rr - A > 0;
+    }
+}
+void CapScalar(BYTE* row, int stride, int from, int to, const CapShape& shape) {
+    CapRows c;
+    for (int y0 = from; y0 < to; y0 += kRowBlock, row -= static_cast<std::ptrdiff_t>(kRowBlock) * stride) {
+        const int n = to - y0 < kRowBlock ? to - y0 : kRowBlock;
+        CapColumnsScalar(y0, n, shape.cx, shape.cy, shape.rr, shape.RR, shape.w, c);
+        DrawCapRows<RingScalar>(row, stride, y0, n, c, shape);
     }
 }
 const RowRuns kScalar{GradScalar, RingScalar, EdgeScalar, CapScalar};
@@ -101,7 +109,7 @@ struct V {
 
 }  // namespace sse2
 
-const RowRuns kSse2{sse2::GradRun, sse2::RingRun, sse2::EdgeRows, sse2::CapRowsOf};
+const RowRuns kSse2{sse2::GradRun, sse2::RingRun, sse2::EdgeRows, sse2::CapDraw};
 #endif
 
 }  // namespace
@@ -146,34 +154,6 @@ bool UseForTests(lxbitmap::Isa isa) {
     const RowRuns* runs = RunsFor(isa);
     if (runs) g_runs.store(runs, std::memory_order_relaxed);
     return runs != nullptr;
-}
-
-void FillSolid(BYTE* row, int xl, int xr) {
-    BYTE* p = row + xl;
-    const int n = xr - xl;
-    if (n >= 16) {
-#if defined(__SSE2__)
-        const __m128i ones = _mm_set1_epi8(-1);
-        for (int i = 0; i + 16 < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), ones);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), ones);  // the last 16, overlapping
-#else
-        std::memset(p, 255, static_cast<std::size_t>(n));
-#endif
-        return;
-    }
-    if (n >= 8) {
-        const std::uint64_t ones = ~std::uint64_t{0};
-        std::memcpy(p, &ones, 8);
-        std::memcpy(p + n - 8, &ones, 8);
-        return;
-    }
-    if (n >= 4) {
-        const std::uint32_t ones = ~std::uint32_t{0};
-        std::memcpy(p, &ones, 4);
-        std::memcpy(p + n - 4, &ones, 4);
-        return;
-    }
-    for (int i = 0; i < n; ++i) p[i] = 255;
 }
 
 }  // namespace runs

@@ -118,3 +118,12 @@ inline void CapRowsOf(int y0, int n, float cx, float cy, float rr, float RR, int
         for (int l = 0; l < V::kLanes; ++l) out.crosses[i + l] = crosses[l] != 0;
     }
 }
+
+inline void CapDraw(BYTE* row, int stride, int from, int to, const CapShape& shape) {
+    CapRows c;
+    for (int y0 = from; y0 < to; y0 += kRowBlock, row -= static_cast<std::ptrdiff_t>(kRowBlock) * stride) {
+        const int n = to - y0 < kRowBlock ? to - y0 : kRowBlock;
+        CapRowsOf(y0, n, shape.cx, shape.cy, shape.rr, shape.RR, shape.w, c);
+        DrawCapRows<RingRun>(row, stride, y0, n, c, shape);
+    }
+}

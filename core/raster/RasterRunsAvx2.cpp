@@ -66,7 +66,7 @@ struct V {
 }  // namespace avx2
 
 extern const RowRuns kAvx2Runs;
-const RowRuns kAvx2Runs{avx2::GradRun, avx2::RingRun, avx2::EdgeRows, avx2::CapRowsOf};
+const RowRuns kAvx2Runs{avx2::GradRun, avx2::RingRun, avx2::EdgeRows, avx2::CapDraw};
 
 }  // namespace runs
 }  // namespace LxGrayRaster

@@ -8,6 +8,13 @@
 
 #include <LxBoard/LxTypes.h>
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "PixelOps.h"
 
 namespace LxGrayRaster {
@@ -57,6 +64,36 @@ static inline void RingPixel(BYTE* row, int x, float cx, float A, float rr, floa
     if (v > row[x]) row[x] = static_cast<BYTE>(v);
 }
 
+// 255 into columns [xl, xr) of a row, with wide stores (the spans of a pen are short, and a
+// library call costs more than the stores).
+static inline void FillSolid(BYTE* row, int xl, int xr) {
+    BYTE* p = row + xl;
+    const int n = xr - xl;
+    if (n >= 16) {
+#if defined(__SSE2__)
+        const __m128i ones = _mm_set1_epi8(-1);
+        for (int i = 0; i + 16 < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 16), ones);  // the last 16, overlapping
+#else
+        std::memset(p, 255, static_cast<std::size_t>(n));
+#endif
+        return;
+    }
+    if (n >= 8) {
+        const std::uint64_t ones = ~std::uint64_t{0};
+        std::memcpy(p, &ones, 8);
+        std::memcpy(p + n - 8, &ones, 8);
+        return;
+    }
+    if (n >= 4) {
+        const std::uint32_t ones = ~std::uint32_t{0};
+        std::memcpy(p, &ones, 4);
+        std::memcpy(p + n - 4, &ones, 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i) p[i] = 255;
+}
+
 // Rows are worked out a block at a time (their square roots, divisions and ceilings side by
 // side), then drawn one by one.
 constexpr int kRowBlock = 16;
@@ -74,6 +111,31 @@ struct CapRows {
     bool crosses[kRowBlock];
 };
 
+// A cap (FillCircle (cx, cy, r) and then FillGradationalCircle (cx, cy, r, R)) on a plane of
+// width w: disc rows [d0, d1), ring rows r0 .. r1, k = 255 / (R - r).
+struct CapShape {
+    int w, d0, d1, r0, r1;
+    float cx, cy, r, rr, RR, k;
+};
+
+// Draws the rows y0 .. y0 + n - 1 of a cap from their columns: each row its solid span first,
+// then its ring runs.
+template <void (*ring)(BYTE*, int, int, int, float, float, float, float, float, float)>
+static inline void DrawCapRows(BYTE* row, int stride, int y0, int n, const CapRows& c, const CapShape& s) {
+    for (int i = 0; i < n; ++i, row -= stride) {
+        const int y = y0 + i;
+        if (y >= s.d0 && y < s.d1 && c.discL[i] < c.discR[i]) FillSolid(row, c.discL[i], c.discR[i]);
+        if (y < s.r0 || y > s.r1 || c.outerL[i] > c.outerR[i]) continue;
+        if (c.crosses[i]) {
+            // The row crosses the inner disc: only the two side runs.
+            ring(row, c.outerL[i], c.innerL[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
+            ring(row, c.innerR[i], c.outerR[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
+        } else {
+            ring(row, c.outerL[i], c.outerR[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
+        }
+    }
+}
+
 struct RowRuns {
     // Columns [xl, xr) of a row of width pixels, each pixel keeping the larger of old and new
     // value. Pixels of the row outside the run may be read and written back unchanged.
@@ -85,7 +147,8 @@ struct RowRuns {
     // ToIndex(Ceil((y - py) * dx / dy + px), lo, hi, nanValue).
     void (*edge)(int y0, int n, float px, float py, float dx, float dy, int lo, int hi, int nanValue,
                  int* out);
-    void (*cap)(int y0, int n, float cx, float cy, float rr, float RR, int w, CapRows& out);
+    // The rows from .. to - 1 of a cap, the first of them at row (the next ones a stride lower).
+    void (*cap)(BYTE* row, int stride, int from, int to, const CapShape& shape);
 };
 
 // Null when the set is not built in or does not run here.
@@ -94,10 +157,6 @@ const RowRuns* RunsFor(lxbitmap::Isa isa);
 const RowRuns& Best();
 // Tests only: draw with the given set from now on (false when it does not run here).
 bool UseForTests(lxbitmap::Isa isa);
-
-// 255 into columns [xl, xr) of a row, with wide stores (the spans of a pen are short, and a
-// library call costs more than the stores).
-void FillSolid(BYTE* row, int xl, int xr);
 
 }  // namespace runs
 }  // namespace LxGrayRaster
