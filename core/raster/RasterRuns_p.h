@@ -118,21 +118,25 @@ struct CapShape {
     float cx, cy, r, rr, RR, k;
 };
 
-// Draws the rows y0 .. y0 + n - 1 of a cap from their columns: each row its solid span first,
-// then its ring runs.
+// Draws the rows y0 .. y0 + n - 1 of a cap from their columns. Each row gets its ring runs and
+// then its solid span: the span sets 255 whatever the runs left there, and the runs never write
+// beyond their own columns except the bytes they read back unchanged, so the row ends as with the
+// span first (the order the two calls give), while the runs never read bytes just stored by the
+// span's wide stores (a load that overlaps such stores waits for them).
 template <void (*ring)(BYTE*, int, int, int, float, float, float, float, float, float)>
 static inline void DrawCapRows(BYTE* row, int stride, int y0, int n, const CapRows& c, const CapShape& s) {
     for (int i = 0; i < n; ++i, row -= stride) {
         const int y = y0 + i;
-        if (y >= s.d0 && y < s.d1 && c.discL[i] < c.discR[i]) FillSolid(row, c.discL[i], c.discR[i]);
-        if (y < s.r0 || y > s.r1 || c.outerL[i] > c.outerR[i]) continue;
-        if (c.crosses[i]) {
-            // The row crosses the inner disc: only the two side runs.
-            ring(row, c.outerL[i], c.innerL[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
-            ring(row, c.innerR[i], c.outerR[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
-        } else {
-            ring(row, c.outerL[i], c.outerR[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
+        if (y >= s.r0 && y <= s.r1 && c.outerL[i] <= c.outerR[i]) {
+            if (c.crosses[i]) {
+                // The row crosses the inner disc: only the two side runs.
+                ring(row, c.outerL[i], c.innerL[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
+                ring(row, c.innerR[i], c.outerR[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
+            } else {
+                ring(row, c.outerL[i], c.outerR[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
+            }
         }
+        if (y >= s.d0 && y < s.d1 && c.discL[i] < c.discR[i]) FillSolid(row, c.discL[i], c.discR[i]);
     }
 }
 
