@@ -437,3 +437,86 @@ TEST_F(PanelFixture, CloseHidesInTrayModeOrQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelFixture, GripGeometryAndFrames) {
+    auto& p = Make();
+    p.UpdateBounds();
+    auto g = p.GetGripGeometry();  // grip (105, 53, 139, 218)
+    EXPECT_TRUE(g.roundRight);
+    EXPECT_EQ(g.head, (lxskin::RectXYWH{105, 53, 34, 41}));
+    EXPECT_EQ(g.lower, (lxskin::RectXYWH{105, 92, 34, 126}));
+    EXPECT_EQ(g.move, (lxskin::RectXYWH{109, 61, 24, 24}));
+    EXPECT_EQ(g.collapse, (lxskin::RectXYWH{109, 102, 24, 24}));
+    EXPECT_EQ(g.lastPen, (lxskin::RectXYWH{108, 142, 26, 26}));
+    EXPECT_EQ(g.close, (lxskin::RectXYWH{109, 184, 24, 24}));
+    EXPECT_TRUE(g.hasClose);
+    EXPECT_EQ(g.moveFrame, 3);
+    EXPECT_EQ(g.collapseFrame, 4);
+    EXPECT_EQ(g.closeFrame, 5);
+    EXPECT_FALSE(g.collapseMirrored);
+    p.SetPressedPart(PANEL_PART_GRIP);
+    EXPECT_EQ(p.GetGripGeometry().moveFrame, 0);
+    p.SetPressedPart(PANEL_PART_COLLAPSE);
+    EXPECT_EQ(p.GetGripGeometry().collapseFrame, 1);
+    p.SetPressedPart(PANEL_PART_CLOSE);
+    EXPECT_EQ(p.GetGripGeometry().closeFrame, 2);
+    p.ClearPressedPart();
+    p.Collapse(FALSE);
+    g = p.GetGripGeometry();
+    EXPECT_TRUE(g.collapseMirrored);  // collapsed with the grip on the right: points right
+    EXPECT_FALSE(g.hasClose);
+    EXPECT_EQ(g.lower.height, 96);
+    port.m_gripRight = FALSE;
+    auto& q = Make();
+    q.UpdateBounds();
+    g = q.GetGripGeometry();  // grip (0, 53, 35, 218)
+    EXPECT_FALSE(g.roundRight);
+    EXPECT_EQ(g.move.x, 0 + 4 + 3);
+    EXPECT_TRUE(g.collapseMirrored);  // expanded with the grip on the left
+}
+
+TEST_F(PanelFixture, LastPenButtonAndLogos) {
+    auto& p = Make();
+    p.UpdateBounds();
+    host.m_lastPenLine = BoardContentsInterface::LineInfo(9, 0x64FF8000, 0);
+    host.SetTool(300);
+    host.m_lastPenTool = host.m_tool;
+    auto look = p.GetLastPenLook();
+    EXPECT_EQ(look.fill, 0xFFFFB4B4u);  // a drawing layer is open
+    ASSERT_TRUE(look.hasSwatch);
+    EXPECT_EQ(look.swatch, (lxskin::RectXYWH{110, 144 + 22 - 10, 10, 10}));
+    EXPECT_EQ(look.swatchColor, 0xFFFF8000u);
+    EXPECT_EQ(look.icon, lxskin::LastPenLook::Icon::Marker);
+    EXPECT_EQ(look.iconRect, (lxskin::RectXYWH{110 + 22 - 18, 144, 18, 18}));
+    p.SetPressedPart(PANEL_PART_LAST_PEN);
+    EXPECT_EQ(p.GetLastPenLook().fill, 0xFF3E95D3u);
+    p.ClearPressedPart();
+    host.m_drawingActive = FALSE;
+    EXPECT_EQ(p.GetLastPenLook().fill, 0xFFFFFFFFu);
+    for (WORD type : {100, 400}) {  // eraser and polygon: the background only
+        host.SetTool(type);
+        host.m_lastPenTool = host.m_tool;
+        look = p.GetLastPenLook();
+        EXPECT_FALSE(look.hasSwatch);
+        EXPECT_EQ(look.icon, lxskin::LastPenLook::Icon::None);
+    }
+    // The shipped logos: title 87 by 40 centred in the head; bottom 74 by 16 in the foot.
+    auto decor = p.GetBodyDecor();
+    EXPECT_EQ(decor.titleLogo.x, 9);
+    EXPECT_EQ(decor.titleLogo.y, 6);
+    EXPECT_EQ(decor.bottomLogo.x, 16);
+    EXPECT_EQ(decor.bottomLogo.y, 93 - 40 + 8);
+    EXPECT_FLOAT_EQ(decor.versionText.y, 53.0f);
+    // A taller bottom image reaches below the body; a wider title overhangs both sides.
+    lxskin::PanelImageSizes sizes;
+    sizes.bottomLogo = SIZE{74, 30};
+    sizes.titleLogo = SIZE{121, 40};
+    p.SetImageSizes(sizes);
+    decor = p.GetBodyDecor();
+    EXPECT_GT(decor.bottomLogo.y + 30, 93);
+    EXPECT_EQ(decor.titleLogo.x, -7);
+}
+
+}  // namespace

@@ -116,6 +116,41 @@ struct WalkPopup {
     RectXYWH seamRect{};
 };
 
+// Where drawing puts the grip's parts (drawing frame) and which glyph frames it takes.
+struct GripGeometry {
+    bool roundRight = true;  // the outer corners: right with the grip on the right
+    RectXYWH head{};
+    RectXYWH lower{};  // starts 2 pixels above the head's bottom and covers it there
+    SIZE frame{};      // one glyph frame: a sixth of the image's width, its height
+    RectXYWH move{};
+    RectXYWH collapse{};
+    RectXYWH lastPen{};  // the glyph rectangle grown by 1
+    bool hasClose = false;
+    RectXYWH close{};
+    int moveFrame = 3;
+    int collapseFrame = 4;
+    bool collapseMirrored = false;  // the arrow points the way the bar will move
+    int closeFrame = 5;
+};
+
+// The last-pen button's content: fill, the line colour's swatch and the cached pen icon.
+struct LastPenLook {
+    enum class Icon { None, NormalPen, Marker, WritingBrush };
+    DWORD fill = 0xFFFFFFFF;
+    bool hasSwatch = false;
+    RectXYWH swatch{};
+    DWORD swatchColor = 0;
+    Icon icon = Icon::None;
+    RectXYWH iconRect{};
+};
+
+// The head's title logo, the foot's bottom logo and version text.
+struct BodyDecor {
+    POINT titleLogo{};
+    POINT bottomLogo{};
+    RectFXYWH versionText{};
+};
+
 struct ButtonWalk {
     std::vector<WalkButton> buttons;
     bool hasPicker = false;
@@ -179,6 +214,9 @@ public:
     // The walk of buttons, picker block and pop-ups that rendering the body plays; it stores the
     // items' rectangles and the picker block as drawing does.
     void WalkButtons(lxskin::ButtonWalk* walk, bool rightToLeft);
+    lxskin::GripGeometry GetGripGeometry() const;
+    lxskin::LastPenLook GetLastPenLook();
+    lxskin::BodyDecor GetBodyDecor() const;
     // The square of the press ring's ellipse in the press layer for the running kind and
     // progress; FALSE while nothing is drawn.
     BOOL PressRingSquare(RECT* square) const;
