@@ -33,13 +33,14 @@ public:
     };
     Counter() { ++g_alive; }
     ~Counter() override { --g_alive; }
-    LONG STDMETHODCALLTYPE Next() override { return ++value_; }
+    LONG STDMETHODCALLTYPE Next() override { return ++m_value; }
     const wchar_t* STDMETHODCALLTYPE Name() override { return L"counter"; }
 
 private:
-    LONG value_ = 0;
+    LONG m_value = 0;
 };
 
+// Reads an object's reference count the only way COM offers: the count that Release returns.
 template <typename T>
 ULONG RefCount(T* p) {
     p->AddRef();
@@ -104,10 +105,11 @@ TEST(LxCom, ReferencesCountToDestructionAndHoldTheModule) {
     lxcom::ComPtr<Counter> adopted;
     adopted.Attach(raw);  // adopting takes none
     EXPECT_EQ(RefCount(raw), 2u);
-    ICounter* copy = nullptr;
-    EXPECT_EQ(lxcom::ComPtr<ICounter>(b.get()).CopyTo(&copy), S_OK);
+    lxcom::ComPtr<ICounter> copy;
+    EXPECT_EQ(lxcom::ComPtr<ICounter>(b.get()).CopyTo(copy.put()), S_OK);
     EXPECT_EQ(RefCount(raw), 3u);
-    copy->Release();
+    copy.Reset();
+    EXPECT_EQ(RefCount(raw), 2u);
 
     adopted.Reset();
     EXPECT_EQ(g_alive, 1);

@@ -4,6 +4,7 @@
 #include "lxcrash/LxCrash.h"
 
 #include <dbghelp.h>
+#include <lxw/handles.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -49,38 +50,31 @@ struct CrashRequest {
 };
 
 struct State {
-    std::wstring appName;
-    std::wstring appVersion;
-    std::wstring mailTo;
-    std::wstring mailSubject;
-    std::wstring folder;
-    LXCRASH_CALLBACK callback = nullptr;
-    void* callbackContext = nullptr;
-    DWORD flags = 0;
-    MINIDUMP_TYPE dumpType = MiniDumpNormal;
+    std::wstring m_appName;
+    std::wstring m_appVersion;
+    std::wstring m_mailTo;
+    std::wstring m_mailSubject;
+    std::wstring m_folder;
+    LXCRASH_CALLBACK m_callback = nullptr;
+    void* m_callbackContext = nullptr;
+    DWORD m_flags = 0;
+    MINIDUMP_TYPE m_dumpType = MiniDumpNormal;
 
-    HMODULE dbghelp = nullptr;
-    MiniDumpWriteDumpFn writeDump = nullptr;
-    HANDLE crashEvent = nullptr;  // fault -> watchdog
-    HANDLE doneEvent = nullptr;   // watchdog -> faulting thread
-    HANDLE stopEvent = nullptr;   // uninstall -> watchdog
-    HANDLE thread = nullptr;
-    DWORD threadId = 0;
+    lxw::unique_hmodule m_dbghelp;
+    MiniDumpWriteDumpFn m_writeDump = nullptr;  // lives in m_dbghelp
+    lxw::unique_handle m_crashEvent;            // fault -> watchdog
+    lxw::unique_handle m_doneEvent;             // watchdog -> faulting thread
+    lxw::unique_handle m_stopEvent;             // uninstall -> watchdog
+    lxw::unique_handle m_thread;
+    DWORD m_threadId = 0;
 
-    std::atomic<LONG> screenshot{-1};  // requested flags, -1 for none
-    CrashRequest request;
+    std::atomic<LONG> m_screenshot{-1};  // requested flags, -1 for none
+    CrashRequest m_request;
 
-    LPTOP_LEVEL_EXCEPTION_FILTER prevFilter = nullptr;
-    std::terminate_handler prevTerminate = nullptr;
-    _invalid_parameter_handler prevInvalidParameter = nullptr;
-    _purecall_handler prevPurecall = nullptr;
-
-    ~State() {
-        for (HANDLE h : {crashEvent, doneEvent, stopEvent, thread}) {
-            if (h) ::CloseHandle(h);
-        }
-        if (dbghelp) ::FreeLibrary(dbghelp);
-    }
+    LPTOP_LEVEL_EXCEPTION_FILTER m_prevFilter = nullptr;
+    std::terminate_handler m_prevTerminate = nullptr;
+    _invalid_parameter_handler m_prevInvalidParameter = nullptr;
+    _purecall_handler m_prevPurecall = nullptr;
 };
 
 SRWLOCK g_installLock = SRWLOCK_INIT;
@@ -92,21 +86,16 @@ std::atomic<bool> g_crashing{false};
 class File {
 public:
     explicit File(const std::wstring& path)
-        : h_(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr)) {}
-    ~File() {
-        if (ok()) ::CloseHandle(h_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
+        : m_file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                               nullptr)) {}
+    bool ok() const { return static_cast<bool>(m_file); }
+    HANDLE get() const { return m_file.get(); }
     bool write(const void* data, size_t size) {
         const auto* p = static_cast<const BYTE*>(data);
         while (size > 0) {
             DWORD chunk = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
             DWORD written = 0;
-            if (!::WriteFile(h_, p, chunk, &written, nullptr) || written == 0) return false;
+            if (!::WriteFile(m_file.get(), p, chunk, &written, nullptr) || written == 0) return false;
             p += written;
             size -= written;
         }
@@ -114,7 +103,7 @@ public:
     }
 
 private:
-    HANDLE h_;
+    lxw::unique_file m_file;
 };
 
 std::string ToUtf8(const std::wstring& text) {
@@ -161,11 +150,11 @@ bool WriteDump(const State& s, const std::wstring& path) {
     File file(path);
     if (!file.ok()) return false;
     MINIDUMP_EXCEPTION_INFORMATION info{};
-    info.ThreadId = s.request.threadId;
-    info.ExceptionPointers = s.request.exception;
+    info.ThreadId = s.m_request.threadId;
+    info.ExceptionPointers = s.m_request.exception;
     info.ClientPointers = FALSE;
-    return s.writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.get(), s.dumpType,
-                       s.request.exception ? &info : nullptr, nullptr, nullptr) != FALSE;
+    return s.m_writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.get(), s.m_dumpType,
+                         s.m_request.exception ? &info : nullptr, nullptr, nullptr) != FALSE;
 }
 
 bool WriteInfo(const State& s, const std::wstring& path) {
@@ -173,9 +162,9 @@ bool WriteInfo(const State& s, const std::wstring& path) {
     if (!file.ok()) return false;
     DWORD code = 0;
     void* address = nullptr;
-    if (s.request.exception && s.request.exception->ExceptionRecord) {
-        code = s.request.exception->ExceptionRecord->ExceptionCode;
-        address = s.request.exception->ExceptionRecord->ExceptionAddress;
+    if (s.m_request.exception && s.m_request.exception->ExceptionRecord) {
+        code = s.m_request.exception->ExceptionRecord->ExceptionCode;
+        address = s.m_request.exception->ExceptionRecord->ExceptionAddress;
     }
     std::wstring module = L"?";
     HMODULE owner = nullptr;
@@ -193,21 +182,21 @@ bool WriteInfo(const State& s, const std::wstring& path) {
     ::GetSystemTime(&t);
     char buf[512];
     std::string text;
-    text += "Application: " + ToUtf8(s.appName) + "\r\n";
-    text += "Version: " + ToUtf8(s.appVersion) + "\r\n";
-    text += "Reason: " + std::string(s.request.reason) + "\r\n";
+    text += "Application: " + ToUtf8(s.m_appName) + "\r\n";
+    text += "Version: " + ToUtf8(s.m_appVersion) + "\r\n";
+    text += "Reason: " + std::string(s.m_request.reason) + "\r\n";
     std::snprintf(buf, sizeof buf, "Exception code: 0x%08lX\r\nException address: %p\r\n", code, address);
     text += buf;
     uintptr_t offset = owner ? reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(owner) : 0;
     std::snprintf(buf, sizeof buf, "Module: %s+0x%llX\r\nThread: %lu\r\nProcess: %lu\r\n",
-                  ToUtf8(module).c_str(), static_cast<unsigned long long>(offset), s.request.threadId,
+                  ToUtf8(module).c_str(), static_cast<unsigned long long>(offset), s.m_request.threadId,
                   ::GetCurrentProcessId());
     text += buf;
     std::snprintf(buf, sizeof buf, "Time (UTC): %04u-%02u-%02u %02u:%02u:%02u\r\n", t.wYear, t.wMonth, t.wDay,
                   t.wHour, t.wMinute, t.wSecond);
     text += buf;
-    if (!s.mailTo.empty()) text += "Support: " + ToUtf8(s.mailTo) + "\r\n";
-    if (!s.mailSubject.empty()) text += "Subject: " + ToUtf8(s.mailSubject) + "\r\n";
+    if (!s.m_mailTo.empty()) text += "Support: " + ToUtf8(s.m_mailTo) + "\r\n";
+    if (!s.m_mailSubject.empty()) text += "Subject: " + ToUtf8(s.m_mailSubject) + "\r\n";
     text += "Sent: no, kept in this folder\r\n";
     return file.write(text.data(), text.size());
 }
@@ -235,19 +224,20 @@ bool WriteScreenshot(DWORD flags, const std::wstring& path) {
     header.biSizeImage = stride * static_cast<DWORD>(h);
 
     bool ok = false;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = screen ? ::CreateCompatibleDC(screen) : nullptr;
-    void* bits = nullptr;
-    HBITMAP bitmap = memory ? ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
-                                                 DIB_RGB_COLORS, &bits, nullptr, 0)
-                            : nullptr;
+    lxw::WindowDC screen(nullptr);
+    lxw::unique_hdc memory(screen ? ::CreateCompatibleDC(screen.get()) : nullptr);
+    void* bits = nullptr;  // owned by bitmap
+    lxw::unique_hbitmap bitmap(memory
+                                   ? ::CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header),
+                                                        DIB_RGB_COLORS, &bits, nullptr, 0)
+                                   : nullptr);
     if (bitmap) {
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ok = ::BitBlt(memory, 0, 0, w, h, screen, x, y, SRCCOPY | CAPTUREBLT) != FALSE;
-        ::SelectObject(memory, old);
-        ::GdiFlush();
+        // The memory DC borrows the bitmap for the copy; bitmap keeps owning it.
+        lxw::SelectGuard select(memory.get(), bitmap.get());
+        ok = ::BitBlt(memory.get(), 0, 0, w, h, screen.get(), x, y, SRCCOPY | CAPTUREBLT) != FALSE;
     }
     if (ok) {
+        ::GdiFlush();
         BITMAPFILEHEADER fileHeader{};
         fileHeader.bfType = 0x4D42;  // "BM"
         fileHeader.bfOffBits = sizeof fileHeader + sizeof header;
@@ -256,9 +246,6 @@ bool WriteScreenshot(DWORD flags, const std::wstring& path) {
         ok = file.ok() && file.write(&fileHeader, sizeof fileHeader) && file.write(&header, sizeof header) &&
              file.write(bits, header.biSizeImage);
     }
-    if (bitmap) ::DeleteObject(bitmap);
-    if (memory) ::DeleteDC(memory);
-    if (screen) ::ReleaseDC(nullptr, screen);
     return ok;
 }
 
@@ -280,18 +267,16 @@ uint32_t Crc32(const BYTE* data, size_t size) {
 }
 
 bool ReadWholeFile(const std::wstring& path, std::vector<BYTE>& out) {
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    lxw::unique_file file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
     LARGE_INTEGER size{};
-    bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart < 0x7FFFFFFF;
-    if (ok) {
-        out.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        ok = out.empty() || (::ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) &&
-                             read == out.size());
-    }
-    ::CloseHandle(h);
-    return ok;
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart >= 0x7FFFFFFF) return false;
+    out.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    return out.empty() ||
+           (::ReadFile(file.get(), out.data(), static_cast<DWORD>(out.size()), &read, nullptr) &&
+            read == out.size());
 }
 
 void Put16(std::vector<BYTE>& v, uint32_t x) {
@@ -368,29 +353,29 @@ bool WriteZip(const std::wstring& folder, const std::vector<const char*>& names)
 // ---- the watchdog ---------------------------------------------------------------------------
 
 void WriteReport(State& s) {
-    if (s.callback && !s.callback(s.callbackContext)) return;
-    std::wstring folder = CreateReportFolder(s.folder);
+    if (s.m_callback && !s.m_callback(s.m_callbackContext)) return;
+    std::wstring folder = CreateReportFolder(s.m_folder);
     if (folder.empty()) return;
     std::vector<const char*> written;
     if (WriteDump(s, folder + L"\\crash.dmp")) written.push_back("crash.dmp");
     if (WriteInfo(s, folder + L"\\crashinfo.txt")) written.push_back("crashinfo.txt");
-    LONG shot = s.screenshot.load();
+    LONG shot = s.m_screenshot.load();
     if (shot >= 0 && WriteScreenshot(static_cast<DWORD>(shot), folder + L"\\screenshot.bmp")) {
         written.push_back("screenshot.bmp");
     }
-    if (s.flags & LXCRASH_FLAG_ZIP_ARCHIVES) WriteZip(folder, written);
+    if (s.m_flags & LXCRASH_FLAG_ZIP_ARCHIVES) WriteZip(folder, written);
 }
 
 DWORD WINAPI Watchdog(void* param) {
     State& s = *static_cast<State*>(param);
-    HANDLE events[2] = {s.crashEvent, s.stopEvent};
+    HANDLE events[2] = {s.m_crashEvent.get(), s.m_stopEvent.get()};
     if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) {
         try {
             WriteReport(s);
         } catch (...) {
             // Out of memory while reporting: the process ends all the same.
         }
-        ::SetEvent(s.doneEvent);
+        ::SetEvent(s.m_doneEvent.get());
     }
     return 0;
 }
@@ -398,17 +383,17 @@ DWORD WINAPI Watchdog(void* param) {
 // Hands the fault to the watchdog and waits for the report (bounded).
 void Report(EXCEPTION_POINTERS* exception, const char* reason) noexcept {
     State* s = g_state.load();
-    if (!s || ::GetCurrentThreadId() == s->threadId) return;  // the reporter itself failed
+    if (!s || ::GetCurrentThreadId() == s->m_threadId) return;  // the reporter itself failed
     if (g_crashing.exchange(true)) {
         // Another thread is already being reported; the process ends when that one is done.
-        ::WaitForSingleObject(s->doneEvent, kReportTimeoutMs);
+        ::WaitForSingleObject(s->m_doneEvent.get(), kReportTimeoutMs);
         return;
     }
-    s->request.exception = exception;
-    s->request.threadId = ::GetCurrentThreadId();
-    s->request.reason = reason;
-    ::SetEvent(s->crashEvent);
-    ::WaitForSingleObject(s->doneEvent, kReportTimeoutMs);
+    s->m_request.exception = exception;
+    s->m_request.threadId = ::GetCurrentThreadId();
+    s->m_request.reason = reason;
+    ::SetEvent(s->m_crashEvent.get());
+    ::WaitForSingleObject(s->m_doneEvent.get(), kReportTimeoutMs);
 }
 
 [[noreturn]] void ReportWithoutException(DWORD code, const char* reason, void* address) noexcept {
@@ -465,11 +450,11 @@ bool LoadDbgHelp(State& s) {
     UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return false;
     std::wstring path = std::wstring(system) + L"\\dbghelp.dll";
-    s.dbghelp = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!s.dbghelp) return false;
-    s.writeDump = reinterpret_cast<MiniDumpWriteDumpFn>(
-        reinterpret_cast<void*>(::GetProcAddress(s.dbghelp, "MiniDumpWriteDump")));
-    return s.writeDump != nullptr;
+    s.m_dbghelp.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!s.m_dbghelp) return false;
+    s.m_writeDump = reinterpret_cast<MiniDumpWriteDumpFn>(
+        reinterpret_cast<void*>(::GetProcAddress(s.m_dbghelp.get(), "MiniDumpWriteDump")));
+    return s.m_writeDump != nullptr;
 }
 
 }  // namespace
@@ -494,10 +479,10 @@ extern "C" int LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept {
         ~Guard() { delete s; }
     } guard{s};
     try {
-        s->appName = info->appName;
-        s->appVersion = CopyText(info->appVersion);
-        s->mailTo = CopyText(info->mailTo);
-        s->mailSubject = CopyText(info->mailSubject);
+        s->m_appName = info->appName;
+        s->m_appVersion = CopyText(info->appVersion);
+        s->m_mailTo = CopyText(info->mailTo);
+        s->m_mailSubject = CopyText(info->mailSubject);
         std::wstring folder = CopyText(info->reportFolder);
         if (folder.empty()) {
             wchar_t temp[MAX_PATH + 1];
@@ -516,35 +501,36 @@ extern "C" int LxCrashInstall(const LXCRASH_INSTALL_INFO* info) noexcept {
         while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
         if (!CreateFolderTree(full))
             return Fail(LXCRASH_E_FOLDER, L"The report folder cannot be created.", ::GetLastError());
-        s->folder = full;
+        s->m_folder = full;
     } catch (...) {
         return Fail(LXCRASH_E_SYSTEM, L"Out of memory.");
     }
-    s->callback = info->crashCallback;
-    s->callbackContext = info->callbackContext;
-    s->flags = info->flags;
-    s->dumpType = static_cast<MINIDUMP_TYPE>(info->miniDumpType);
+    s->m_callback = info->crashCallback;
+    s->m_callbackContext = info->callbackContext;
+    s->m_flags = info->flags;
+    s->m_dumpType = static_cast<MINIDUMP_TYPE>(info->miniDumpType);
 
     if (!LoadDbgHelp(*s))
         return Fail(LXCRASH_E_SYSTEM, L"The system's dbghelp.dll cannot be loaded.", ::GetLastError());
-    s->crashEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    s->doneEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    s->stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!s->crashEvent || !s->doneEvent || !s->stopEvent) {
+    s->m_crashEvent.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    s->m_doneEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    s->m_stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!s->m_crashEvent || !s->m_doneEvent || !s->m_stopEvent) {
         return Fail(LXCRASH_E_SYSTEM, L"The report events cannot be created.", ::GetLastError());
     }
-    s->thread = ::CreateThread(nullptr, 0, Watchdog, s, 0, &s->threadId);
-    if (!s->thread) return Fail(LXCRASH_E_SYSTEM, L"The report thread cannot be started.", ::GetLastError());
+    s->m_thread.reset(::CreateThread(nullptr, 0, Watchdog, s, 0, &s->m_threadId));
+    if (!s->m_thread)
+        return Fail(LXCRASH_E_SYSTEM, L"The report thread cannot be started.", ::GetLastError());
 
     g_crashing = false;
     g_state = s;
     guard.s = nullptr;
-    s->prevFilter = ::SetUnhandledExceptionFilter(ExceptionFilter);
-    s->prevTerminate = std::set_terminate(OnTerminate);
+    s->m_prevFilter = ::SetUnhandledExceptionFilter(ExceptionFilter);
+    s->m_prevTerminate = std::set_terminate(OnTerminate);
     if (auto set = RuntimeSetter<SetInvalidParameterFn>("_set_invalid_parameter_handler")) {
-        s->prevInvalidParameter = set(OnInvalidParameter);
+        s->m_prevInvalidParameter = set(OnInvalidParameter);
     }
-    if (auto set = RuntimeSetter<SetPurecallFn>("_set_purecall_handler")) s->prevPurecall = set(OnPurecall);
+    if (auto set = RuntimeSetter<SetPurecallFn>("_set_purecall_handler")) s->m_prevPurecall = set(OnPurecall);
     return Succeed();
 }
 
@@ -555,16 +541,16 @@ extern "C" int LxCrashUninstall(void) noexcept {
         ::ReleaseSRWLockExclusive(&g_installLock);
         return Fail(LXCRASH_E_NOT_INSTALLED, L"The crash reporter is not installed.");
     }
-    ::SetUnhandledExceptionFilter(s->prevFilter);
-    std::set_terminate(s->prevTerminate);
+    ::SetUnhandledExceptionFilter(s->m_prevFilter);
+    std::set_terminate(s->m_prevTerminate);
     if (auto set = RuntimeSetter<SetInvalidParameterFn>("_set_invalid_parameter_handler")) {
-        set(s->prevInvalidParameter);
+        set(s->m_prevInvalidParameter);
     }
-    if (auto set = RuntimeSetter<SetPurecallFn>("_set_purecall_handler")) set(s->prevPurecall);
+    if (auto set = RuntimeSetter<SetPurecallFn>("_set_purecall_handler")) set(s->m_prevPurecall);
     g_state = nullptr;
     ::ReleaseSRWLockExclusive(&g_installLock);
-    ::SetEvent(s->stopEvent);
-    ::WaitForSingleObject(s->thread, INFINITE);
+    ::SetEvent(s->m_stopEvent.get());
+    ::WaitForSingleObject(s->m_thread.get(), INFINITE);
     delete s;
     return Succeed();
 }
@@ -586,7 +572,7 @@ extern "C" int LxCrashAddScreenshot(DWORD flags) noexcept {
     }
     ::AcquireSRWLockShared(&g_installLock);
     State* s = g_state.load();
-    if (s) s->screenshot = static_cast<LONG>(flags);
+    if (s) s->m_screenshot = static_cast<LONG>(flags);
     ::ReleaseSRWLockShared(&g_installLock);
     if (!s) return Fail(LXCRASH_E_NOT_INSTALLED, L"The crash reporter is not installed.");
     return Succeed();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lxcrash/LxCrash.h"
+#include "lxw/handles.h"
 
 namespace fs = std::filesystem;
 
@@ -194,14 +195,14 @@ DWORD RunChild(const fs::path& folder, const wchar_t* mode) {
     ::SetEnvironmentVariableW(kFolderVar, nullptr);
     ::SetEnvironmentVariableW(kModeVar, nullptr);
     if (!started) return 0;
+    const lxw::unique_handle process(pi.hProcess);
+    const lxw::unique_handle thread(pi.hThread);
     DWORD code = STILL_ACTIVE;
-    if (::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
-        ::GetExitCodeProcess(pi.hProcess, &code);
+    if (::WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0) {
+        ::GetExitCodeProcess(process.get(), &code);
     } else {
-        ::TerminateProcess(pi.hProcess, 1);
+        ::TerminateProcess(process.get(), 1);
     }
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
     return code;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lxres_test.h"
+#include "lxw/handles.h"
 
 namespace {
 
@@ -17,69 +18,67 @@ IconFacts Inspect(HICON icon) {
     IconFacts facts;
     ICONINFO info{};
     if (!::GetIconInfo(icon, &info)) return facts;
+    // GetIconInfo hands out copies of the icon's bitmaps for the caller to free.
+    const lxw::unique_hbitmap color(info.hbmColor);
+    const lxw::unique_hbitmap mask(info.hbmMask);
     BITMAP bm{};
-    ::GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    ::GetObjectW(color ? color.get() : mask.get(), sizeof bm, &bm);
     facts.width = bm.bmWidth;
     facts.height = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
     facts.hotX = info.xHotspot;
     facts.hotY = info.yHotspot;
-    if (info.hbmColor) ::DeleteObject(info.hbmColor);
-    if (info.hbmMask) ::DeleteObject(info.hbmMask);
     return facts;
 }
 
 TEST(LxResources, IconsAndCursorsLoadAtEveryDrawnSize) {
     HINSTANCE self = ::GetModuleHandleW(nullptr);
     for (int size : {16, 32, 48}) {
-        HICON icon =
-            static_cast<HICON>(::LoadImageW(self, MAKEINTRESOURCEW(IDI_CORNER), IMAGE_ICON, size, size, 0));
-        ASSERT_NE(icon, nullptr) << size;
-        IconFacts facts = Inspect(icon);
+        const lxw::unique_hicon icon(
+            static_cast<HICON>(::LoadImageW(self, MAKEINTRESOURCEW(IDI_CORNER), IMAGE_ICON, size, size, 0)));
+        ASSERT_TRUE(icon) << size;
+        IconFacts facts = Inspect(icon.get());
         EXPECT_EQ(facts.width, size);
         EXPECT_EQ(facts.height, size);
-        ::DestroyIcon(icon);
     }
     // The pen's tip is its bottom-left corner at each size.
     for (int size : {32, 48}) {
-        HCURSOR cursor =
-            static_cast<HCURSOR>(::LoadImageW(self, MAKEINTRESOURCEW(IDC_PEN), IMAGE_CURSOR, size, size, 0));
-        ASSERT_NE(cursor, nullptr) << size;
-        IconFacts facts = Inspect(cursor);
+        const lxw::unique_hcursor cursor(
+            static_cast<HCURSOR>(::LoadImageW(self, MAKEINTRESOURCEW(IDC_PEN), IMAGE_CURSOR, size, size, 0)));
+        ASSERT_TRUE(cursor) << size;
+        IconFacts facts = Inspect(cursor.get());
         EXPECT_EQ(facts.width, size);
         EXPECT_EQ(facts.hotX, 0u) << size;
         EXPECT_EQ(facts.hotY, static_cast<DWORD>(size - 1)) << size;
-        ::DestroyCursor(cursor);
     }
 }
 
 TEST(LxResources, BitmapsLoadWithSizeAndOrientation) {
     HINSTANCE self = ::GetModuleHandleW(nullptr);
-    HBITMAP bitmap = static_cast<HBITMAP>(
-        ::LoadImageW(self, MAKEINTRESOURCEW(IDB_SPLIT24), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ASSERT_NE(bitmap, nullptr);
+    lxw::unique_hbitmap bitmap(static_cast<HBITMAP>(
+        ::LoadImageW(self, MAKEINTRESOURCEW(IDB_SPLIT24), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    ASSERT_TRUE(bitmap);
     BITMAP bm{};
-    ASSERT_EQ(::GetObjectW(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    ASSERT_EQ(::GetObjectW(bitmap.get(), sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmWidth, 7);
     EXPECT_EQ(bm.bmHeight, 6);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(255, 0, 0));  // red on top
-    EXPECT_EQ(::GetPixel(dc, 6, 5), RGB(0, 0, 255));
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::DeleteObject(bitmap);
+    {
+        const lxw::unique_hdc dc(::CreateCompatibleDC(nullptr));
+        // The DC borrows the bitmap while the guard lives; bitmap keeps owning it.
+        const lxw::SelectGuard select(dc.get(), bitmap.get());
+        EXPECT_EQ(::GetPixel(dc.get(), 0, 0), RGB(255, 0, 0));  // red on top
+        EXPECT_EQ(::GetPixel(dc.get(), 6, 5), RGB(0, 0, 255));
+    }
 
-    bitmap = static_cast<HBITMAP>(
-        ::LoadImageW(self, MAKEINTRESOURCEW(IDB_CORNER32), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    ASSERT_NE(bitmap, nullptr);
+    bitmap.reset(static_cast<HBITMAP>(
+        ::LoadImageW(self, MAKEINTRESOURCEW(IDB_CORNER32), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    ASSERT_TRUE(bitmap);
     DIBSECTION dib{};
-    ASSERT_EQ(::GetObjectW(bitmap, sizeof dib, &dib), static_cast<int>(sizeof dib));
+    ASSERT_EQ(::GetObjectW(bitmap.get(), sizeof dib, &dib), static_cast<int>(sizeof dib));
     EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);
     ASSERT_NE(dib.dsBm.bmBits, nullptr);
     const auto* pixels = static_cast<const DWORD*>(dib.dsBm.bmBits);  // bottom-up rows of 8
     EXPECT_EQ(pixels[3 * 8 + 0], 0xFF00FF00u);                        // top-left: opaque green
     EXPECT_EQ(pixels[0 * 8 + 7], 0u);                                 // bottom-right: transparent
-    ::DeleteObject(bitmap);
 }
 
 TEST(LxResources, PngAndSoundAreFoundByIdAndType) {

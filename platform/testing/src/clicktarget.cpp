@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lxw/app.h"
+#include "lxw/handles.h"
 #include "lxw/wnd.h"
 
 namespace {
@@ -12,21 +13,17 @@ namespace {
 constexpr wchar_t kClass[] = L"ScriboraClickTarget";
 
 class CTargetWnd : public lxw::CLxWnd {
-public:
-    bool clicked = false;
-
 protected:
     bool HasPaintHandler() const override { return true; }
     void OnPaint(HDC hdc, const PAINTSTRUCT&) override {
         RECT rc;
         ::GetClientRect(m_hWnd, &rc);
-        HBRUSH brush = ::CreateSolidBrush(clicked ? RGB(0, 255, 0) : RGB(255, 0, 0));
-        ::FillRect(hdc, &rc, brush);
-        ::DeleteObject(brush);
+        lxw::unique_hbrush brush(::CreateSolidBrush(m_clicked ? RGB(0, 255, 0) : RGB(255, 0, 0)));
+        ::FillRect(hdc, &rc, brush.get());
     }
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
         if (msg == WM_LBUTTONDOWN) {
-            clicked = true;
+            m_clicked = true;
             POINT pt{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
             ::ClientToScreen(m_hWnd, &pt);
             wchar_t title[64];
@@ -38,6 +35,9 @@ protected:
         return CLxWnd::WindowProc(msg, w, l);
     }
     void OnDestroy() override { ::PostQuitMessage(0); }
+
+private:
+    bool m_clicked = false;
 };
 
 class CTargetApp : public lxw::CLxApp {
