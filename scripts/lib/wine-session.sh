@@ -10,14 +10,6 @@ SCREEN_W=${SCRIBORA_SCREEN_W:-1280}
 SCREEN_H=${SCRIBORA_SCREEN_H:-1024}
 _ws_xvfb_pid=""
 
-_ws_free_display() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then echo $n; return 0; fi
-  done
-  return 1
-}
-
 wine_session_start() {
   local prefix=$1 use_display=${2:-} keep_prefix=${3:-}
   export WINEDEBUG=-all
@@ -26,17 +18,21 @@ wine_session_start() {
   export WINEPREFIX=$prefix
 
   if [ -z "$use_display" ] || [ -z "${DISPLAY:-}" ]; then
-    local n
-    n=$(_ws_free_display) || { echo "wine-session: no free X display number" >&2; return 1; }
-    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -ac >/dev/null 2>&1 &
+    # Xvfb takes the first free display number itself and writes it once it listens: its lock
+    # files make the choice atomic, so sessions started side by side never share a display.
+    local numfile n="" i
+    numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -ac 3>"$numfile" >/dev/null 2>&1 &
     _ws_xvfb_pid=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
+    for i in $(seq 1 300); do
+      n=$(head -n1 "$numfile")
+      [ -n "$n" ] && break
+      kill -0 "$_ws_xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
-    [ -e "/tmp/.X11-unix/X$n" ] || { echo "wine-session: Xvfb did not start" >&2; return 1; }
+    rm -f "$numfile"
+    [ -n "$n" ] || { echo "wine-session: Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$n"
   fi
 
   if [ -n "$keep_prefix" ] && [ -f "$prefix/.scribora-ready" ]; then

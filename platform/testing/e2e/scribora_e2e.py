@@ -8,6 +8,7 @@ X tools xdotool and ImageMagick's import/convert.
 
 import getpass
 import os
+import signal
 import subprocess
 import time
 from pathlib import Path
@@ -88,12 +89,33 @@ class Session:
                 proc.wait(max(0.1, deadline - time.time()))
             except subprocess.TimeoutExpired:
                 proc.kill()
-        # A terminated wine launcher can leave the Windows process behind; end those too.
-        for proc in self.procs:
-            exe = proc.args[1] if len(proc.args) > 1 else None
-            if exe:
-                subprocess.run(["pkill", "-f", os.path.basename(exe)], stderr=subprocess.DEVNULL)
+        # A terminated wine launcher can leave the Windows process behind; end those too, but only
+        # this session's: other sessions (own prefix and display) may run the same programs.
+        names = {os.path.basename(proc.args[1]) for proc in self.procs if len(proc.args) > 1}
+        for pid in self._session_processes(names):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
         self.procs.clear()
+
+    def _session_processes(self, names):
+        """Pids of the processes of this session's prefix whose command line names one of names."""
+        own = os.fsencode(os.path.normpath(str(self.prefix)))
+        pids = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit() or int(entry.name) == os.getpid():
+                continue
+            try:
+                cmdline = (entry / "cmdline").read_bytes().replace(b"\0", b" ")
+                environ = (entry / "environ").read_bytes().split(b"\0")
+            except OSError:
+                continue
+            prefix = next((e[len(b"WINEPREFIX="):] for e in environ if e.startswith(b"WINEPREFIX=")), None)
+            same_session = prefix is not None and os.path.normpath(prefix) == own
+            if same_session and any(os.fsencode(n) in cmdline for n in names):
+                pids.append(int(entry.name))
+        return pids
 
     # ---- windows ----
     def find_window(self, cls, timeout=20.0):
