@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Kv70Device.h"
 #include "kv7_client_table.h"
 #include "kv7_win.h"
 #include "lxw/handles.h"
@@ -81,6 +82,35 @@ TEST(Kv7Module, WithoutADeviceOpenFailsWithNoDevice) {
         lxw::unique_handle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name));
         EXPECT_FALSE(mapping) << name;
     }
+    FreeLibrary(lib);
+}
+
+// The flat interface's 39 exports, each under its name and its ordinal.
+TEST(Kv7Module, FlatExportsByNameAndOrdinal) {
+    HMODULE lib = LoadLibraryW(L"VtrnKv702.dll");
+    ASSERT_NE(lib, nullptr);
+    for (const Kv70ExportName& e : kKv70Exports) {
+        FARPROC byName = GetProcAddress(lib, e.name);
+        EXPECT_NE(byName, nullptr) << e.name;
+        EXPECT_EQ(byName, GetProcAddress(lib, MAKEINTRESOURCEA(e.ordinal))) << e.name;
+    }
+    auto version = Bind<PFN_Kv70GetVersion>(lib, "Kv70GetVersion");
+    auto create = Bind<PFN_CreateKv70Device>(lib, "CreateKv70Device");
+    auto destroy = Bind<PFN_DestroyKv70Device>(lib, "DestroyKv70Device");
+    auto open = Bind<PFN_Kv70Open>(lib, "Kv70Open");
+    auto lastError = Bind<PFN_Kv70GetLastError>(lib, "Kv70GetLastError");
+    auto path = Bind<PFN_Kv70GetDevPath>(lib, "Kv70GetDevPath");
+    ASSERT_TRUE(version && create && destroy && open && lastError && path);
+    EXPECT_EQ(version(nullptr), 0x2200);
+    // Without a device: the open fails with the engine's reason, the path is empty, never null.
+    Kv70DeviceCallbacks table{};
+    HKV70DEVICE device = create(&table);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(open(device, 0x2200, 0x3100), 0);
+    EXPECT_EQ(lastError(device), Kv70ErrNoDevice);
+    ASSERT_NE(path(0), nullptr);
+    EXPECT_STREQ(path(0), "");
+    destroy(device);
     FreeLibrary(lib);
 }
 

@@ -1,0 +1,272 @@
+// The flat interface in this process over the in-process simulated device: callbacks on the
+// opening thread in order, reports held behind a synchronous answer, a queued report freed by a
+// close, closing and destroying from inside callbacks, a quit message during a send, and the
+// edge cases of the exports.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Kv70Device.h"
+#include "kv70_device_p.h"
+#include "kv7_api.h"
+#include "sim/sim_platform.h"
+
+using namespace kv7_hid_library;
+using namespace kv70flat;
+using namespace kv7sim;
+
+namespace {
+
+constexpr uint16_t kVid = 0x2200, kPid = 0x3100;
+const char kPath[] =
+    "\\\\?\\hid#vid_2200&pid_3100&mi_01#7&1a2b&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+
+// Pumps this thread's messages until `done` or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000) {
+    const DWORD until = GetTickCount() + ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (GetTickCount() > until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+struct Log {
+    DWORD thread = GetCurrentThreadId();
+    bool otherThread = false;
+    std::vector<std::string> events;
+    std::vector<std::vector<Kv70TouchPoint>> touches;
+    std::string closePath = "unset";
+    std::function<void(const char*)> onEvent;  // acts from inside a callback
+
+    void Add(const std::string& e) {
+        if (GetCurrentThreadId() != thread) otherThread = true;
+        events.push_back(e);
+        if (onEvent) onEvent(e.c_str());
+    }
+    size_t Count(const std::string& e) const { return std::count(events.begin(), events.end(), e); }
+};
+
+Kv70DeviceCallbacks Callbacks(Log* log) {
+    Kv70DeviceCallbacks c{};
+    c.UserData = log;
+    c.OnOpen = [](const char*, void* u) { static_cast<Log*>(u)->Add("open"); };
+    c.OnClose = [](const char* path, void* u) {
+        static_cast<Log*>(u)->closePath = path ? path : "null";
+        static_cast<Log*>(u)->Add("close");
+    };
+    c.OnTPT = [](const char*, uint16_t, int32_t, const Kv70TouchPoints* p, void* u) {
+        const Kv70TouchPoint* points = p->points;  // read by value: the record is packed
+        static_cast<Log*>(u)->touches.emplace_back(points, points + p->count);
+        static_cast<Log*>(u)->Add("tpt");
+    };
+    c.OnCMD = [](const char*, uint16_t, const char*, int32_t, const char*, void* u) {
+        static_cast<Log*>(u)->Add("cmd");
+    };
+    c.OnRSP = [](const char*, uint16_t, const char*, int32_t, uint8_t, const char*, void* u) {
+        static_cast<Log*>(u)->Add("rsp");
+    };
+    return c;
+}
+
+class FlatTest : public ::testing::Test {
+protected:
+    SimWorld world;
+    SimDevice device;
+    SimPlatform platform{world, 100, /*manualTimer=*/true};
+    Log log;
+    Kv70DeviceCallbacks callbacks = Callbacks(&log);
+
+    void SetUp() override {
+        world.Plug(&device, kPath, kVid, kPid, 1);
+        Kv7SetPlatform(&platform);
+    }
+    void TearDown() override {
+        Kv7SetPlatform(nullptr);
+        EXPECT_FALSE(log.otherThread);
+        EXPECT_TRUE(PumpUntil([] { return CKv7Handle::LiveHandles() == 0; }));
+    }
+    HKV70DEVICE OpenWithTouchAndCommands() {
+        HKV70DEVICE d = CreateKv70Device(&callbacks);
+        EXPECT_EQ(Kv70Open(d, kVid, kPid), 1);
+        // One mode command for both letters: the device answers it with one echo and one
+        // response, which pass.
+        EXPECT_GT(Kv70SendCommand(d, "instant_mode=TC,5000", true, 100), 0);
+        EXPECT_TRUE(PumpUntil([&] { return log.Count("rsp") == 1; })) << ::testing::PrintToString(log.events);
+        log.events.clear();
+        return d;
+    }
+    CKv70Handle* HandleOf(HKV70DEVICE d) { return reinterpret_cast<CKv70DeviceC*>(d)->Handle(); }
+    // Waits for the read thread to queue reports while this thread handles none of them.
+    bool QueuedWithoutPumping(HKV70DEVICE d, size_t count) {
+        const DWORD until = GetTickCount() + 5000;
+        while (HandleOf(d)->QueuedReports() < count && GetTickCount() < until) Sleep(1);
+        return HandleOf(d)->QueuedReports() == count;
+    }
+};
+
+TEST_F(FlatTest, CallbacksOnTheOpeningThreadInOrder) {
+    HKV70DEVICE d = CreateKv70Device(&callbacks);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Kv70IsOpen(d), 0);
+    ASSERT_EQ(Kv70Open(d, kVid, kPid), 1);
+    EXPECT_EQ(log.events, std::vector<std::string>{"open"});  // inside the open call
+    EXPECT_EQ(Kv70Open(d, kVid, kPid), 1);                    // already open: not announced again
+    EXPECT_EQ(log.Count("open"), 1u);
+    Kv70SetReportTouchPoint(d, true);
+    Kv70SetTouchReportCoordinate(d, Kv70NormalizedDeviceCoordinate);
+    EXPECT_EQ(Kv70GetReportTouchPoint(d), 1);
+    device.SendTouch(PART_CAM1, 1, {{{10, 20, 3, 4, 0}, {100, 200, 30, 40, 2}}});
+    device.SendTouch(PART_CAM1, 2, {{{11, 21, 3, 4, 0}, {101, 201, 30, 40, 2}}});
+    device.SendTouch(PART_CAM1, 3, {{{12, 22, 3, 4, 0}, {102, 202, 30, 40, 0}}});
+    ASSERT_TRUE(PumpUntil([&] { return log.touches.size() == 3; }));
+    EXPECT_EQ(log.touches[0][1].flag, Kv70TouchDown);
+    EXPECT_EQ(log.touches[1][1].flag, Kv70TouchMove);
+    EXPECT_EQ(log.touches[2][1].flag, Kv70TouchUp);
+    EXPECT_EQ(log.touches[2][1].x, 101);  // lifted where it was last seen
+    EXPECT_EQ(Kv70Close(d, true), 1);
+    EXPECT_EQ(log.closePath, kPath);
+    DestroyKv70Device(d);
+}
+
+TEST_F(FlatTest, ReportsWaitBehindASynchronousAnswer) {
+    HKV70DEVICE d = OpenWithTouchAndCommands();
+    log.events.clear();
+    device.SendTouch(PART_CAM1, 1, {{{10, 20, 3, 4, 0}, {100, 200, 30, 40, 2}}});
+    ASSERT_TRUE(PumpUntil([&] { return HandleOf(d)->QueuedReports() == 0 && !log.events.empty(); }));
+    log.events.clear();
+    // The touch report is posted before the command; the command's echo is the awaited answer.
+    device.SendTouch(PART_CAM1, 2, {{{11, 21, 3, 4, 0}, {101, 201, 30, 40, 2}}});
+    ASSERT_TRUE(QueuedWithoutPumping(d, 1));
+    EXPECT_EQ(Kv70SendCommand(d, "calibrate", false, 2000), 1);
+    EXPECT_EQ(log.events, std::vector<std::string>{"cmd"});
+    ASSERT_TRUE(PumpUntil([&] { return log.events.size() == 3; }));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"cmd", "tpt", "rsp"}));
+    Kv70Close(d, false);
+    DestroyKv70Device(d);
+}
+
+TEST_F(FlatTest, AReportQueuedBeforeACloseIsFreedUnseen) {
+    HKV70DEVICE d = OpenWithTouchAndCommands();
+    log.events.clear();
+    device.SendTouch(PART_CAM1, 1, {{{10, 20, 3, 4, 0}, {100, 200, 30, 40, 2}}});
+    ASSERT_TRUE(QueuedWithoutPumping(d, 1));
+    EXPECT_EQ(Kv70Close(d, false), 1);
+    EXPECT_EQ(HandleOf(d)->QueuedReports(), 0u);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(log.events.empty());
+    DestroyKv70Device(d);
+}
+
+TEST_F(FlatTest, CloseAndDestroyFromEveryCallback) {
+    struct Case {
+        const char* event;
+        bool destroy;
+    } cases[] = {{"open", false}, {"open", true}, {"tpt", false},   {"tpt", true},
+                 {"cmd", false},  {"cmd", true},  {"close", false}, {"close", true}};
+    world.Unplug(&device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + (c.destroy ? " destroy" : " close"));
+        Log local;
+        Kv70DeviceCallbacks table = Callbacks(&local);
+        HKV70DEVICE d = CreateKv70Device(&table);
+        bool acted = false;
+        local.onEvent = [&](const char* e) {
+            if (acted || std::string(e) != c.event) return;
+            acted = true;
+            if (c.destroy)
+                DestroyKv70Device(d);
+            else
+                Kv70Close(d, false);
+        };
+        world.Plug(&device, kPath, kVid, kPid, 1);
+        Kv70Open(d, kVid, kPid);
+        if (!acted) {
+            Kv70SetReportTouchPoint(d, true);
+            Kv70SetReportCommand(d, true);
+            if (std::string(c.event) == "tpt")
+                device.SendTouch(PART_CAM1, 1, {{{1, 1, 1, 1, 0}, {2, 2, 2, 2, 2}}});
+            if (std::string(c.event) == "cmd") Kv70SendCommand(d, "calibrate", false, 2000);
+            if (std::string(c.event) == "close") world.Unplug(&device);
+            PumpUntil([&] { return acted; });
+        }
+        EXPECT_TRUE(acted);
+        if (!c.destroy) {
+            EXPECT_EQ(Kv70IsOpen(d), 0);
+            DestroyKv70Device(d);
+        }
+        EXPECT_TRUE(PumpUntil([] { return CKv7Handle::LiveHandles() == 0; }));
+        world.Unplug(&device);
+    }
+}
+
+TEST_F(FlatTest, AQuitDuringASendStaysForTheProgramsLoop) {
+    HKV70DEVICE d = OpenWithTouchAndCommands();
+    PostQuitMessage(7);
+    EXPECT_EQ(Kv70SendCommand(d, "calibrate", false, 2000), 1);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
+    Kv70Close(d, false);
+    DestroyKv70Device(d);
+}
+
+TEST_F(FlatTest, EdgesOfTheExports) {
+    // No device object: the results of an object without a connection.
+    EXPECT_EQ(Kv70IsOpen(nullptr), 0);
+    EXPECT_EQ(Kv70Close(nullptr, true), 0);
+    EXPECT_EQ(Kv70GetLastError(nullptr), Kv70ErrUnknown);
+    EXPECT_EQ(Kv70SendCommand(nullptr, "x", true, 10), 0);
+    DestroyKv70Device(nullptr);
+    EXPECT_EQ(Kv70GetVersion(nullptr), 0x2200);
+
+    HKV70DEVICE d = CreateKv70Device(&callbacks);
+    // Closing what is not open still tells the program, with no path.
+    EXPECT_EQ(Kv70Close(d, true), 1);
+    EXPECT_EQ(log.closePath, "null");
+    EXPECT_EQ(Kv70SendCommand(d, nullptr, true, 10), 0);
+    // Settings while closed change nothing; the gesture mask is stored even so.
+    Kv70SetReportGesture(d, true);
+    Kv70SetExpirationTime(d, 1234);
+    Kv70SetFeasibleGestureMask(d, 0x30);
+    EXPECT_EQ(Kv70GetReportGesture(d), 0);
+    EXPECT_EQ(Kv70GetExpirationTime(d), 5000);
+    EXPECT_EQ(Kv70GetFeasibleGestureMask(d), 0x30);
+
+    ASSERT_EQ(Kv70Open(d, kVid, kPid), 1);
+    Kv70SetExpirationTime(d, 40000);
+    EXPECT_EQ(Kv70GetExpirationTime(d), -25536);
+    ASSERT_TRUE(PumpUntil([&] { return device.LastInstantMode().find(",40000") != std::string::npos; }))
+        << device.LastInstantMode();
+    // Camera modes: 7 sends nothing; side-view camera 3 silences the others in order.
+    device.ClearLog();
+    EXPECT_EQ(Kv70SetCamMode(d, 7, true, 100), 0);
+    EXPECT_EQ(Kv70SetCamMode(d, Kv70SideViewCam1Sub, true, 100), 1);
+    ASSERT_TRUE(PumpUntil([&] { return device.Commands().size() == 4; }));
+    std::vector<std::string> texts;
+    for (const auto& c : device.Commands()) texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"cam1/mode=silence", "cam2/mode=silence",
+                                               "cam4/sub/mode=silence", "cam3/sub/mode=sideview"}));
+    // Paths: the enumeration's, never cut; the open by path finds the same device.
+    EXPECT_EQ(Kv70EnumDevice(kVid, kPid), 1);
+    EXPECT_STREQ(Kv70GetDevPath(0), kPath);
+    EXPECT_STREQ(Kv70GetDevPath(1), "");
+    Kv70Close(d, false);
+    EXPECT_EQ(Kv70OpenWithDevPath(d, kPath), 1);
+    EXPECT_EQ(Kv70IsOpen(d), 1);
+    Kv70Close(d, false);
+    EXPECT_EQ(Kv70OpenWithDevPath(d, "\\\\?\\hid#vid_2200&pid_31"), 0);
+    DestroyKv70Device(d);
+}
+
+}  // namespace
