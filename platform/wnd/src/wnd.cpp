@@ -61,6 +61,10 @@ bool CLxWnd::DestroyWindow() {
 
 CLxWnd* CLxWnd::FromHandle(HWND hwnd) noexcept {
     if (!hwnd) return nullptr;
+    // A handle may come from a message of another process (the control of a WM_COMMAND, the sender
+    // of a WM_NOTIFY): its user data and properties are that process's values, never our objects.
+    DWORD process = 0;
+    if (!::GetWindowThreadProcessId(hwnd, &process) || process != ::GetCurrentProcessId()) return nullptr;
     WNDPROC proc = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
     if (proc == &CLxWnd::StaticWndProc) {
         return reinterpret_cast<CLxWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));

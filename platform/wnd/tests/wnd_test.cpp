@@ -2,6 +2,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +18,36 @@
 namespace {
 
 constexpr wchar_t kClass[] = L"LxWndTestWindow";
+
+// The other process of the foreign-window test: the same program started with kForeignSwitch. It
+// makes two windows whose object slots hold its own values (a window bound to one of its objects,
+// and a plain window carrying the object property with a made-up pointer), writes their handles
+// and keeps them until its input closes.
+constexpr wchar_t kForeignSwitch[] = L"--lxwnd-foreign-windows";
+
+class ForeignWindow : public lxw::CLxWnd {};
+
+[[noreturn]] void RunForeignWindows() {
+    lxw::CLxWnd::RegisterClass(kClass);
+    ForeignWindow bound;
+    bound.CreateEx(0, kClass, L"foreign bound", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr);
+    HWND plain = ::CreateWindowExW(0, L"STATIC", L"foreign plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ::SetPropW(plain, L"LxWnd.Object", reinterpret_cast<HANDLE>(static_cast<INT_PTR>(0x12345670)));
+    std::printf("%llx %llx\n",
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(bound.GetSafeHwnd())),
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(plain)));
+    std::fflush(stdout);
+    char c;
+    DWORD got = 0;
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got) {}
+    ::ExitProcess(0);
+}
+
+const bool g_foreignChild = [] {
+    if (std::wcsstr(::GetCommandLineW(), kForeignSwitch)) RunForeignWindows();
+    return false;
+}();
 
 class TestApp : public lxw::CLxApp {
 public:
@@ -201,14 +234,14 @@ TEST(LxWnd, OwnerDrawnControlGetsItsDrawItemBack) {
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = 78;
     dis.hwndItem = button;
-    dis.hDC = ::GetDC(button);
+    lxw::WindowDC buttonDc(button);
+    dis.hDC = buttonDc.get();
     EXPECT_EQ(::SendMessageW(parent, WM_DRAWITEM, 78, reinterpret_cast<LPARAM>(&dis)), TRUE);
     EXPECT_EQ(obj.draws, 1);
     EXPECT_EQ(obj.lastId, 78u);
     // A menu item's record (wParam 0) stays with the parent even when it names the control.
     ::SendMessageW(parent, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
     EXPECT_EQ(obj.draws, 1);
-    ::ReleaseDC(button, dis.hDC);
     obj.UnsubclassWindow();
     parent.DestroyWindow();
 }
@@ -301,6 +334,59 @@ TEST(LxDialog, CloseCancelsAndMissingTemplateFails) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     lxw::CLxDialog missing(9999);
     EXPECT_EQ(missing.DoModal(), -1);
+}
+
+// Window handles in messages may name windows of another process; their slots hold that process's
+// values, which must never be taken for objects of this one (the control of a WM_COMMAND).
+TEST(LxWnd, ForeignWindowsAreNeverTakenForObjects) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    lxw::unique_handle outRead, outWrite, inRead, inWrite;
+    ASSERT_TRUE(::CreatePipe(outRead.put(), outWrite.put(), &inherit, 0));
+    ASSERT_TRUE(::CreatePipe(inRead.put(), inWrite.put(), &inherit, 0));
+    ::SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(inWrite.get(), HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " + kForeignSwitch;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inRead.get();
+    si.hStdOutput = outWrite.get();
+    si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(
+        ::CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    lxw::unique_handle process(pi.hProcess), thread(pi.hThread);
+    outWrite.reset();
+    inRead.reset();
+
+    std::string line;
+    char c;
+    DWORD got = 0;
+    while (line.find('\n') == std::string::npos && ::ReadFile(outRead.get(), &c, 1, &got, nullptr) && got)
+        line += c;
+    unsigned long long bound = 0, plain = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%llx %llx", &bound, &plain), 2) << line;
+    const HWND foreign[] = {reinterpret_cast<HWND>(static_cast<UINT_PTR>(bound)),
+                            reinterpret_cast<HWND>(static_cast<UINT_PTR>(plain))};
+
+    TestApp app;
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));
+    TestWindow w;
+    ASSERT_TRUE(w.CreateEx(0, kClass, L"own", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr));
+    EXPECT_EQ(lxw::CLxWnd::FromHandle(w.GetSafeHwnd()), &w);
+    for (HWND h : foreign) {
+        ASSERT_TRUE(::IsWindow(h));
+        EXPECT_EQ(lxw::CLxWnd::FromHandle(h), nullptr);
+        // The command still reaches the window's own handler.
+        w.SendMessage(WM_COMMAND, MAKEWPARAM(ID_CMD_HANDLED, BN_CLICKED), reinterpret_cast<LPARAM>(h));
+    }
+    EXPECT_EQ(w.handledCount, 2);
+    w.DestroyWindow();
+
+    inWrite.reset();
+    EXPECT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
 }
 
 TEST(LxHandles, MoveOnlyOwnersFreeOnce) {
