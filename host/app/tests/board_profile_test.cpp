@@ -10,6 +10,8 @@
 
 #include "BoardProfile.h"
 #include "HostCommandLine.h"
+#include "HostSettings.h"
+#include "HotKeyRules.h"
 #include "LxBoard/LangManager.h"
 
 namespace fs = std::filesystem;

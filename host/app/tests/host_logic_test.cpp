@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "HostCommandLine.h"
+#include "HostSettings.h"
+#include "HotKeyRules.h"
+#include "PageEdge.h"
+#include "ShellValues.h"
 
 using namespace ScriboraHost;
 
