@@ -9,15 +9,18 @@
 
 #include "ScriboraHost/HostMessages.h"
 #include "HostPaths.h"
+#include "PageEdge.h"
+#include "ShellValues.h"
 #include "HostVersion.h"
 #include "LxBoard/LangManager.h"
 #include "LxBoard/LxBoardApp.h"
 #include "LxBoard/LxBitmap.h"
 #include "LxBoard/LxGdiplusUtil.h"
 #include "LxBoard/LxProfile.h"
-#include "ScriboraApp.h"
+#include "FileAssociation.h"
 #include "VornBoardDialog.h"
 #include "resource.h"
+#include "lxcom/ptr.h"
 #include "lxw/app.h"
 #include "ui/SplashWnd.h"
 
@@ -58,6 +61,32 @@ void DebugLog(const std::wstring& text) {
     WriteDebugLog("%s", utf8.c_str());
 }
 
+// The tray menu's tool presets. The records are built from named values, one tool each.
+struct WritingBrushValues {
+    BYTE spreadTime;  // units of 20 ms
+    BYTE speedThreshold;
+    BYTE minWidthSpeed;
+    WORD minWidth;
+    WORD endDelay;  // ms
+    BYTE feather;   // pixels of soft edge
+};
+WritingBrushToolInfo MakeWritingBrush(const WritingBrushValues& v) {
+    return WritingBrushToolInfo(v.spreadTime, v.speedThreshold, v.minWidthSpeed, v.minWidth, v.endDelay,
+                                v.feather);
+}
+
+struct RegularPolygonValues {
+    BYTE shape;     // bits 0-2 of the shape byte
+    BYTE star;      // bit 3
+    BYTE bit4;      // bit 4
+    BYTE rotation;  // bits 5-7, 45-degree steps
+    WORD endDelay;  // ms
+    BYTE byte12;
+};
+RegularPolygonToolInfo MakeRegularPolygon(const RegularPolygonValues& v) {
+    return RegularPolygonToolInfo(v.shape, v.star, v.bit4, v.rotation, v.endDelay, v.byte12);
+}
+
 CVornBoardDialog::HostWindows DialogHostWindows() {
     CVornBoardDialog::HostWindows w;
     if (g_mainWnd) {
@@ -76,18 +105,19 @@ CMainWnd::~CMainWnd() {
     if (g_mainWnd == this) g_mainWnd = nullptr;
 }
 
-bool CMainWnd::Create(const std::wstring& commandLine, int showCommand) {
+bool CMainWnd::Create(const std::wstring& commandLine, int showCommand, CommandFallback fallback) {
     if (!RegisterClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr, nullptr, nullptr))
         return false;
     m_ownCommandLine = commandLine;
     m_showCommand = showCommand;
-    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    m_commandFallback = std::move(fallback);
+    lxw::unique_hmenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)));
     RECT rc{0, 0, 370, 90};
     if (!CreateEx(WS_EX_TOOLWINDOW, kClassName, L"Scribora", WS_POPUP | WS_CAPTION | WS_SYSMENU, rc, nullptr,
-                  menu)) {
-        if (menu) ::DestroyMenu(menu);
+                  menu.get())) {
         return false;
     }
+    menu.release();  // the window's menu now, destroyed with it
     g_mainWnd = this;
     CVornBoardDialog::SetHostWindowsQuery(&DialogHostWindows);
     // The host's own command line goes straight to the processor: only this call can make its
@@ -100,8 +130,7 @@ bool CMainWnd::Create(const std::wstring& commandLine, int showCommand) {
 int CMainWnd::OnCreate(CREATESTRUCTW*) {
     // The touch-sensor binding opens the device here and retries every second; it is not part of
     // this build, so the host works without the device.
-    HINSTANCE module = ::GetModuleHandleW(nullptr);
-    m_toolCursors.Load(module);
+    m_boardService.LoadCursors(::GetModuleHandleW(nullptr));
     m_biAction = BiInitialize();
     if (!m_biAction) DebugLog(L"input capture is owned by another process of this session");
     return 0;
@@ -176,9 +205,10 @@ BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
             ProfileChange(choice.path, tray, showSplash, iconPath);
         }
     }
-    if (!m_skin) ReplaceTrayIcon();
+    if (!m_skinHost.Skin()) ShowOwnTrayIcon();
     if (choice.accepted) {
-        RegisterFileAssociation(L".brd", L"Scribora.Profile", shortProgram.c_str(), iconPath.c_str(), 0);
+        ScriboraHost::RegisterFileAssociation(L".brd", L"Scribora.Profile", shortProgram.c_str(),
+                                              iconPath.c_str(), 0);
     }
 
     const bool hotKeyStart = ScriboraHost::IsHotKeyStart(cmd, own);
@@ -198,7 +228,7 @@ BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
     SplashShowText(line, 0);
     if (!tray) SplashNotifyInput(0, INT_MAX, INT_MAX);
     if (tray) {
-        if (m_skin) m_skin->ShowTrayIcon();
+        if (IScriboraSkin* skin = m_skinHost.Skin()) skin->ShowTrayIcon();
     } else if (hotKeyStart) {
         std::vector<std::wstring> visited;
         RunHotKeyCommand(hotKeyCommand, visited);
@@ -209,15 +239,8 @@ BOOL CMainWnd::ProcessCommandLine(const std::wstring& text, bool own) {
 void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplash, std::wstring& iconPath) {
     RunProfileItems(FALSE);
     SplashNotifyInput(0, INT_MAX, INT_MAX);
-    if (m_skin) {
-        FreeSkin(true);
-    } else {
-        DeleteTrayIcon();
-    }
-    if (m_skinModule) {
-        ::FreeLibrary(m_skinModule);
-        m_skinModule = nullptr;
-    }
+    if (!m_skinHost.Skin()) m_trayIcon.Remove();
+    UnloadSkin();
     {
         std::wstring text = L"loading profile\n -'" + path + L"'";
         SplashShowText(text.c_str(), 0);
@@ -234,17 +257,10 @@ void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplas
         m_skinPath = resolved;
         iconPath = ScriboraHost::ShortPath(m_skinPath);
     }
-    if (m_skinIcon) {
-        ::DestroyIcon(m_skinIcon);
-        m_skinIcon = nullptr;
-    }
-    if (!m_skinPath.empty()) ::ExtractIconExW(m_skinPath.c_str(), 0, &m_skinIcon, nullptr, 1);
+    m_skinIcon.reset();
+    if (!m_skinPath.empty()) ::ExtractIconExW(m_skinPath.c_str(), 0, m_skinIcon.put(), nullptr, 1);
 
-    if (!m_skinPath.empty() && LoadSkinModule(m_skinPath)) {
-        auto init = reinterpret_cast<InitializeSkinProc>(
-            reinterpret_cast<void*>(::GetProcAddress(m_skinModule, kInitializeSkinExport)));
-        if (init) m_skin = init(this);
-    }
+    if (!m_skinPath.empty()) m_skinHost.Load(m_skinPath, &m_boardService, &DebugLog);
 
     if (showSplash && !tray) ShowSplash();
     if (opened) {
@@ -258,38 +274,21 @@ void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplas
     ShowBoard(FALSE);
 }
 
-bool CMainWnd::LoadSkinModule(const std::wstring& path) {
-    // Only a full path to an existing file on a local drive: a bare or relative name would let
-    // the loader search the current directory and the search path, and a share would run code
-    // from another machine.
-    if (!ScriboraHost::IsLocalFullPath(path)) {
-        DebugLog(L"skin not loaded, modules load only from a full path on a local drive: " + path);
-        return false;
-    }
-    if (!ScriboraHost::FileExists(path)) {
-        DebugLog(L"skin not loaded, no such file: " + path);
-        return false;
-    }
-    m_skinModule = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return m_skinModule != nullptr;
-}
-
-void CMainWnd::FreeSkin(bool hideBoardFirst) {
-    if (!m_skin) return;
-    if (hideBoardFirst) HideBoard(TRUE);
-    m_skin->Release();
-    m_skin = nullptr;
+void CMainWnd::UnloadSkin() {
+    // The skin's tool bar is one of the board's layers and its code is the skin module's: the
+    // board goes first, the skin object next, the module last.
+    m_skinHost.Unload([this] { HideBoard(TRUE); });
 }
 
 // ---- splash ----
 
 void CMainWnd::ShowSplash() {
     SplashNotifyInput(0, INT_MAX, INT_MAX);
-    if (m_skin) {
+    if (IScriboraSkin* skin = m_skinHost.Skin()) {
         int index = -1;
         RECT monitor{};
-        GetMonitorRect(&index, &monitor, FALSE);
-        m_skinSplash = m_skin->CreateSplash(m_hWnd, &monitor);
+        m_boardService.GetMonitorRect(&index, &monitor, FALSE);
+        m_skinSplash = skin->CreateSplash(m_hWnd, &monitor);
     } else {
         CSplashWnd::ShowSplash(m_hWnd);
     }
@@ -320,97 +319,27 @@ std::wstring CMainWnd::GetProfileTitle() {
 
 // ---- tray icon ----
 
-void CMainWnd::DeleteTrayIcon() {
-    NOTIFYICONDATAW nid{};
-    nid.cbSize = sizeof(nid);
-    nid.hWnd = m_hWnd;
-    nid.uID = 0;
-    ::Shell_NotifyIconW(NIM_DELETE, &nid);
-    m_trayIconAdded = false;
-}
-
-void CMainWnd::ReplaceTrayIcon() {
-    DeleteTrayIcon();
-    NOTIFYICONDATAW nid{};
-    nid.cbSize = sizeof(nid);
-    nid.hWnd = m_hWnd;
-    nid.uID = 0;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = UM_TRAY_NOTIFY;
-    nid.hIcon =
-        m_skinIcon ? m_skinIcon : ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+void CMainWnd::ShowOwnTrayIcon() {
+    HICON icon = m_skinIcon ? m_skinIcon.get()
+                            : ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     std::wstring tip = ScriboraHost::TrayTip(ScriboraHost::LoadResourceString(IDS_APP_TITLE),
                                              m_profile.GetString(L"", L"description", 0));
-    std::wcsncpy(nid.szTip, tip.c_str(), std::size(nid.szTip) - 1);
-    m_trayIconAdded = ::Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
-    DebugLog(m_trayIconAdded ? L"tray icon shown: " + tip : std::wstring(L"tray icon could not be shown"));
+    const bool shown = m_trayIcon.Show(m_hWnd, icon, tip, UM_TRAY_NOTIFY);
+    DebugLog(shown ? L"tray icon shown: " + tip : std::wstring(L"tray icon could not be shown"));
 }
 
 LRESULT CMainWnd::OnTrayNotify(LPARAM mouseMessage) {
-    switch (static_cast<UINT>(mouseMessage)) {
-        case WM_LBUTTONUP:
-            if (::IsWindowEnabled(m_hWnd)) {
-                if (!IsBoardShown()) PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0);
-                return 1;
-            }
+    LRESULT result = 1;
+    switch (ScriboraHost::TrayRequestFor(static_cast<UINT>(mouseMessage), ::IsWindowEnabled(m_hWnd) != FALSE,
+                                         IsBoardShown() != FALSE, &result)) {
+        case ScriboraHost::TrayRequest::kToggleBoard: PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0); break;
+        case ScriboraHost::TrayRequest::kActivateModal:
             PostMessage(WM_COMMAND, ID_ACTIVE_LAST_MODAL, 0);
-            return 0;
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONUP: PostMessage(WM_COMMAND, ID_SHOW_TRAYMENU, 0); return 1;
-        default: return 1;
+            break;
+        case ScriboraHost::TrayRequest::kShowMenu: PostMessage(WM_COMMAND, ID_SHOW_TRAYMENU, 0); break;
+        case ScriboraHost::TrayRequest::kNone: break;
     }
-}
-
-void CMainWnd::ShowTrayMenu() {
-    ::SetForegroundWindow(m_hWnd);
-    HMENU menus = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_POPUP_MENUS));
-    if (!menus) return;
-    POINT pt{};
-    ::GetCursorPos(&pt);
-    ::TrackPopupMenu(::GetSubMenu(menus, 0), TPM_RIGHTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd,
-                     nullptr);
-    ::DestroyMenu(menus);
-}
-
-// ---- file association ----
-
-BOOL CMainWnd::SetClassesRootValue(const wchar_t* subKey, const wchar_t* text, const wchar_t* valueName) {
-    const DWORD bytes = static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t));
-    if (!valueName) {
-        return ::RegSetValueW(HKEY_CLASSES_ROOT, subKey, REG_SZ, text, bytes) == ERROR_SUCCESS;
-    }
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key,
-                          nullptr) != ERROR_SUCCESS) {
-        return FALSE;
-    }
-    bool ok = ::RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) ==
-              ERROR_SUCCESS;
-    ::RegCloseKey(key);
-    return ok;
-}
-
-BOOL CMainWnd::RegisterFileAssociation(const wchar_t* extension, const wchar_t* className,
-                                       const wchar_t* program, const wchar_t* iconPath, int iconIndex) {
-    if (!SetClassesRootValue(className, className, nullptr)) return FALSE;
-    std::wstring key = std::wstring(className) + L"\\defaulticon";
-    if (!SetClassesRootValue(key.c_str(), ScriboraHost::AssociationIconValue(iconPath, iconIndex).c_str(),
-                             nullptr)) {
-        return FALSE;
-    }
-    key = std::wstring(className) + L"\\shell\\open\\command";
-    // The program path is quoted, so a path with blanks cannot be read as another program.
-    if (!SetClassesRootValue(key.c_str(), ScriboraHost::AssociationOpenCommand(program).c_str(), nullptr)) {
-        return FALSE;
-    }
-    wchar_t current[MAX_PATH + 1] = {};
-    LONG size = sizeof(current);
-    const bool read = ::RegQueryValueW(HKEY_CLASSES_ROOT, extension, current, &size) == ERROR_SUCCESS;
-    if (!read || current[0] == L'\0' || !EqualsIgnoreCase(current, className)) {
-        if (!SetClassesRootValue(extension, className, nullptr)) return FALSE;
-    }
-    return TRUE;
+    return result;
 }
 
 // ---- hot keys and commands ----
@@ -442,11 +371,11 @@ BOOL CMainWnd::RunSystemCommand(std::wstring& command, const std::wstring& argum
         } else {
             const ToolInfo* tool = nullptr;
             const LineInfo* line = nullptr;
-            GetLastPenInfo(&tool, &line);
-            if (tool) SetToolInfo(tool);
+            m_boardService.GetLastPenInfo(&tool, &line);
+            if (tool) m_boardService.SetToolInfo(tool);
             if (line) {
                 LineInfo copy = *line;
-                SetLineInfo(&copy);
+                m_boardService.SetLineInfo(&copy);
             }
         }
         *result = 1;
@@ -457,7 +386,7 @@ BOOL CMainWnd::RunSystemCommand(std::wstring& command, const std::wstring& argum
             *result = 0;
             return TRUE;
         }
-        const ToolInfo* tool = GetToolInfo();
+        const ToolInfo* tool = m_boardService.GetToolInfo();
         std::wstring next = ScriboraHost::NextToggleTool(argument, tool ? tool->type : 0);
         if (!next.empty()) command = next;
         return FALSE;  // the caller runs the item of that name
@@ -467,7 +396,7 @@ BOOL CMainWnd::RunSystemCommand(std::wstring& command, const std::wstring& argum
             *result = 0;
             return TRUE;
         }
-        Execute(HOST_CMD_ERASE_ALL, 0, nullptr);
+        m_boardService.Execute(HOST_CMD_ERASE_ALL, 0, nullptr);
         *result = 1;
         return TRUE;
     }
@@ -492,28 +421,14 @@ IScriboraMenuItem* CMainWnd::FindMenuItem(IScriboraMenuItem* node, const wchar_t
     return nullptr;
 }
 
-void CMainWnd::LoadHotKeys() {
-    m_hotKeys.clear();
-    const int n = m_profile.CBoardProfile::GetDataCount(L"HotKey", L"AcceleratorVirtualKey");
-    for (int i = n - 1; i >= 0; --i) {
-        if (auto entry =
-                ScriboraHost::ParseHotKeyValue(m_profile.GetString(L"HotKey", L"AcceleratorVirtualKey", i))) {
-            m_hotKeys.push_back(*entry);
-        }
-    }
-}
-
 LRESULT CMainWnd::OnHookHotKey(WPARAM wParam) {
     if (!::IsWindowEnabled(m_hWnd)) return 0;
     if ((wParam & 0xFFFF) != BIK_KEYDOWN) return 0;
     const unsigned vk = (wParam >> 16) & 0xFF;
     const unsigned mods = (wParam >> 24) & 0xFF;
-    const unsigned key = (mods << 8) | vk;
-    for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
-        if (it->key == key) {
-            std::vector<std::wstring> visited;
-            return RunHotKeyCommand(it->command, visited);
-        }
+    if (const std::wstring* command = m_hotKeys.Find((mods << 8) | vk)) {
+        std::vector<std::wstring> visited;
+        return RunHotKeyCommand(*command, visited);
     }
     return 0;
 }
@@ -557,43 +472,10 @@ void CMainWnd::CloseAllContents() {
 
 void CMainWnd::OnSelect() {
     SelectToolInfo tool(100);
-    SetToolInfo(&tool);
+    m_boardService.SetToolInfo(&tool);
 }
 
-// ---- the host service interface ----
-// The records and the command dispatcher are the host service's; the main window forwards.
-
-BOOL CMainWnd::IsEnabled(int what) {
-    if (what == BOARD_QUERY_WINDOW_ENABLED) return ::IsWindowEnabled(m_hWnd);
-    if (what == BOARD_QUERY_DRAWING_ACTIVE) return IsDrawingActive();
-    return FALSE;
-}
-
-BOOL CMainWnd::GetMonitorRect(int* index, RECT* rect, BOOL workArea) {
-    return ScriboraHost::QueryMonitorRect(ScriboraHost::EnumerateMonitors(), index, rect, workArea);
-}
-int CMainWnd::GetMonitorIndexFromPoint(int x, int y) {
-    return ScriboraHost::QueryMonitorIndexFromPoint(ScriboraHost::EnumerateMonitors(), x, y);
-}
-const LineInfo* CMainWnd::GetLineInfo() { return m_service.GetLineInfo(); }
-BOOL CMainWnd::SetLineInfo(const LineInfo* line) { return m_service.SetLineInfo(line); }
-const SurfaceInfo* CMainWnd::GetSurfaceInfo() { return m_service.GetSurfaceInfo(); }
-BOOL CMainWnd::SetSurfaceInfo(const SurfaceInfo* surface) { return m_service.SetSurfaceInfo(surface); }
-const ToolInfo* CMainWnd::GetToolInfo() { return m_service.GetToolInfo(); }
-BOOL CMainWnd::SetToolInfo(const ToolInfo* tool) { return m_service.SetToolInfo(tool); }
-const EnvironmentInfo* CMainWnd::GetEnvironmentInfo() { return m_service.GetEnvironmentInfo(); }
-BOOL CMainWnd::SetEnvironmentInfo(const EnvironmentInfo* env) { return m_service.SetEnvironmentInfo(env); }
-void CMainWnd::GetLastPenInfo(const ToolInfo** tool, const LineInfo** line) {
-    m_service.GetLastPenInfo(tool, line);
-}
-BOOL CMainWnd::EnableMainWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
-BOOL CMainWnd::Execute(int command, int arg, int* result) { return m_service.Execute(command, arg, result); }
-
-BOOL CMainWnd::SetToolCursor(const ToolInfo* tool, BOOL sized) {
-    if (!m_hWnd || !tool) return FALSE;
-    ::SetCursor(m_toolCursors.Choose(tool, sized));
-    return TRUE;
-}
+// ---- the host service's outside ----
 
 void CMainWnd::ServiceSite::DebugLine(const std::string& text) {
     DebugLog(std::wstring(text.begin(), text.end()));  // ASCII texts of the service
@@ -601,9 +483,6 @@ void CMainWnd::ServiceSite::DebugLine(const std::string& text) {
 void CMainWnd::ServiceSite::ToggleDrawOnWindow() { m_w.PostMessage(WM_COMMAND, ID_DRAW_ON_WINDOW, 0); }
 void CMainWnd::ServiceSite::PostQuit() { m_w.PostMessage(WM_CLOSE); }
 void CMainWnd::ServiceSite::PostToggleBoard() { m_w.PostMessage(WM_COMMAND, ID_TO_TRAYICON, 0); }
-void CMainWnd::SkinWindow(HWND window, BOOL on) {
-    if (m_skin) m_skin->SkinWindow(window, on);
-}
 
 // ---- commands and menus ----
 
@@ -618,42 +497,50 @@ bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
             else
                 ShowBoard(TRUE);
             return true;
-        case ID_SHOW_TRAYMENU: ShowTrayMenu(); return true;
+        case ID_SHOW_TRAYMENU:
+            ScriboraHost::ShowTrayMenu(m_hWnd, ::GetModuleHandleW(nullptr), IDR_POPUP_MENUS);
+            return true;
         case ID_ACTIVE_LAST_MODAL: CVornBoardDialog::ActivateLastModal(); return true;
         case ID_DRAW_SELECT: OnSelect(); return true;
         case ID_DRAW_ERASER: {
             EraserToolInfo tool(20);
-            SetToolInfo(&tool);
+            m_boardService.SetToolInfo(&tool);
             return true;
         }
         case ID_DRAW_NORMAL_PEN_1: {
             LineInfo line(5, 0xFF000000, 0);
-            SetLineInfo(&line);
+            m_boardService.SetLineInfo(&line);
             NormalPenToolInfo tool(500, 1);
-            SetToolInfo(&tool);
+            m_boardService.SetToolInfo(&tool);
             return true;
         }
         case ID_DRAW_MARKER_1: {
             LineInfo line(15, 0x78FFFF00, 0);
-            SetLineInfo(&line);
+            m_boardService.SetLineInfo(&line);
             MarkerPenToolInfo tool(500, 1);
-            SetToolInfo(&tool);
+            m_boardService.SetToolInfo(&tool);
             return true;
         }
         case ID_DRAW_WRITING_BRUSH_1: {
             LineInfo line(15, 0xFF000000, 0);
-            SetLineInfo(&line);
-            WritingBrushToolInfo tool(7, 7, 20, 3, 500, 1);
-            SetToolInfo(&tool);
+            m_boardService.SetLineInfo(&line);
+            WritingBrushToolInfo tool = MakeWritingBrush({.spreadTime = 7,
+                                                          .speedThreshold = 7,
+                                                          .minWidthSpeed = 20,
+                                                          .minWidth = 3,
+                                                          .endDelay = 500,
+                                                          .feather = 1});
+            m_boardService.SetToolInfo(&tool);
             return true;
         }
         case ID_DRAW_POLYGON_1: {
             LineInfo line(15, 0x78FFFF00, 0);
-            SetLineInfo(&line);
+            m_boardService.SetLineInfo(&line);
             SurfaceInfo surface(0x320000FF);
-            SetSurfaceInfo(&surface);
-            RegularPolygonToolInfo tool(0, 0, 0, 0, 0, 1);
-            SetToolInfo(&tool);
+            m_boardService.SetSurfaceInfo(&surface);
+            RegularPolygonToolInfo tool = MakeRegularPolygon(
+                {.shape = 0, .star = 0, .bit4 = 0, .rotation = 0, .endDelay = 0, .byte12 = 1});
+            m_boardService.SetToolInfo(&tool);
             return true;
         }
         case ID_TEST_1:
@@ -663,10 +550,7 @@ bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
             return true;
         }
         case ID_APP_EXIT: PostMessage(WM_CLOSE); return true;
-        default:
-            if (auto* app = dynamic_cast<CVornBoardApp*>(lxw::CLxApp::Current()))
-                return app->OnAppCommand(id, code);
-            return false;
+        default: return m_commandFallback && m_commandFallback(id, code);
     }
 }
 
@@ -749,19 +633,30 @@ LRESULT CMainWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     if (msg == UM_CONTENTS_REMOVED) {
-        if (lParam) ::FreeLibrary(reinterpret_cast<HMODULE>(lParam));
-        RequestUpdateData();
+        OnContentsRemoved(lParam);
         return 0;
     }
     return CLxWnd::WindowProc(msg, wParam, lParam);
 }
 
+void CMainWnd::OnContentsRemoved(LPARAM moduleReference) {
+    // Any process can post this message: only a reference this host handed to a start is freed,
+    // and each only once.
+    const auto reference = reinterpret_cast<HMODULE>(moduleReference);
+    if (reference && !m_contentsModules.Release(reference)) {
+        wchar_t text[96];
+        std::swprintf(text, 96, L"contents removed with an unknown module reference %p: ignored",
+                      static_cast<void*>(reference));
+        DebugLog(text);
+    }
+    RequestUpdateData();
+}
+
 void CMainWnd::OnPaint(HDC hdc, const PAINTSTRUCT&) {
     RECT rc;
     ::GetClientRect(m_hWnd, &rc);
-    HBRUSH brush = ::CreateSolidBrush(RGB(200, 200, 200));
-    ::FillRect(hdc, &rc, brush);
-    ::DeleteObject(brush);
+    lxw::unique_hbrush brush(::CreateSolidBrush(RGB(200, 200, 200)));
+    ::FillRect(hdc, &rc, brush.get());
 }
 
 void CMainWnd::OnTimer(UINT_PTR id) {
@@ -786,13 +681,13 @@ void CMainWnd::OnDropFiles(HDROP drop) {
     if (count == 1) {
         wchar_t path[MAX_PATH] = {};
         if (::DragQueryFileW(drop, 0, path, MAX_PATH) && path[0]) {
-            IStream* stream = nullptr;
+            lxcom::ComPtr<IStream> stream;
             if (SUCCEEDED(::SHCreateStreamOnFileEx(path, STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr,
-                                                   &stream))) {
+                                                   stream.put()))) {
                 CLxBitmap bitmap;
                 CLxGdiplusUtil util;
                 CLxGdiplusUtil::LoadInfo info;
-                const bool loaded = util.Load(stream, bitmap, &info) != FALSE;
+                const bool loaded = util.Load(stream.get(), bitmap, &info) != FALSE;
                 if (!loaded && info.tooLarge) {
                     const std::wstring text =
                         L"This picture is too large to open (" + std::to_wstring(info.width) + L" x " +
@@ -810,9 +705,8 @@ void CMainWnd::OnDropFiles(HDROP drop) {
                     bitmap.Destroy();
                     m_pagePicture = path;
                     m_pageEdgeColour = edge;
-                    Execute(HOST_CMD_PAGE, 0xFFFF, nullptr);
+                    m_boardService.Execute(HOST_CMD_PAGE, 0xFFFF, nullptr);
                 }
-                stream->Release();
             }
         }
     }
@@ -822,23 +716,13 @@ void CMainWnd::OnDropFiles(HDROP drop) {
 void CMainWnd::OnDestroy() {
     // The touch-sensor binding closes the device first (not part of this build).
     SplashNotifyInput(0, INT_MAX, INT_MAX);
-    if (m_skin) {
-        m_skin->Release();
-        m_skin = nullptr;
-    } else {
-        DeleteTrayIcon();
-    }
-    if (m_skinModule) {
-        ::FreeLibrary(m_skinModule);
-        m_skinModule = nullptr;
-    }
+    if (!m_skinHost.Skin()) m_trayIcon.Remove();
+    // The board goes before the skin: its tool bar runs the skin module's code.
+    UnloadSkin();
     CloseAllContents();
     if (m_profile.IsModified()) m_profile.Save();
     RunProfileItems(FALSE);
-    if (m_skinIcon) {
-        ::DestroyIcon(m_skinIcon);
-        m_skinIcon = nullptr;
-    }
+    m_skinIcon.reset();
     CloseAllContents();
     HideBoard(TRUE);
     // The tool cursors go with the main window's object, after its last message.

@@ -1,7 +1,10 @@
 #pragma once
 // The host's hidden main window: owner of the host's state for the life of the process (board
-// profile with its tool-bar tree, hot keys, skin, tray icon, layer windows, open board contents)
-// and the receiver of the host's private messages, tray notifications, commands and command lines.
+// profile with its tool-bar tree, settings, layer windows, open board contents) and the receiver
+// of the host's private messages, tray notifications, commands and command lines. Its roles live
+// beside it: the board service the skin and the plug-ins receive (service/BoardService), the skin
+// module (skin/SkinHost), the tray icon, tray menu and file association (shell/), the hot keys
+// (hotkeys/) and the module references of started contents (contents/).
 
 #include "ScriboraHost/HostMessages.h"  // first: see there
 
@@ -9,33 +12,39 @@
 #include <shellapi.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "BoardService.h"
+#include "ContentsModules.h"
 #include "HostCommandLine.h"
 #include "HostService.h"
-#include "HostServiceWin.h"
+#include "HostSettings.h"
+#include "HotKeys.h"
 #include "History.h"
 #include "LayerOwner.h"
-#include "ScreenLayerWnd.h"
 #include "LxBoard/IBoardContents.h"
-#include "LxBoard/IBoardMain.h"
 #include "LxBoard/LxInputCapture.h"
+#include "ScreenLayerWnd.h"
 #include "ScriboraHost/IScriboraSkin.h"
+#include "SkinHost.h"
+#include "TrayIcon.h"
 #include "VornBoardProfile.h"
+#include "lxw/handles.h"
 #include "lxw/wnd.h"
 
-class CMainWnd : public lxw::CLxWnd,
-                 public BoardManagerInterface::IBoardManagerMain,
-                 public SystemToolbar::IItemHost {
+class CMainWnd : public lxw::CLxWnd, public SystemToolbar::IItemHost {
 public:
     static constexpr wchar_t kClassName[] = L"Quorvik Interactive Board 1.0";
+    // The last stop of command routing, for commands that no window handles (the application's).
+    using CommandFallback = std::function<bool(UINT id, UINT code)>;
 
     CMainWnd();
     ~CMainWnd() override;
 
     // Creates the window and runs the host's own command line through the command-line processor.
-    bool Create(const std::wstring& commandLine, int showCommand);
+    bool Create(const std::wstring& commandLine, int showCommand, CommandFallback fallback);
 
     // ---- start-up (command lines, splash, skin, tray, association) ----
     // own: the command line is the host's own (switches count). Returns TRUE.
@@ -45,9 +54,6 @@ public:
     void SplashShowText(const wchar_t* text, int level) override;
     std::wstring GetProfileTitle();
     BOOL RunHotKeyCommand(const std::wstring& command, std::vector<std::wstring>& visited);
-    BOOL RegisterFileAssociation(const wchar_t* extension, const wchar_t* className, const wchar_t* program,
-                                 const wchar_t* iconPath, int iconIndex);
-    static BOOL SetClassesRootValue(const wchar_t* subKey, const wchar_t* text, const wchar_t* valueName);
 
     // ---- board and drawing ----
     BOOL IsBoardShown();
@@ -70,7 +76,7 @@ public:
     BOOL RunSystemCommand(std::wstring& command, const std::wstring& argument, int* result);
     IScriboraMenuItem* FindMenuItem(IScriboraMenuItem* node, const wchar_t* name);
     BOOL IsContentsOpen(BoardContentsInterface::IBoardContents* contents);
-    IScriboraSkin* GetSkin() const noexcept { return m_skin; }
+    IScriboraSkin* GetSkin() const noexcept { return m_skinHost.Skin(); }
     void OnSelect() override;
     void StopShaderOnToolBarMonitor() override;
 
@@ -79,29 +85,12 @@ public:
     SystemToolbar::CVornBoardProfile& Profile() noexcept { return m_profile; }
     const std::wstring& ProfilePath() const noexcept { return m_profilePath; }
     const std::wstring& SkinPath() const noexcept { return m_skinPath; }
-    HICON SkinIcon() const noexcept { return m_skinIcon; }
+    HICON SkinIcon() const noexcept { return m_skinIcon.get(); }
     BoardManagerInterface::BiActionProc CaptureEntry() const noexcept { return m_biAction; }
+    // The host's service interface, as the skin and the plug-ins receive it.
+    BoardManagerInterface::IBoardManagerMain& BoardService() noexcept { return m_boardService; }
 
-    // ---- the host service interface ----
-    BOOL IsEnabled(int what) override;
-    BOOL GetMonitorRect(int* index, RECT* rect, BOOL workArea) override;
-    int GetMonitorIndexFromPoint(int x, int y) override;
-    const BoardContentsInterface::LineInfo* GetLineInfo() override;
-    BOOL SetLineInfo(const BoardContentsInterface::LineInfo* line) override;
-    const BoardContentsInterface::SurfaceInfo* GetSurfaceInfo() override;
-    BOOL SetSurfaceInfo(const BoardContentsInterface::SurfaceInfo* surface) override;
-    const BoardContentsInterface::ToolInfo* GetToolInfo() override;
-    BOOL SetToolInfo(const BoardContentsInterface::ToolInfo* tool) override;
-    const BoardContentsInterface::EnvironmentInfo* GetEnvironmentInfo() override;
-    BOOL SetEnvironmentInfo(const BoardContentsInterface::EnvironmentInfo* env) override;
-    void GetLastPenInfo(const BoardContentsInterface::ToolInfo** tool,
-                        const BoardContentsInterface::LineInfo** line) override;
-    BOOL EnableMainWindow(BOOL enable) override;
-    BOOL SetToolCursor(const BoardContentsInterface::ToolInfo* tool, BOOL sized) override;
-    BOOL Execute(int command, int arg, int* result) override;
-    void SkinWindow(HWND window, BOOL on) override;
-
-    // Command routing: screen layer, tool layer, this window, the application.
+    // Command routing: screen layer, tool layer, this window, the fallback.
     bool OnCmdMsg(UINT id, UINT code, HWND control) override;
     bool OnUpdateCmdUI(lxw::CLxCmdUI& ui) override;
 
@@ -132,7 +121,7 @@ private:
             m_w.NotifyLayers(code, static_cast<LPARAM>(data));
         }
         void ApplyToolCursor(const BoardContentsInterface::ToolInfo* tool) override {
-            m_w.SetToolCursor(tool, FALSE);
+            m_w.m_boardService.SetToolCursor(tool, FALSE);
         }
         void ToggleDrawOnWindow() override;
         bool LayerExecute(int command, int arg, int* result) override;
@@ -145,11 +134,25 @@ private:
         CMainWnd& m_w;
     };
 
+    // What the board service reaches of the main window.
+    class BoardSite : public ScriboraHost::IBoardServiceSite {
+    public:
+        explicit BoardSite(CMainWnd& w) : m_w(w) {}
+        HWND MainWindow() override { return m_w.m_hWnd; }
+        BOOL IsDrawingActive() override { return m_w.IsDrawingActive(); }
+        void SkinWindow(HWND window, BOOL on) override {
+            if (IScriboraSkin* skin = m_w.m_skinHost.Skin()) skin->SkinWindow(window, on);
+        }
+
+    private:
+        CMainWnd& m_w;
+    };
+
     // What the screen layers need of the main window.
     class LayerOwner : public ScreenLayer::ILayerOwner {
     public:
         explicit LayerOwner(CMainWnd& w) : m_w(w) {}
-        BoardManagerInterface::IBoardManagerMain* GetBoardMain() override { return &m_w; }
+        BoardManagerInterface::IBoardManagerMain* GetBoardMain() override { return &m_w.m_boardService; }
         IScriboraMenuItem* GetToolBarRoot() override { return &m_w.m_profile; }
         HINSTANCE GetResourceModule() override { return ::GetModuleHandleW(nullptr); }
         ScreenLayer::LayerSettings GetLayerSettings() override;
@@ -173,48 +176,47 @@ private:
     private:
         CMainWnd& m_w;
     };
-    void AddDrawingHotKeys();
-    void RemoveDrawingHotKeys();
     BOOL RunToolBarWord(const std::wstring& command, const std::wstring& argument, int* result);
 
     BOOL OnCopyData(WPARAM wParam, const COPYDATASTRUCT* data);
     void ProfileChange(const std::wstring& path, bool tray, bool showSplash, std::wstring& iconPath);
-    void ReplaceTrayIcon();
-    void DeleteTrayIcon();
+    void ShowOwnTrayIcon();
     LRESULT OnTrayNotify(LPARAM mouseMessage);
     LRESULT OnHookHotKey(WPARAM wParam);
+    void OnContentsRemoved(LPARAM moduleReference);
     void OnDropFiles(HDROP drop);
-    void ShowTrayMenu();
     void UpdatePopupMenu(HMENU menu);
-    void LoadHotKeys();
-    void FreeSkin(bool hideBoardFirst);
-    bool LoadSkinModule(const std::wstring& path);
+    // Gives the skin up: the board (with the skin's tool bar) first, then the skin, then its module.
+    void UnloadSkin();
     void CloseAllContents();
 
     // Members in construction order.
     bool m_firstCommandLine = true;
     SystemToolbar::CVornBoardProfile m_profile;
     bool m_updateRequested = false;
-    std::vector<ScriboraHost::HotKeyEntry> m_hotKeys;  // the profile's values in reverse order
+    ScriboraHost::CHotKeys m_hotKeys;
     std::wstring m_profilePath;
     std::wstring m_skinPath;
-    HICON m_skinIcon = nullptr;
+    lxw::unique_hicon m_skinIcon;
+    // Before the layers: a skin's tool bar among them goes before the skin module.
+    ScriboraHost::CSkinHost m_skinHost;
     ScriboraHost::HostSettings m_settings;
-    ScriboraHost::CToolCursors m_toolCursors;
     std::vector<BoardContentsInterface::IBoardContents*> m_contents;
+    ScriboraHost::CContentsModules m_contentsModules;
     std::wstring m_pagePicture;
     COLORREF m_pageEdgeColour = 0;
     ServiceSite m_site{*this};
     ScriboraHost::CHostService m_service{m_site};
+    BoardSite m_boardSite{*this};
+    ScriboraHost::CBoardService m_boardService{m_service, m_boardSite};
     LayerOwner m_layerOwner{*this};
     ScreenLayer::CScreenLayerWnd m_screenLayer{m_layerOwner};
     ScreenLayer::CHostHistory m_history;
 
     std::wstring m_ownCommandLine;
     int m_showCommand = SW_SHOWNORMAL;
-    bool m_trayIconAdded = false;
-    HMODULE m_skinModule = nullptr;
-    IScriboraSkin* m_skin = nullptr;
+    CommandFallback m_commandFallback;
+    ScriboraHost::CTrayIcon m_trayIcon;
     ISkinSplash* m_skinSplash = nullptr;
     BoardManagerInterface::BiActionProc m_biAction = nullptr;
 };

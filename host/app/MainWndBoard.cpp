@@ -8,6 +8,7 @@
 #include "ScriboraHost/HostMessages.h"
 #include "LxBoard/LxGdiplusUtil.h"
 #include "MainWnd.h"
+#include "lxcom/ptr.h"
 #include "resource.h"
 
 using namespace BoardContentsInterface;
@@ -20,17 +21,13 @@ BOOL CMainWnd::IsBoardShown() {
 
 BOOL CMainWnd::ShowBoard(BOOL notify) {
     if (IsBoardShown()) return TRUE;
-    if (!m_screenLayer.Create(m_hWnd, m_skin, m_biAction)) {
+    if (!m_screenLayer.Create(m_hWnd, m_skinHost.Skin(), m_biAction)) {
         HideBoard(TRUE);
         return FALSE;
     }
     if (m_biAction) m_biAction(BI_KEY_HOOK_START, m_hWnd, UM_CAPTURE_HOTKEY);
-    LoadHotKeys();
-    if (m_biAction) {
-        for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
-            if (it->flag == 1) m_biAction(BI_KEY_ADD_HOTKEY, static_cast<UINT>(it->key));
-        }
-    }
+    m_hotKeys.Load(m_profile);
+    m_hotKeys.Add(m_biAction, 1);
     if (notify) NotifyLayers(LAYER_NOTIFY_SHOW, 1);
     return TRUE;
 }
@@ -38,12 +35,10 @@ BOOL CMainWnd::ShowBoard(BOOL notify) {
 BOOL CMainWnd::HideBoard(BOOL force) {
     if (!force && IsBoardShown() && !m_screenLayer.CanClose()) return FALSE;
     if (m_biAction) {
-        for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
-            m_biAction(BI_KEY_REMOVE_HOTKEY, static_cast<UINT>(it->key));
-        }
+        m_hotKeys.RemoveAll(m_biAction);
         m_biAction(BI_KEY_HOOK_STOP);
     }
-    m_hotKeys.clear();
+    m_hotKeys.Clear();
     if (m_screenLayer.GetSafeHwnd()) {
         if (m_screenLayer.HasShaderOnToolBarMonitor()) m_screenLayer.StopShader();
         if (m_screenLayer.HasCapturedScreen()) m_screenLayer.StopDrawOnWindow();
@@ -58,20 +53,6 @@ BOOL CMainWnd::IsShaderOn() {
 }
 BOOL CMainWnd::IsDrawingActive() { return IsDrawOnWindow() || IsShaderOn(); }
 
-void CMainWnd::AddDrawingHotKeys() {
-    if (!m_biAction) return;
-    for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
-        if (it->flag == 0) m_biAction(BI_KEY_ADD_HOTKEY, static_cast<UINT>(it->key));
-    }
-}
-
-void CMainWnd::RemoveDrawingHotKeys() {
-    if (!m_biAction) return;
-    for (auto it = m_hotKeys.rbegin(); it != m_hotKeys.rend(); ++it) {
-        if (it->flag == 0) m_biAction(BI_KEY_REMOVE_HOTKEY, static_cast<UINT>(it->key));
-    }
-}
-
 BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, int value) {
     if (!ShowBoard(TRUE)) return FALSE;
     if (IsDrawOnWindow()) return TRUE;
@@ -84,7 +65,7 @@ BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, i
         return FALSE;
     }
     NotifyLayers(LAYER_NOTIFY_DRAWING, 1);
-    AddDrawingHotKeys();
+    m_hotKeys.Add(m_biAction, 0);
     if (value == -1) m_screenLayer.ShowToolBar(TRUE);
     return TRUE;
 }
@@ -92,7 +73,7 @@ BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, i
 void CMainWnd::StopDrawOnWindow() {
     ShowBoard(TRUE);
     if (!IsDrawOnWindow()) return;
-    RemoveDrawingHotKeys();
+    m_hotKeys.Remove(m_biAction, 0);
     m_screenLayer.StopDrawOnWindow();
     NotifyLayers(LAYER_NOTIFY_DRAWING, 0);
 }
@@ -101,7 +82,7 @@ void CMainWnd::StopShader() {
     ShowBoard(TRUE);
     if (!IsShaderOn()) return;
     m_screenLayer.StopShader();
-    RemoveDrawingHotKeys();
+    m_hotKeys.Remove(m_biAction, 0);
 }
 
 void CMainWnd::StopShaderOnToolBarMonitor() {
@@ -152,11 +133,11 @@ BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& a
         std::wstring upper = argument;
         std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return ::towupper(c); });
         const COLORREF c = toolBar ? toolBar->GetNextColor(upper.find(L"FORWARD") != std::wstring::npos) : 0;
-        if (const LineInfo* current = GetLineInfo()) {
+        if (const LineInfo* current = m_boardService.GetLineInfo()) {
             LineInfo copy = *current;
             copy.color = (copy.color & 0xFF000000u) | (static_cast<DWORD>(GetRValue(c)) << 16) |
                          (static_cast<DWORD>(GetGValue(c)) << 8) | GetBValue(c);
-            SetLineInfo(&copy);
+            m_boardService.SetLineInfo(&copy);
         }
         *result = 1;
         return TRUE;
@@ -164,11 +145,11 @@ BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& a
     const bool thicker = ScriboraHost::EqualsIgnoreCase(command, L"Sys.Cmd.ThickPen");
     const int w = toolBar ? (toolBar->GetNextWidth(thicker ? TRUE : FALSE) & 0xFFFF) : (thicker ? 0xFFFF : 0);
     if (thicker ? w != 0xFFFF : w != 0) {
-        if (const ToolInfo* tool = GetToolInfo(); tool && tool->type == 100) {
+        if (const ToolInfo* tool = m_boardService.GetToolInfo(); tool && tool->type == 100) {
             EraserToolInfo eraser(static_cast<WORD>(w));
-            SetToolInfo(&eraser);
+            m_boardService.SetToolInfo(&eraser);
         }
-        Execute(HOST_CMD_SET_LINE_WIDTH, w, nullptr);
+        m_boardService.Execute(HOST_CMD_SET_LINE_WIDTH, w, nullptr);
     }
     *result = 1;
     return TRUE;
@@ -197,13 +178,12 @@ void CMainWnd::ServiceSite::OpenPage(const ScriboraHost::PageRequest& page) {
             CLxBitmap picture;
             bool decoded = false;
             if (!m_w.m_pagePicture.empty()) {
-                IStream* stream = nullptr;
+                lxcom::ComPtr<IStream> stream;
                 if (SUCCEEDED(::SHCreateStreamOnFileEx(m_w.m_pagePicture.c_str(),
                                                        STGM_READ | STGM_SHARE_DENY_WRITE, 0, FALSE, nullptr,
-                                                       &stream))) {
+                                                       stream.put()))) {
                     CLxGdiplusUtil util;
-                    decoded = util.Load(stream, picture) != FALSE;
-                    stream->Release();
+                    decoded = util.Load(stream.get(), picture) != FALSE;
                 }
                 if (!decoded) return;
             }

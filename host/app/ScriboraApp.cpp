@@ -89,7 +89,9 @@ BOOL CVornBoardApp::InitInstance() {
 
     auto* main = new CMainWnd();
     SetMainWnd(main);
-    if (!main->Create(m_commandLine, m_showCommand)) {
+    // Commands that no window handles end here, at the application.
+    if (!main->Create(m_commandLine, m_showCommand,
+                      [this](UINT id, UINT code) { return OnAppCommand(id, code); })) {
         SetMainWnd(nullptr);
         delete main;
         return FALSE;
@@ -130,7 +132,7 @@ BOOL CVornBoardApp::PreTranslateMessage(MSG* msg) {
     CMainWnd* main = ::GetMainWnd();
     if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) {
         // Alt+F4 in any window of the host is the orderly quit, never the default close.
-        if (main) main->Execute(BoardContentsInterface::HOST_CMD_QUIT, 0, nullptr);
+        if (main) main->BoardService().Execute(BoardContentsInterface::HOST_CMD_QUIT, 0, nullptr);
         return TRUE;
     }
     if (msg->message == UM_CAPTURE_MOUSE && main) {

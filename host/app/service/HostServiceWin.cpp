@@ -22,10 +22,6 @@ std::vector<MonitorEntry> EnumerateMonitors() {
     return list;
 }
 
-CToolCursors::~CToolCursors() {
-    if (m_eraser) ::DestroyCursor(m_eraser);
-}
-
 void CToolCursors::Load(HINSTANCE module) {
     for (int id : {133, 134, 135, 136, 137, 138, 147, 148, 149, 150, 151}) {
         HCURSOR c = ::LoadCursorW(module, MAKEINTRESOURCEW(id));
@@ -36,66 +32,62 @@ void CToolCursors::Load(HINSTANCE module) {
 HCURSOR CToolCursors::BuildEraserCursor(int s) {
     s = ClampEraserCursorSize(s);
     const int side = 2 * s;
-    HDC screen = ::GetDC(nullptr);
-    if (!screen) return nullptr;
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP picture = ::CreateCompatibleBitmap(screen, side, side);
-    ::ReleaseDC(nullptr, screen);
-    HCURSOR cursor = nullptr;
-    if (dc && picture) {
-        HGDIOBJ oldBitmap = ::SelectObject(dc, picture);
-        RECT all{0, 0, side, side};
-        ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-        HPEN pen = ::CreatePen(PS_DOT, 1, RGB(200, 50, 50));
-        HGDIOBJ oldPen = ::SelectObject(dc, pen);
-        HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-        ::Ellipse(dc, 0, 0, side, side);
-        ::SelectObject(dc, oldBrush);
-        ::SelectObject(dc, oldPen);
-        ::DeleteObject(pen);
-        ::SelectObject(dc, oldBitmap);
-
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = side;
-        bi.bmiHeader.biHeight = -side;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        std::vector<DWORD> pixels(static_cast<std::size_t>(side) * side);
-        if (::GetDIBits(dc, picture, 0, side, pixels.data(), &bi, DIB_RGB_COLORS) == side) {
-            // Black is transparent (mask white, colour black); every other pixel opaque.
-            const int maskStride = ((side + 15) / 16) * 2;
-            std::vector<BYTE> mask(static_cast<std::size_t>(maskStride) * side, 0);
-            for (int y = 0; y < side; ++y)
-                for (int x = 0; x < side; ++x) {
-                    DWORD& p = pixels[static_cast<std::size_t>(y) * side + x];
-                    p &= 0x00FFFFFF;
-                    if (p == 0)
-                        mask[static_cast<std::size_t>(y) * maskStride + x / 8] |=
-                            static_cast<BYTE>(0x80 >> (x % 8));
-                }
-            HBITMAP maskBitmap = ::CreateBitmap(side, side, 1, 1, mask.data());
-            HDC screen2 = ::GetDC(nullptr);
-            HBITMAP colourBitmap = ::CreateCompatibleBitmap(screen2, side, side);
-            ::ReleaseDC(nullptr, screen2);
-            if (colourBitmap) ::SetDIBits(nullptr, colourBitmap, 0, side, pixels.data(), &bi, DIB_RGB_COLORS);
-            if (maskBitmap && colourBitmap) {
-                ICONINFO ii{};
-                ii.fIcon = FALSE;
-                ii.xHotspot = static_cast<DWORD>(s);
-                ii.yHotspot = static_cast<DWORD>(s);
-                ii.hbmMask = maskBitmap;
-                ii.hbmColor = colourBitmap;
-                cursor = reinterpret_cast<HCURSOR>(::CreateIconIndirect(&ii));
-            }
-            if (maskBitmap) ::DeleteObject(maskBitmap);
-            if (colourBitmap) ::DeleteObject(colourBitmap);
-        }
+    lxw::unique_hdc dc;
+    lxw::unique_hbitmap picture;
+    {
+        lxw::WindowDC screen(nullptr);
+        if (!screen) return nullptr;
+        dc.reset(::CreateCompatibleDC(screen.get()));
+        picture.reset(::CreateCompatibleBitmap(screen.get(), side, side));
     }
-    if (picture) ::DeleteObject(picture);
-    if (dc) ::DeleteDC(dc);
-    return cursor;
+    if (!dc || !picture) return nullptr;
+    {
+        // The DC borrows the picture and the pen for the drawing; both stay with their owners.
+        lxw::SelectGuard bitmap(dc.get(), picture.get());
+        RECT all{0, 0, side, side};
+        ::FillRect(dc.get(), &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        lxw::unique_hpen pen(::CreatePen(PS_DOT, 1, RGB(200, 50, 50)));
+        lxw::SelectGuard penGuard(dc.get(), pen.get());
+        lxw::SelectGuard brushGuard(dc.get(), ::GetStockObject(NULL_BRUSH));
+        ::Ellipse(dc.get(), 0, 0, side, side);
+    }
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = side;
+    bi.bmiHeader.biHeight = -side;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<std::size_t>(side) * side);
+    if (::GetDIBits(dc.get(), picture.get(), 0, side, pixels.data(), &bi, DIB_RGB_COLORS) != side)
+        return nullptr;
+    // Black is transparent (mask white, colour black); every other pixel opaque.
+    const int maskStride = ((side + 15) / 16) * 2;
+    std::vector<BYTE> mask(static_cast<std::size_t>(maskStride) * side, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            DWORD& p = pixels[static_cast<std::size_t>(y) * side + x];
+            p &= 0x00FFFFFF;
+            if (p == 0)
+                mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+        }
+    lxw::unique_hbitmap maskBitmap(::CreateBitmap(side, side, 1, 1, mask.data()));
+    lxw::unique_hbitmap colourBitmap;
+    {
+        lxw::WindowDC screen(nullptr);
+        colourBitmap.reset(::CreateCompatibleBitmap(screen.get(), side, side));
+    }
+    if (!maskBitmap || !colourBitmap) return nullptr;
+    ::SetDIBits(nullptr, colourBitmap.get(), 0, side, pixels.data(), &bi, DIB_RGB_COLORS);
+    // The cursor copies both bitmaps; their owners free them on return.
+    ICONINFO ii{};
+    ii.fIcon = FALSE;
+    ii.xHotspot = static_cast<DWORD>(s);
+    ii.yHotspot = static_cast<DWORD>(s);
+    ii.hbmMask = maskBitmap.get();
+    ii.hbmColor = colourBitmap.get();
+    return reinterpret_cast<HCURSOR>(::CreateIconIndirect(&ii));
 }
 
 HCURSOR CToolCursors::Choose(const BoardContentsInterface::ToolInfo* tool, BOOL sized) {
@@ -107,11 +99,10 @@ HCURSOR CToolCursors::Choose(const BoardContentsInterface::ToolInfo* tool, BOOL 
             size = reinterpret_cast<const BoardContentsInterface::EraserToolInfo*>(tool)->eraserSize;
         const int s = ClampEraserCursorSize(size);
         if (!m_eraser || s != m_eraserSize) {
-            if (m_eraser) ::DestroyCursor(m_eraser);
-            m_eraser = BuildEraserCursor(s);
+            m_eraser.reset(BuildEraserCursor(s));
             m_eraserSize = m_eraser ? s : 0;
         }
-        if (m_eraser) return m_eraser;
+        if (m_eraser) return m_eraser.get();
         return ::LoadCursorW(nullptr, IDC_ARROW);
     }
     auto it = m_cursors.find(id);

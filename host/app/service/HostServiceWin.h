@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HostService.h"
+#include "lxw/handles.h"
 
 namespace ScriboraHost {
 
@@ -17,7 +18,6 @@ std::vector<MonitorEntry> EnumerateMonitors();
 class CToolCursors {
 public:
     CToolCursors() = default;
-    ~CToolCursors();
     CToolCursors(const CToolCursors&) = delete;
     CToolCursors& operator=(const CToolCursors&) = delete;
 
@@ -33,7 +33,7 @@ public:
 
 private:
     std::map<int, HCURSOR> m_cursors;
-    HCURSOR m_eraser = nullptr;
+    lxw::unique_hcursor m_eraser;
     int m_eraserSize = 0;
 };
 

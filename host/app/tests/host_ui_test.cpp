@@ -13,6 +13,7 @@
 #include "CnButton.h"
 #include "SplashWnd.h"
 #include "HostPaths.h"
+#include "lxw/handles.h"
 #include "HostVersion.h"
 #include "VornBoardDialog.h"
 #include "VornBoardProfile.h"
@@ -168,12 +169,14 @@ TEST_F(ButtonFixture, CheckStateThroughMessagesAndDataExchange) {
 }
 
 TEST_F(ButtonFixture, OneNormalBitmapServesEveryState) {
-    HDC screen = ::GetDC(nullptr);
-    HBITMAP bmp = ::CreateCompatibleBitmap(screen, 16, 16);
-    ::ReleaseDC(nullptr, screen);
+    lxw::unique_hbitmap bmp;
+    {
+        lxw::WindowDC screen(nullptr);
+        bmp.reset(::CreateCompatibleBitmap(screen.get(), 16, 16));
+    }
     EXPECT_FALSE(dlg.push.SetBitmaps(nullptr));
-    ASSERT_TRUE(dlg.push.SetBitmaps(bmp));
-    ::DeleteObject(bmp);
+    ASSERT_TRUE(dlg.push.SetBitmaps(bmp.get()));
+    bmp.reset();  // the button keeps its own copy
     EXPECT_EQ(::GetWindowLongPtrW(push, GWL_STYLE) & (BS_ICON | BS_BITMAP), BS_ICON);
     for (int check = 0; check < 3; ++check) {
         dlg.push.OnSetCheck(check);
@@ -344,13 +347,12 @@ TEST(HostSplash, ShapeFromTheMagentaKeyAndLinesInItsText) {
     ::GetWindowRect(s->GetSafeHwnd(), &wr);
     EXPECT_EQ(wr.right - wr.left, 297);
     EXPECT_EQ(wr.bottom - wr.top, 297);
-    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-    ASSERT_NE(::GetWindowRgn(s->GetSafeHwnd(), region), ERROR);
-    EXPECT_FALSE(::PtInRegion(region, 0, 0));  // the corner is magenta
-    EXPECT_FALSE(::PtInRegion(region, 296, 296));
-    EXPECT_TRUE(::PtInRegion(region, 148, 148));
-    EXPECT_TRUE(::PtInRegion(region, 148, 1));
-    ::DeleteObject(region);
+    lxw::unique_hrgn region(::CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(::GetWindowRgn(s->GetSafeHwnd(), region.get()), ERROR);
+    EXPECT_FALSE(::PtInRegion(region.get(), 0, 0));  // the corner is magenta
+    EXPECT_FALSE(::PtInRegion(region.get(), 296, 296));
+    EXPECT_TRUE(::PtInRegion(region.get(), 148, 148));
+    EXPECT_TRUE(::PtInRegion(region.get(), 148, 1));
 
     CSplashWnd::AddMessageToCurrent(L"  first\nsecond  ", FALSE);
     EXPECT_EQ(SplashText(), L"first\nsecond");

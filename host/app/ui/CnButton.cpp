@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "lxw/handles.h"
+
 using namespace ScriboraHost;
 using namespace ScriboraHost::ButtonBits;
 
@@ -140,27 +142,27 @@ BOOL CnButton::SetBitmaps(HBITMAP normal, HBITMAP checked, HBITMAP indeterminate
 
 BOOL CnButton::SetBitmapsFromResources(HINSTANCE module, const std::array<const wchar_t*, 6>& names,
                                        COLORREF mask) {
+    std::array<lxw::unique_hbitmap, 6> owned;
     std::array<HBITMAP, 6> bitmaps{};
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i]) {
-            bitmaps[i] =
-                static_cast<HBITMAP>(::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+            owned[i].reset(static_cast<HBITMAP>(
+                ::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+            bitmaps[i] = owned[i].get();
         }
     }
-    BOOL ok = BuildFromSix(bitmaps, mask);
-    for (HBITMAP b : bitmaps) {
-        if (b) ::DeleteObject(b);
-    }
-    return ok;
+    return BuildFromSix(bitmaps, mask);
 }
 
 BOOL CnButton::SetStateBitmapsFromResources(HINSTANCE module, const std::array<const wchar_t*, 15>& names) {
     if (!names[0]) return FALSE;
+    std::array<lxw::unique_hbitmap, 15> owned;
     std::array<HBITMAP, 15> bitmaps{};
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i]) {
-            bitmaps[i] =
-                static_cast<HBITMAP>(::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+            owned[i].reset(static_cast<HBITMAP>(
+                ::LoadImageW(module, names[i], IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+            bitmaps[i] = owned[i].get();
         }
     }
     BOOL ok = FALSE;
@@ -189,34 +191,28 @@ BOOL CnButton::SetStateBitmapsFromResources(HINSTANCE module, const std::array<c
             delete images;
         }
     }
-    for (HBITMAP b : bitmaps) {
-        if (b) ::DeleteObject(b);
-    }
     return ok;
 }
 
 BOOL CnButton::SetBitmapStrip(HINSTANCE module, const wchar_t* name, int imageWidth,
                               const std::array<int, 15>& numbers, COLORREF mask) {
     if (imageWidth <= 0) return FALSE;
-    HBITMAP strip = ::LoadBitmapW(module, name);
+    lxw::unique_hbitmap strip(::LoadBitmapW(module, name));
     if (!strip) return FALSE;
     BITMAP bm{};
-    ::GetObjectW(strip, sizeof(bm), &bm);
+    ::GetObjectW(strip.get(), sizeof(bm), &bm);
     UINT colour = ILC_COLOR4;
     if (bm.bmBitsPixel == 8 || bm.bmBitsPixel == 16 || bm.bmBitsPixel == 24 || bm.bmBitsPixel == 32) {
         colour = ColourFlagOfDepth(bm.bmBitsPixel);
     }
     HIMAGELIST list =
         ImageList_Create(imageWidth, bm.bmHeight, colour | (mask != 0xFFFFFFFF ? ILC_MASK : 0), 0, 0);
-    if (!list) {
-        ::DeleteObject(strip);
-        return FALSE;
-    }
+    if (!list) return FALSE;
     if (mask != 0xFFFFFFFF)
-        ImageList_AddMasked(list, strip, mask);
+        ImageList_AddMasked(list, strip.get(), mask);
     else
-        ImageList_Add(list, strip, nullptr);
-    ::DeleteObject(strip);
+        ImageList_Add(list, strip.get(), nullptr);
+    strip.reset();  // the list holds its own copy
     int count = ImageList_GetImageCount(list);
     std::array<int, 15> given{};
     for (size_t i = 0; i < numbers.size(); ++i)
@@ -246,13 +242,12 @@ void CnButton::SizeToContent(BOOL withText) {
             cy = m_images->height + 2;
             std::wstring text = GetWindowText();
             if (withText && !text.empty()) {
-                HDC dc = ::GetDC(m_hWnd);
-                HGDIOBJ old =
-                    ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
+                lxw::WindowDC dc(m_hWnd);
+                // The DC borrows the window's font for the measure; the window keeps owning it.
+                lxw::SelectGuard font(dc.get(),
+                                      reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)));
                 SIZE ext{};
-                ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &ext);
-                ::SelectObject(dc, old);
-                ::ReleaseDC(m_hWnd, dc);
+                ::GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &ext);
                 cx += ext.cx + 5;
                 if (ext.cy > cy) cy = ext.cy;
             }
@@ -285,24 +280,20 @@ void CnButton::DrawItem(DRAWITEMSTRUCT* dis) {
     const RECT& rc = dis->rcItem;
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
     HDC real = dis->hDC;
-    HDC mem = ::CreateCompatibleDC(real);
-    HBITMAP bmp = mem ? ::CreateCompatibleBitmap(real, w, h) : nullptr;
+    lxw::unique_hdc mem(::CreateCompatibleDC(real));
+    lxw::unique_hbitmap bmp(mem ? ::CreateCompatibleBitmap(real, w, h) : nullptr);
     if (!mem || !bmp) {
-        if (bmp) ::DeleteObject(bmp);
-        if (mem) ::DeleteDC(mem);
         DrawButton(dis);  // no memory for the off-screen copy: draw directly
         return;
     }
-    HGDIOBJ old = ::SelectObject(mem, bmp);
-    ::SetWindowOrgEx(mem, rc.left, rc.top, nullptr);
-    dis->hDC = mem;
+    // The off-screen DC borrows the bitmap while the button draws; the guard hands it back first.
+    lxw::SelectGuard selected(mem.get(), bmp.get());
+    ::SetWindowOrgEx(mem.get(), rc.left, rc.top, nullptr);
+    dis->hDC = mem.get();
     DrawButton(dis);
     dis->hDC = real;
-    ::SetWindowOrgEx(mem, 0, 0, nullptr);
-    ::BitBlt(real, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
-    ::SelectObject(mem, old);
-    ::DeleteObject(bmp);
-    ::DeleteDC(mem);
+    ::SetWindowOrgEx(mem.get(), 0, 0, nullptr);
+    ::BitBlt(real, rc.left, rc.top, w, h, mem.get(), 0, 0, SRCCOPY);
 }
 
 void CnButton::DrawButton(DRAWITEMSTRUCT* dis) {

@@ -4,6 +4,7 @@
 
 #include "LxBoard/LangManager.h"
 #include "LxBoard/LxBitmap.h"
+#include "lxw/handles.h"
 #include "resource.h"
 
 namespace {
@@ -47,29 +48,29 @@ void CSplashWnd::AddMessageToCurrent(const wchar_t* text, BOOL error) {
 }
 
 bool CSplashWnd::Create(HWND parent, HINSTANCE module) {
-    HBITMAP loaded =
-        static_cast<HBITMAP>(::LoadImageW(module, MAKEINTRESOURCEW(IDB_SPLASH), IMAGE_BITMAP, 0, 0, 0));
+    lxw::unique_hbitmap loaded(
+        static_cast<HBITMAP>(::LoadImageW(module, MAKEINTRESOURCEW(IDB_SPLASH), IMAGE_BITMAP, 0, 0, 0)));
     int w = 0, h = 0;
     if (loaded) {
         BITMAP bm{};
-        ::GetObjectW(loaded, sizeof(bm), &bm);
+        ::GetObjectW(loaded.get(), sizeof(bm), &bm);
         w = bm.bmWidth;
         h = bm.bmHeight;
         auto picture = std::make_unique<CLxBitmap>();
         if (picture->Create(w, h, 32)) {
-            HDC screen = ::GetDC(nullptr);
-            HDC src = ::CreateCompatibleDC(screen);
-            HGDIOBJ old = ::SelectObject(src, loaded);
+            lxw::unique_hdc src;
+            {
+                lxw::WindowDC screen(nullptr);
+                src.reset(::CreateCompatibleDC(screen.get()));
+            }
+            // The memory DC borrows the loaded picture for the copy; the owner above frees it.
+            lxw::SelectGuard selected(src.get(), loaded.get());
             if (HDC dst = picture->GetDC()) {
-                ::BitBlt(dst, 0, 0, w, h, src, 0, 0, SRCCOPY);
+                ::BitBlt(dst, 0, 0, w, h, src.get(), 0, 0, SRCCOPY);
                 ::GdiFlush();
             }
-            ::SelectObject(src, old);
-            ::DeleteDC(src);
-            ::ReleaseDC(nullptr, screen);
             m_picture = std::move(picture);
         }
-        ::DeleteObject(loaded);
     }
     if (!RegisterClass(kClassName, 0, nullptr, ::LoadCursorW(nullptr, IDC_ARROW))) return false;
     RECT rc{0, 0, w, h};
@@ -92,25 +93,24 @@ int CSplashWnd::OnCreate(CREATESTRUCTW* cs) {
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // The window's shape: the picture without its magenta key pixels.
-    HRGN region = nullptr;
+    lxw::unique_hrgn region;
     if (m_picture) {
         const int pw = m_picture->GetWidth(), ph = m_picture->GetHeight();
-        region = ::CreateRectRgn(0, 0, pw, ph);
+        region.reset(::CreateRectRgn(0, 0, pw, ph));
         if (region) {
-            HRGN pixel = ::CreateRectRgn(0, 0, 1, 1);
+            lxw::unique_hrgn pixel(::CreateRectRgn(0, 0, 1, 1));
             for (int y = 0; y < ph && pixel; ++y) {
                 const auto* row = reinterpret_cast<const DWORD*>(m_picture->GetRow(y));
                 for (int x = 0; x < pw; ++x) {
                     if (row[x] != kKeyColour) continue;
-                    ::SetRectRgn(pixel, x, y, x + 1, y + 1);
-                    ::CombineRgn(region, region, pixel, RGN_XOR);
+                    ::SetRectRgn(pixel.get(), x, y, x + 1, y + 1);
+                    ::CombineRgn(region.get(), region.get(), pixel.get(), RGN_XOR);
                 }
             }
-            if (pixel) ::DeleteObject(pixel);
         }
     }
     if (region) {
-        ::SetWindowRgn(m_hWnd, region, FALSE);  // the window owns the region now
+        ::SetWindowRgn(m_hWnd, region.release(), FALSE);  // the window owns the region now
         ::SetTimer(m_hWnd, kCloseTimer, kCloseDelayMs, nullptr);
     } else {
         ::SetTimer(m_hWnd, kCloseTimer, 10, nullptr);
@@ -145,9 +145,11 @@ void CSplashWnd::OnPaint(HDC hdc, const PAINTSTRUCT&) {
             ::BitBlt(hdc, 0, 0, m_picture->GetWidth(), m_picture->GetHeight(), src, 0, 0, SRCCOPY);
         }
     }
-    HFONT font = ::CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"Arial");
-    HGDIOBJ old = font ? ::SelectObject(hdc, font) : nullptr;
+    lxw::unique_hfont font(::CreateFontW(12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                                         L"Arial"));
+    // The paint DC borrows the font until the guard puts the previous one back.
+    lxw::SelectGuard selected(hdc, font.get());
     int oldMode = ::SetBkMode(hdc, TRANSPARENT);
     int top = 120;
     for (const std::wstring& e : m_lines.Entries()) {
@@ -157,8 +159,6 @@ void CSplashWnd::OnPaint(HDC hdc, const PAINTSTRUCT&) {
         top += 13;
     }
     ::SetBkMode(hdc, oldMode);
-    if (old) ::SelectObject(hdc, old);
-    if (font) ::DeleteObject(font);
 }
 
 void CSplashWnd::OnTimer(UINT_PTR) { DestroyWindow(); }
