@@ -318,10 +318,7 @@ LRESULT CCapturedScreen::OnStrokeUpdateMessage(bci::IStroke* stroke, bool final)
             TakeSnapshot();
             m_strokes->Finished(stroke);
             // Commands that waited for this stroke's picture run now, in their order.
-            for (auto& entry : m_deferredWait) std::erase(entry.second, stroke);
-            while (!m_deferredWait.empty() && m_deferredWait.front().second.empty()) {
-                const int command = m_deferredWait.front().first;
-                m_deferredWait.erase(m_deferredWait.begin());
+            for (const int command : m_deferred.StrokeFinished(stroke)) {
                 if (command == BoardContentsInterface::HOST_CMD_UNDO)
                     Undo();
                 else if (command == BoardContentsInterface::HOST_CMD_REDO)
@@ -388,8 +385,8 @@ void CCapturedScreen::EraseAll() {
 // Such a command ends those strokes at once and waits for their pictures.
 bool CCapturedScreen::EndPendingStrokesFirst(int command) {
     std::vector<bci::IStroke*> waitFor = m_strokes->Awaiting();
-    if (waitFor.empty() && m_deferredWait.empty()) return false;
-    m_deferredWait.emplace_back(command, std::move(waitFor));
+    if (!m_deferred.MustWait(waitFor)) return false;
+    m_deferred.Defer(command, std::move(waitFor));
     m_strokes->EndAwaitingNow();
     return true;
 }
@@ -576,7 +573,7 @@ void CCapturedScreen::OnDestroy() {
     // messages while waiting (bounded: an engine that never ends is aborted below).
     m_strokes->EndAwaitingNow();
     m_strokes.WaitPumping([this] { return !m_strokes->IsAwaitingAny(); }, 2000);
-    m_deferredWait.clear();
+    m_deferred.Clear();
     // An aborted stroke calls no listener again.
     m_strokes->Close();
 

@@ -136,8 +136,8 @@ private:
 
     CDirtyRect m_dirty;
     std::atomic<std::uint64_t> m_lastSent{0};
-    // Commands waiting for strokes' final pictures, with the strokes they wait for (window thread).
-    std::vector<std::pair<int, std::vector<BoardContentsInterface::IStroke*>>> m_deferredWait;
+    // Commands waiting for strokes' final pictures (window thread).
+    CPendingCommands m_deferred;
 
     // The lock picture stays selected into its DC until the guard puts the DC's own bitmap back,
     // before the DC and then the picture go (members end in reverse order).

@@ -3,6 +3,7 @@
 #include "CapturedScreen_p.h"
 #include "DefaultSysToolBar_p.h"
 #include "LayerCommand_p.h"
+#include "Shader_p.h"
 #include "ScriboraHost/IScriboraSkin.h"
 
 namespace ScreenLayer {
@@ -171,6 +172,26 @@ BOOL CScreenLayerWnd::HasShaderOnToolBarMonitor() {
     return FALSE;
 }
 
+BOOL CScreenLayerWnd::StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner) {
+    if (!m_hWnd || !m_toolBar) return FALSE;
+    const int monitor = GetToolBarMonitor();
+    for (std::size_t i = m_shades.size(); i-- > 0;) {
+        if (m_shades[i]->GetMonitor(nullptr) != monitor) continue;
+        m_shades[i]->SetOwner(owner);
+        ::PostMessageW(m_shades[i]->GetHwnd(), UM_SHADER_SET_COLOR, colour, alpha & 0xFF);
+        return TRUE;
+    }
+    auto* shade = new CShader(m_owner, monitor, colour, alpha);
+    if (!shade->Create(this, &m_shades)) {
+        delete shade;
+        return FALSE;
+    }
+    shade->SetOwner(owner);
+    m_shades.push_back(shade);
+    m_toolBar->Show(TRUE, TRUE);
+    return TRUE;
+}
+
 BOOL CScreenLayerWnd::StopShader() {
     if (!m_hWnd || !m_toolBar) return FALSE;
     const int monitor = GetToolBarMonitor();
@@ -181,6 +202,14 @@ BOOL CScreenLayerWnd::StopShader() {
         delete shade;
     }
     return TRUE;
+}
+
+CBoardChildLayer* CScreenLayerWnd::GetShaderOnToolBarMonitor() {
+    if (!m_hWnd || !m_toolBar) return nullptr;
+    const int monitor = GetToolBarMonitor();
+    for (std::size_t i = m_shades.size(); i-- > 0;)
+        if (m_shades[i]->GetMonitor(nullptr) == monitor) return m_shades[i];
+    return nullptr;
 }
 
 INT_PTR CScreenLayerWnd::GetShaderOwner() {

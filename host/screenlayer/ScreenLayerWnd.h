@@ -16,6 +16,7 @@
 #include "lxw/wnd.h"
 
 class IScriboraSkin;
+class IScriboraMenuItem;
 
 namespace ScreenLayer {
 
@@ -31,8 +32,13 @@ public:
     void NotifyLayers(int code, LPARAM data);
     BOOL Execute(int command, int argument, int* result);
 
+    // Recolours the shade on the tool bar's monitor, or opens one there; owner is the tool-bar
+    // item that asked (or null).
+    BOOL StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner);
     BOOL StopShader();
     INT_PTR GetShaderOwner();
+    // The last shade on the tool bar's monitor, or null.
+    BoardManagerInterface::CBoardChildLayer* GetShaderOnToolBarMonitor();
     BOOL HasShaderOnToolBarMonitor();
 
     BOOL StartDrawOnWindow(HICON icon, CLxBitmap* annotation, CLxBitmap* background, int value);

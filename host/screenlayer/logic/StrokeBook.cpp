@@ -266,4 +266,14 @@ bool CStrokeBook::WaitIdle(unsigned ms) {
                          [this] { return m_awaiting.empty() && m_notifying == 0; });
 }
 
+std::vector<int> CPendingCommands::StrokeFinished(IStroke* stroke) {
+    for (auto& entry : m_waiting) std::erase(entry.second, stroke);
+    std::vector<int> ready;
+    while (!m_waiting.empty() && m_waiting.front().second.empty()) {
+        ready.push_back(m_waiting.front().first);
+        m_waiting.erase(m_waiting.begin());
+    }
+    return ready;
+}
+
 }  // namespace ScreenLayer

@@ -134,4 +134,25 @@ private:
     bool m_closing = false;
 };
 
+// Undo, redo and erase-all that came while strokes were still to give their final pictures
+// (window thread only): each waits for the strokes pending when it came, and they run in their
+// order once those pictures are in, so the undo states keep the order of what was drawn.
+class CPendingCommands {
+public:
+    using IStroke = BoardContentsInterface::IStroke;
+    // Whether the command must wait (strokes are pending, or earlier commands still wait).
+    bool MustWait(const std::vector<IStroke*>& pending) const noexcept {
+        return !pending.empty() || !m_waiting.empty();
+    }
+    void Defer(int command, std::vector<IStroke*> pending) {
+        m_waiting.emplace_back(command, std::move(pending));
+    }
+    // A stroke's final picture is in: the commands now free to run, in their order.
+    std::vector<int> StrokeFinished(IStroke* stroke);
+    void Clear() noexcept { m_waiting.clear(); }
+
+private:
+    std::vector<std::pair<int, std::vector<IStroke*>>> m_waiting;
+};
+
 }  // namespace ScreenLayer

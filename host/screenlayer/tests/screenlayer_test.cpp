@@ -21,6 +21,7 @@
 #include <LxBoard/LxInputCapture.h>
 
 #include "CapturedScreen_p.h"
+#include "Shader_p.h"
 #include "History.h"
 #include "HostServiceWin.h"
 #include "ScreenLayerWnd.h"
@@ -777,4 +778,228 @@ TEST_F(Layers, CommandsAndStrokesFromElsewhereAreRefused) {
     EXPECT_EQ(answer, 1);
     EXPECT_TRUE(host.layers->Execute(bci::HOST_CMD_UNDO, 0, nullptr));
     ASSERT_TRUE(PumpUntil([&] { return s->SnapshotIndex() == 0; }));
+}
+
+// ---- the screen shade ------------------------------------------------------------------------
+
+namespace {
+
+CShader* OpenShade(TestHost& host) {
+    EXPECT_TRUE(host.layers->StartShader(RGB(0xC0, 0xC0, 0xC0), 144, nullptr));
+    auto* shade = static_cast<CShader*>(host.layers->GetShaderOnToolBarMonitor());
+    EXPECT_NE(shade, nullptr);
+    Pump(50);
+    return shade;
+}
+
+DWORD FramePixel(CShader* s, int screenX, int screenY) {
+    const RECT& m = s->MonitorRect();
+    DWORD v = 0;
+    std::memcpy(&v, s->FrameBitmap().GetRow(screenY - m.top) + (screenX - m.left) * 4, 4);
+    return v;
+}
+BYTE InkAlpha(CShader* s, int curtainX, int curtainY) {
+    return s->InkBitmap().GetRow(curtainY)[curtainX * 4 + 3];
+}
+int Query(TestHost& host, int command) {
+    int answer = 7;
+    host.layers->Execute(command, 0, &answer);
+    return answer;
+}
+void Stylus(CShader* s, int what, int id, int x, int y) {
+    ::SendMessageW(s->GetHwnd(), UM_TILE_STYLUS, MAKEWPARAM(id, what),
+                   MAKELPARAM(static_cast<short>(x), static_cast<short>(y)));
+}
+
+}  // namespace
+
+// Curtain mode: a press anywhere grabs the curtain, small moves stick to the anchors, a long drag
+// moves the edge, a far one leaves 65 pixels; a release on the button after a curtain press closes
+// the shade, a release elsewhere after pressing the button does not.
+TEST_F(Layers, ShadeSlidesAndClosesByItsButton) {
+    const bci::SelectToolInfo select(0);
+    ASSERT_TRUE(host.SetToolInfo(&select));
+    CShader* s = OpenShade(host);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->IsDrawingMode());
+    const RECT m = s->MonitorRect();
+    const DWORD middle = FramePixel(s, m.left + 600, m.top + 500);
+    EXPECT_EQ(middle >> 24, 144u) << "the curtain's alpha in the frame bitmap";
+    EXPECT_EQ((middle >> 16) & 0xFF, 0xC0u * 144 / 255) << "grey, premultiplied";
+    EXPECT_EQ(host.layers->GetShaderOwner(), 0);
+
+    host.Mouse(bmi::BIM_LBUTTONDOWN, m.left + 600, m.top + 500);
+    host.Mouse(bmi::BIM_MOVE, m.left + 630, m.top + 505);
+    ASSERT_TRUE(PumpUntil([&] { return s->Grabbed() == CShader::Part::Curtain; }));
+    Pump(50);
+    EXPECT_EQ(s->CurtainOffset().x, 0) << "a 30-pixel drag leaves the curtain in place";
+    host.Mouse(bmi::BIM_MOVE, m.left + 900, m.top + 505);
+    host.Mouse(bmi::BIM_LBUTTONUP, m.left + 900, m.top + 505);
+    ASSERT_TRUE(PumpUntil([&] { return s->Grabbed() == CShader::Part::None; }));
+    EXPECT_EQ(s->CurtainOffset().x, 300);
+    EXPECT_EQ(s->CurtainOffset().y, 0);
+    EXPECT_EQ(FramePixel(s, m.left + 200, m.top + 500), 0u) << "uncovered";
+
+    // A press beside the visible curtain grabs it as well; far left leaves 65 pixels.
+    host.Mouse(bmi::BIM_LBUTTONDOWN, m.left + 100, m.top + 500);
+    host.Mouse(bmi::BIM_MOVE, m.left + 10, m.top + 500);
+    host.Mouse(bmi::BIM_MOVE, m.left - 3000, m.top + 500);
+    host.Mouse(bmi::BIM_LBUTTONUP, m.left - 3000, m.top + 500);
+    ASSERT_TRUE(PumpUntil([&] { return s->CurtainOffset().x == 65 - (m.right - m.left); }));
+    Pump(50);
+
+    // The button of the 65-pixel strip: pressed, then released elsewhere: the shade stays.
+    const RECT b = s->CloseButtonRect();
+    ASSERT_EQ(b.right - b.left, 32);
+    const POINT button{m.left + (b.left + b.right) / 2, m.top + (b.top + b.bottom) / 2};
+    host.Mouse(bmi::BIM_LBUTTONDOWN, button.x, button.y);
+    ASSERT_TRUE(PumpUntil([&] { return s->Grabbed() == CShader::Part::CloseButton; }));
+    host.Mouse(bmi::BIM_LBUTTONUP, m.left + 30, m.top + 600);
+    Pump(150);
+    ASSERT_TRUE(host.layers->HasShaderOnToolBarMonitor());
+    EXPECT_EQ(s->CurtainOffset().x, 65 - (m.right - m.left)) << "the button does not drag";
+
+    // A curtain press released on the button closes (32780 reaches the layer host).
+    host.Mouse(bmi::BIM_LBUTTONDOWN, m.left + 30, m.top + 600);
+    host.Mouse(bmi::BIM_LBUTTONUP, button.x, button.y);
+    EXPECT_TRUE(PumpUntil([&] { return !host.layers->HasShaderOnToolBarMonitor(); }));
+}
+
+// Drawing mode: ink in curtain coordinates, ten undo states, erase all and undo, the redo cut by
+// a pen-down, the queries, and the middle button moving curtain and ink together.
+TEST_F(Layers, ShadeTakesInkWithUndo) {
+    const bci::SelectToolInfo select(0);
+    ASSERT_TRUE(host.SetToolInfo(&select));
+    CShader* s = OpenShade(host);
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    ASSERT_TRUE(PumpUntil([&] { return s->IsDrawingMode(); })) << "LAYER_NOTIFY_TOOL_INFO switches the mode";
+    const RECT m = s->MonitorRect();
+    ASSERT_EQ(s->SnapshotCount(), 1);
+
+    EXPECT_EQ(Query(host, bci::HOST_CMD_PAGE), 0);
+    EXPECT_EQ(Query(host, bci::HOST_CMD_PRINT), 0);
+    EXPECT_EQ(Query(host, bci::HOST_CMD_ERASE_ALL), 1);
+    EXPECT_EQ(Query(host, bci::HOST_CMD_UNDO), 0);
+
+    for (int i = 0; i < 12; ++i)
+        host.Drag(POINT{m.left + 100, m.top + 100 + 30 * i}, POINT{m.left + 500, m.top + 100 + 30 * i}, 4);
+    EXPECT_GT(InkAlpha(s, 300, 100), 0);
+    EXPECT_EQ(s->SnapshotCount(), 10);
+    int undos = 0;
+    while (Query(host, bci::HOST_CMD_UNDO) == 1 && undos < 20) {
+        const int index = s->SnapshotIndex();
+        host.layers->Execute(bci::HOST_CMD_UNDO, 0, nullptr);
+        PumpUntil([&] { return s->SnapshotIndex() < index; }, 2000);
+        ++undos;
+    }
+    EXPECT_EQ(s->SnapshotIndex(), 0);
+    EXPECT_EQ(undos, 9);
+    EXPECT_EQ(Query(host, bci::HOST_CMD_UNDO), 0) << "the tenth undo has nothing";
+    EXPECT_GT(InkAlpha(s, 300, 100 + 30 * 2), 0) << "the third stroke is the oldest kept";
+    EXPECT_EQ(InkAlpha(s, 300, 100 + 30 * 3), 0);
+
+    // Undo, then a pen-down: the redo state goes at once.
+    EXPECT_EQ(Query(host, bci::HOST_CMD_REDO), 1);
+    host.Mouse(bmi::BIM_LBUTTONDOWN, m.left + 700, m.top + 700);
+    ASSERT_TRUE(PumpUntil([&] { return s->SnapshotCount() == 1; }));
+    host.Mouse(bmi::BIM_MOVE, m.left + 800, m.top + 700);
+    host.Mouse(bmi::BIM_LBUTTONUP, m.left + 800, m.top + 700);
+    ASSERT_TRUE(PumpUntil([&] { return s->SnapshotCount() == 2; }));
+
+    // Erase all, then undo brings the ink back.
+    host.layers->Execute(bci::HOST_CMD_ERASE_ALL, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return InkAlpha(s, 750, 700) == 0; }));
+    host.layers->Execute(bci::HOST_CMD_UNDO, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return InkAlpha(s, 750, 700) > 0; }));
+
+    // The middle button drags curtain and ink together.
+    const DWORD before = FramePixel(s, m.left + 750, m.top + 700);
+    EXPECT_GT(before >> 24, 200u);
+    host.Mouse(bmi::BIM_MBUTTONDOWN, m.left + 600, m.top + 200);
+    host.Mouse(bmi::BIM_MOVE, m.left + 640, m.top + 200);
+    host.Mouse(bmi::BIM_MOVE, m.left + 700, m.top + 200);
+    host.Mouse(bmi::BIM_MBUTTONUP, m.left + 700, m.top + 200);
+    ASSERT_TRUE(PumpUntil([&] { return s->CurtainOffset().x == 100; }));
+    EXPECT_GT(InkAlpha(s, 750, 700), 0) << "the ink stays in curtain coordinates";
+    EXPECT_EQ(FramePixel(s, m.left + 850, m.top + 700), before) << "and shows moved with the curtain";
+    ASSERT_TRUE(host.layers->StopShader());
+}
+
+// The stylus of the tiles and the touch device: stylus points only in drawing mode (negative x
+// arrives negative), touch reports of one entry ignored, a titled window takes the touch, and a
+// shorter report ends the contact without reading past it.
+TEST_F(Layers, ShadeFollowsStylusAndTouch) {
+    const bci::SelectToolInfo select(0);
+    ASSERT_TRUE(host.SetToolInfo(&select));
+    CShader* s = OpenShade(host);
+    ASSERT_NE(s, nullptr);
+    const RECT m = s->MonitorRect();
+
+    Stylus(s, 0, 3, m.left - 5, m.top + 300);
+    Stylus(s, 1, 3, m.left + 300, m.top + 300);
+    Stylus(s, 2, 3, m.left + 300, m.top + 300);
+    Pump(100);
+    EXPECT_EQ(s->SnapshotCount(), 1) << "no stylus strokes in curtain mode";
+
+    // Drawing mode: the stylus draws, from a point left of the monitor.
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    ASSERT_TRUE(PumpUntil([&] { return s->IsDrawingMode(); }));
+    const int finals = host.finals;
+    Stylus(s, 0, 7, m.left - 5, m.top + 300);
+    Stylus(s, 1, 9, m.left + 400, m.top + 100);  // another contact is ignored
+    Stylus(s, 1, 7, m.left + 200, m.top + 300);
+    Stylus(s, 2, 7, m.left + 200, m.top + 300);
+    ASSERT_TRUE(PumpUntil([&] { return host.finals > finals && s->SnapshotCount() == 2; }));
+    EXPECT_GT(InkAlpha(s, 100, 300), 0) << "a negative x stays negative";
+    EXPECT_EQ(InkAlpha(s, 300, 100), 0);
+
+    ASSERT_TRUE(host.SetToolInfo(&select));
+    ASSERT_TRUE(PumpUntil([&] { return !s->IsDrawingMode(); }));
+
+    Kv70TouchPoint points[3] = {};
+    Kv70TouchPoints report{1, points};
+    points[0] = {m.left + 600, m.top + 500, 0, 0, 2};
+    s->OnTouchPoints("dev", 1, 0, &report);
+    EXPECT_EQ(s->Grabbed(), CShader::Part::None) << "entry 0 is never tracked";
+    report.count = 2;
+    points[1] = {m.left + 600, m.top + 500, 0, 0, 2};
+    s->OnTouchPoints("dev", 2, 0, &report);
+    EXPECT_EQ(s->Grabbed(), CShader::Part::Curtain);
+    points[1] = {m.left + 900, m.top + 500, 0, 0, 1};
+    s->OnTouchPoints("dev", 3, 0, &report);
+    EXPECT_EQ(s->CurtainOffset().x, 300);
+    report.count = 1;  // shorter than the tracked entry: the contact ends
+    s->OnTouchPoints("dev", 4, 0, &report);
+    EXPECT_EQ(s->Grabbed(), CShader::Part::None);
+
+    // A titled window above the curtain takes the touch.
+    PictureWindow titled;
+    ASSERT_TRUE(titled.Open(RECT{m.left + 1000, m.top + 800, m.left + 1100, m.top + 900}));
+    ::SetWindowPos(titled.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Pump(50);
+    report.count = 2;
+    points[1] = {m.left + 1050, m.top + 850, 0, 0, 2};
+    s->OnTouchPoints("dev", 5, 0, &report);
+    EXPECT_EQ(s->Grabbed(), CShader::Part::None);
+    titled.DestroyWindow();
+    points[1] = {m.left + 1050, m.top + 850, 0, 0, 4};
+    s->OnTouchPoints("dev", 6, 0, &report);
+
+    // Cursor choices: the pen's own cursor while drawing; over the curtain in curtain mode
+    // the host's cursor for type 1, over the button the one for type 0.
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    ASSERT_TRUE(PumpUntil([&] { return s->IsDrawingMode(); }));
+    ::SetCursorPos(m.left + 640, m.top + 500);
+    s->UpdateCursor();
+    EXPECT_EQ(::GetCursor(), host.cursors.Choose(&pen, FALSE));
+    ASSERT_TRUE(host.SetToolInfo(&select));
+    ASSERT_TRUE(PumpUntil([&] { return !s->IsDrawingMode(); }));
+    bci::ToolInfo curtain;
+    curtain.size = sizeof curtain;
+    curtain.type = 1;
+    s->UpdateCursor();
+    EXPECT_EQ(::GetCursor(), host.cursors.Choose(&curtain, FALSE));
 }
