@@ -95,8 +95,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            // single runs, or the median of repeated ones
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rates_.push_back({r.benchmark_name(), it->second.value});
+            if (it != r.counters.end()) rates_.push_back({r.run_name.str(), it->second.value});
         }
     }
     void Finalize() override {
