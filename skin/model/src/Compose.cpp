@@ -19,6 +19,11 @@ namespace {
 // floor(x / 255) for 0 <= x <= 65534.
 inline unsigned Div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
 
+// floor(c * alpha / 255) = c * (alpha * 257 + 1) >> 16 for every byte c and alpha below 255: the
+// factor's excess c * (255 - alpha) / (255 * 65536) stays below 1/255, the smallest distance of
+// c * alpha / 255 from the next integer above it. One high multiply per lane.
+constexpr unsigned ScaleFactor(BYTE alpha) { return alpha * 257u + 1u; }
+
 inline void ScaledPixel(BYTE* d, const BYTE* s, unsigned alpha) {
     const unsigned a = s[3];
     if (a == 0) {
@@ -33,25 +38,21 @@ inline void ScaledPixel(BYTE* d, const BYTE* s, unsigned alpha) {
 #if defined(LXSKIN_HAVE_AVX2)
 __attribute__((target("avx2"))) int ScaledCopyAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i one = _mm256_set1_epi16(1);
-    const __m256i k257 = _mm256_set1_epi16(257);
-    const __m256i factor = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(ScaleFactor(alpha)));
+    const __m256i spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3,
+                                            3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
-        const __m256i a = _mm256_srli_epi32(s, 24);
-        const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 8));
-        const __m256i a4 = _mm256_or_si256(a2, _mm256_slli_epi32(a2, 16));
+        const __m256i a4 = _mm256_shuffle_epi8(s, spread);  // each pixel's alpha in its four lanes
         const __m256i m = _mm256_min_epu8(s, a4);
-        const __m256i empty = _mm256_cmpeq_epi32(a, zero);
+        const __m256i empty = _mm256_cmpeq_epi32(a4, zero);
         __m256i out;
         if (alpha == 255) {
             out = m;
         } else {
-            __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(m, zero), factor);
-            __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(m, zero), factor);
-            lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, one), k257);
-            hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, one), k257);
+            const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(m, zero), factor);
+            const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(m, zero), factor);
             out = _mm256_packus_epi16(lo, hi);  // per 128-bit lane, as the unpacks were
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_andnot_si256(empty, out));
@@ -87,9 +88,7 @@ void ScaledCopyRow(BYTE* dst, const BYTE* src, int count, BYTE alpha) noexcept {
                              _mm_andnot_si128(empty, _mm_min_epu8(s, a4)));
         }
     } else {
-        const __m128i one = _mm_set1_epi16(1);
-        const __m128i k257 = _mm_set1_epi16(257);
-        const __m128i factor = _mm_set1_epi16(static_cast<short>(alpha));
+        const __m128i factor = _mm_set1_epi16(static_cast<short>(ScaleFactor(alpha)));
         for (; i + 4 <= count; i += 4) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
             const __m128i a = _mm_srli_epi32(s, 24);
@@ -97,11 +96,8 @@ void ScaledCopyRow(BYTE* dst, const BYTE* src, int count, BYTE alpha) noexcept {
             const __m128i a2 = _mm_or_si128(a, _mm_slli_epi32(a, 8));
             const __m128i a4 = _mm_or_si128(a2, _mm_slli_epi32(a2, 16));
             const __m128i m = _mm_min_epu8(s, a4);
-            // floor(x / 255) = (x + 1) * 257 >> 16 for the products x of two bytes.
-            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(m, zero), factor);
-            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(m, zero), factor);
-            lo = _mm_mulhi_epu16(_mm_add_epi16(lo, one), k257);
-            hi = _mm_mulhi_epu16(_mm_add_epi16(hi, one), k257);
+            const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(m, zero), factor);
+            const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(m, zero), factor);
             const __m128i scaled = _mm_packus_epi16(lo, hi);
             const __m128i empty = _mm_cmpeq_epi32(a, zero);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), _mm_andnot_si128(empty, scaled));

@@ -54,7 +54,7 @@ TEST(ComposeLayers, EqualsClearAndFillAlphaBitmap) {
 
 TEST(ComposeLayers, RowKernelEveryByteAndAlpha) {
     // Every source alpha and colour byte against the per-pixel definition, for a few alphas.
-    for (int alpha : {0, 1, 100, 130, 230, 254, 255}) {
+    for (int alpha = 0; alpha < 256; ++alpha) {
         for (int a = 0; a < 256; ++a) {
             BYTE src[256 * 4], dst[256 * 4];
             for (int c = 0; c < 256; ++c) {
