@@ -491,6 +491,7 @@ bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
     if (code != 0 && code != 1) return false;
     switch (id) {
         case ID_DRAW_ON_WINDOW: OnDrawOnWindow(); return true;
+        case ID_SHADER: OnShader(); return true;
         case ID_TO_TRAYICON:
             if (IsBoardShown())
                 HideBoard(FALSE);
@@ -560,6 +561,10 @@ bool CMainWnd::OnUpdateCmdUI(lxw::CLxCmdUI& ui) {
             ui.Enable(::IsWindowEnabled(m_hWnd) && !IsShaderOn());
             ui.SetCheck(IsDrawOnWindow() ? 1 : 0);
             return true;
+        case ID_SHADER:
+            ui.Enable(::IsWindowEnabled(m_hWnd) != FALSE);
+            ui.SetCheck(IsShaderOn() ? 1 : 0);
+            return true;
         case ID_TO_TRAYICON: ui.SetCheck(!IsBoardShown() || !::IsWindowEnabled(m_hWnd)); return true;
         case ID_TEST_1:
         case ID_TEST_2: {
@@ -588,11 +593,21 @@ bool CMainWnd::OnUpdateCmdUI(lxw::CLxCmdUI& ui) {
 
 void CMainWnd::UpdatePopupMenu(HMENU menu) {
     // Every item runs its update rule; an item that nothing handles is disabled.
-    static const UINT kHandled[] = {ID_DRAW_ON_WINDOW,    ID_TO_TRAYICON,   ID_SHOW_TRAYMENU,
-                                    ID_ACTIVE_LAST_MODAL, ID_DRAW_SELECT,   ID_DRAW_ERASER,
-                                    ID_DRAW_NORMAL_PEN_1, ID_DRAW_MARKER_1, ID_DRAW_WRITING_BRUSH_1,
-                                    ID_DRAW_POLYGON_1,    ID_TEST_1,        ID_TEST_2,
-                                    ID_APP_EXIT,          ID_APP_ABOUT};
+    static const UINT kHandled[] = {ID_DRAW_ON_WINDOW,
+                                    ID_SHADER,
+                                    ID_TO_TRAYICON,
+                                    ID_SHOW_TRAYMENU,
+                                    ID_ACTIVE_LAST_MODAL,
+                                    ID_DRAW_SELECT,
+                                    ID_DRAW_ERASER,
+                                    ID_DRAW_NORMAL_PEN_1,
+                                    ID_DRAW_MARKER_1,
+                                    ID_DRAW_WRITING_BRUSH_1,
+                                    ID_DRAW_POLYGON_1,
+                                    ID_TEST_1,
+                                    ID_TEST_2,
+                                    ID_APP_EXIT,
+                                    ID_APP_ABOUT};
     const int count = ::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
         const UINT id = ::GetMenuItemID(menu, i);

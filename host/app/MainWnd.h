@@ -64,6 +64,9 @@ public:
     BOOL StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, int value);
     void StopDrawOnWindow();
     void StopShader();
+    // Opens a shade on the tool bar's monitor, or recolours the open one (closes drawing first).
+    BOOL StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner);
+    void OnShader();
     int GetToolBarMonitor(RECT* monitorRect);
     void OnDrawOnWindow();
     HWND ScreenLayerWindow() const noexcept { return m_screenLayer.GetSafeHwnd(); }

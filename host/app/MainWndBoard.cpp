@@ -155,6 +155,22 @@ BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& a
     return TRUE;
 }
 
+BOOL CMainWnd::StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner) {
+    StopDrawOnWindow();
+    const bool wasOn = IsShaderOn() != FALSE;
+    if (!m_screenLayer.GetSafeHwnd() || !m_screenLayer.StartShader(colour, alpha, owner)) return FALSE;
+    if (!wasOn) m_hotKeys.Add(m_biAction, 0);
+    RequestUpdateData();
+    return TRUE;
+}
+
+void CMainWnd::OnShader() {
+    if (IsShaderOn())
+        StopShader();
+    else
+        StartShader(RGB(0xC0, 0xC0, 0xC0), 144, nullptr);
+}
+
 void CMainWnd::OnDrawOnWindow() {
     if (IsDrawOnWindow())
         StopDrawOnWindow();

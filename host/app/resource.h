@@ -28,6 +28,7 @@
 #define IDC_LAYER_HIDDEN 212
 #define IDC_LAYER_STYLUS 214
 #define IDB_LOCK_MARK 152
+#define IDB_SHADER_CLOSE 208
 
 // About box controls.
 #define IDC_ABOUT_VERSION 1000

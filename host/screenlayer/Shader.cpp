@@ -129,6 +129,11 @@ void CShader::DropQueuedMoves() {
         const int kind = static_cast<int>(msg.wParam & 0xFF) & ~static_cast<int>(bmi::BIM_PASSED);
         if (kind != 0 && kind != bmi::BIM_MOVE) break;
         ::PeekMessageW(&msg, m_layerHost, UM_CAPTURE_MOUSE, UM_CAPTURE_MOUSE, PM_REMOVE);
+        if (kind == bmi::BIM_MOVE && !(msg.wParam & bmi::BIM_PASSED)) {
+            m_hasDroppedMove = true;
+            m_droppedMove =
+                POINT{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+        }
     }
 }
 
@@ -219,6 +224,7 @@ int CShader::OnMouseEvent(int kind, POINT point) {
 }
 
 void CShader::OnCurtainPress(POINT point) {
+    m_hasDroppedMove = false;
     m_grabbed = Part::None;
     m_pressed = true;
     m_grabbed = HitTestShade(point);
@@ -241,7 +247,13 @@ void CShader::OnCurtainMove(POINT point) {
             point = POINT{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
         }
     }
+    m_hasDroppedMove = false;
     DragTo(point);
+    // Moves dropped while this one was shown: the newest of them is where the pointer is now.
+    for (int i = 0; i < 8 && m_hasDroppedMove && m_grabbed != Part::None; ++i) {
+        m_hasDroppedMove = false;
+        DragTo(m_droppedMove);
+    }
 }
 
 void CShader::DragTo(POINT point) {
@@ -255,6 +267,12 @@ void CShader::DragTo(POINT point) {
 }
 
 void CShader::OnCurtainRelease(POINT point) {
+    if (m_hasDroppedMove && m_grabbed == Part::Curtain) {
+        m_hasDroppedMove = false;
+        m_pressed = false;
+        DragTo(m_droppedMove);
+    }
+    m_hasDroppedMove = false;
     m_pressed = false;
     if (m_grabbed == Part::None) return;
     const Part part = HitTestShade(point);

@@ -139,6 +139,10 @@ private:
     RECT m_lastShade = BoardContentsInterface::EmptyUnionRect;
     Part m_grabbed = Part::None;
     ShadeDrag m_drag;
+    // The newest pointer move taken out of the layer host's queue while a press lasts: applied
+    // before the next move or the release, so the curtain ends where the pointer did.
+    bool m_hasDroppedMove = false;
+    POINT m_droppedMove{};
     RECT m_closeButton{};
     bool m_closePressed = false;
     bool m_drawing = false;

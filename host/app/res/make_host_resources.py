@@ -150,6 +150,31 @@ def lock_mark_pixel(x, y):
     return MAGENTA
 
 
+def close_button_pixel(x, y):
+    # Two 32 x 32 red crosses on a clear ground (premultiplied BGRA): the pressed button (left,
+    # bright) and the normal one (right, paler).
+    u, v = x % 32, y
+    pressed = x < 32
+    on_cross = 6 <= u <= 25 and 6 <= v <= 25 and (abs(u - v) <= 2 or abs(u + v - 31) <= 2)
+    ring = 13 * 13 <= (u - 15.5) ** 2 + (v - 15.5) ** 2 <= 15 * 15
+    if on_cross or ring:
+        a = 255 if pressed else 200
+        red = 235 if pressed else 200
+        return (0, 0, red * a // 255, a)
+    return (0, 0, 0, 0)
+
+
+def bmp32(width, height, pixel):
+    # A bottom-up 32-bit DIB; pixel gives (blue, green, red, alpha).
+    rows = bytearray()
+    for y in range(height - 1, -1, -1):
+        for x in range(width):
+            rows += bytes(pixel(x, y))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, len(rows), 2835, 2835, 0, 0)
+    offset = 14 + len(header)
+    return b"BM" + struct.pack("<IHHI", offset + len(rows), 0, 0, offset) + header + bytes(rows)
+
+
 def hotspot(shape):
     return (16, 16) if shape in ("cross", "circle") else (0, 0)
 
@@ -211,6 +236,7 @@ def main(argv):
         write(res / f"tool{number}.cur", icon_file([(32, layer_cursor_pixel(colour, shape))], hotspot(shape)))
     write(res / "splash.bmp", bmp24(297, 297, splash_pixel))
     write(res / "lockmark.bmp", bmp24(64, 55, lock_mark_pixel))
+    write(res / "closebutton.bmp", bmp32(64, 32, close_button_pixel))
     for name, data in newpage_pictures():
         write(newpage / name, data)
     return 0

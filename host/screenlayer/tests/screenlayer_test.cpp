@@ -847,6 +847,8 @@ TEST_F(Layers, ShadeSlidesAndClosesByItsButton) {
     host.Mouse(bmi::BIM_LBUTTONUP, m.left - 3000, m.top + 500);
     ASSERT_TRUE(PumpUntil([&] { return s->CurtainOffset().x == 65 - (m.right - m.left); }));
     Pump(50);
+    EXPECT_EQ(FramePixel(s, m.left + 600, m.top + 500), 0u) << "the uncovered part is clear";
+    EXPECT_EQ(FramePixel(s, m.left + 1250, m.top + 30), 0u) << "no old frame or button is left";
 
     // The button of the 65-pixel strip: pressed, then released elsewhere: the shade stays.
     const RECT b = s->CloseButtonRect();

@@ -1,0 +1,91 @@
+"""The screen shade with the real host and real X input: command 32779 pulls the curtain over a
+window showing a known picture; a 30-pixel drag leaves it in place, a 300-pixel drag moves its
+edge by 300, a far drag leaves 65 pixels; a click on its cross removes it. Then, with the pen
+(command 32784), a drag leaves ink on the curtain, a middle-button drag moves curtain and ink
+together, and Shift+F5 erases the ink."""
+
+import sys
+import time
+
+from scribora_e2e import Session
+
+MAIN = "Quorvik Interactive Board 1.0"
+WM_COMMAND = 0x0111
+ID_SHADER, ID_SELECT, ID_PEN = 32779, 32785, 32784
+RED = (255, 0, 0)
+
+
+def dark(p):
+    return max(p) < 90
+
+
+def main():
+    with Session() as s:
+        s.start("clicktarget.exe")
+        t = s.wait_window("ScriboraClickTarget")
+        cx, cy = t.center
+        s.wait_for(lambda: s.pixel(s.screenshot("shade-picture.png"), cx, cy) == RED, what="the known picture")
+        s.start("Scribora.exe")
+        main_window = s.wait_window(MAIN, timeout=30)
+        assert main_window, "the host did not start"
+        time.sleep(1.0)
+        base = s.screenshot("shade-before.png")
+        y = 500
+
+        def covered(shot, x):
+            return s.pixel(shot, x, y) != s.pixel(base, x, y)
+
+        # The select tool: the curtain mode (the profile may start with a pen).
+        s.post(main_window, WM_COMMAND, ID_SELECT, 0)
+        s.post(main_window, WM_COMMAND, ID_SHADER, 0)
+        shot = s.wait_for(lambda: (p := s.screenshot("shade-open.png")) and s.pixel(p, cx, cy) != RED and p,
+                          what="the curtain over the picture")
+        print(f"picture under the curtain: {s.pixel(shot, cx, cy)} (was {RED})")
+        assert covered(shot, 200) and covered(shot, 1000)
+
+        # 30 pixels: the anchors hold the curtain.
+        s.drag([(600, y), (615, y), (630, y)])
+        time.sleep(0.5)
+        assert covered(s.screenshot("shade-30.png"), 100), "a 30-pixel drag moved the curtain"
+        # 300 pixels: the left edge moves to 300.
+        s.drag([(600 + 25 * i, y) for i in range(13)])
+        shot = s.wait_for(lambda: (p := s.screenshot("shade-300.png")) and not covered(p, 280) and p,
+                          what="the edge at 300")
+        assert covered(shot, 320), "the curtain right of its new edge"
+        # Far left: 65 pixels stay.
+        s.drag([(1270 - 100 * i, y) for i in range(13)] + [(0, y)])
+        s.drag([(1270 - 100 * i, y) for i in range(13)] + [(0, y)])
+        # Where the curtain went, the tiles are clear in the frame bitmap (the layer tests check
+        # it); on Xvfb the area a tile cleared while moving left may keep its last picture, so
+        # the screen is checked where the curtain stays: its 65-pixel strip and its close button.
+        time.sleep(0.5)
+        shot = s.screenshot("shade-far.png")
+        assert covered(shot, 40), "65 pixels of the curtain stay"
+        # The cross of the 65-pixel strip closes the shade.
+        s.click(32, 32)
+        s.wait_for(lambda: not covered(s.screenshot("shade-closed.png"), 40), what="the shade closed")
+        assert s.pixel(s.screenshot("shade-closed.png"), cx, cy) == RED
+
+        # Pen: ink on the curtain, moved with it by the middle button, erased by Shift+F5.
+        s.post(main_window, WM_COMMAND, ID_SHADER, 0)
+        s.wait_for(lambda: covered(s.screenshot("shade-again.png"), 1000), what="the curtain again")
+        s.post(main_window, WM_COMMAND, ID_PEN, 0)
+        time.sleep(0.5)
+        iy = 700
+        s.drag([(x, iy) for x in range(400, 801, 20)])
+        shot = s.wait_for(lambda: (p := s.screenshot("shade-ink.png")) and dark(s.pixel(p, 600, iy)) and p,
+                          what="ink on the curtain")
+        assert not dark(s.pixel(shot, 600, iy + 40)), "ink off the path"
+        s.drag([(300 + 20 * i, 300) for i in range(11)], button=2)
+        shot = s.wait_for(lambda: (p := s.screenshot("shade-moved.png")) and dark(s.pixel(p, 790, iy)) and p,
+                          what="ink moved with the curtain")
+        assert not covered(shot, 150), "the curtain moved right by 200"
+        s.key("shift+F5")
+        s.wait_for(lambda: not dark(s.pixel(s.screenshot("shade-erased.png"), 790, iy)), what="erase all")
+        s.post(main_window, WM_COMMAND, ID_SHADER, 0)
+    print("1 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
