@@ -94,33 +94,6 @@ static inline void FillSolid(BYTE* row, int xl, int xr) {
     for (int i = 0; i < n; ++i) p[i] = 255;
 }
 
-// True when columns [xl, xr) of a row all hold 255 (xl < xr).
-static inline bool AllSolid(const BYTE* row, int xl, int xr) {
-    const BYTE* p = row + xl;
-    const int n = xr - xl;
-    if (n >= 16) {
-#if defined(__SSE2__)
-        const __m128i ones = _mm_set1_epi8(-1);
-        __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-        for (int i = 0; i + 16 < n; i += 16)
-            all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(all, ones)) == 0xFFFF;
-#endif
-    }
-    if (n >= 8) {
-        std::uint64_t a = 0, b = 0;
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-        if ((a & b) != ~std::uint64_t{0}) return false;
-        for (int i = 8; i < n - 8; ++i)
-            if (p[i] != 255) return false;
-        return true;
-    }
-    for (int i = 0; i < n; ++i)
-        if (p[i] != 255) return false;
-    return true;
-}
-
 // Rows are worked out a block at a time (their square roots, divisions and ceilings side by
 // side), then drawn one by one.
 constexpr int kRowBlock = 16;
@@ -154,17 +127,7 @@ template <void (*ring)(BYTE*, int, int, int, float, float, float, float, float, 
 static inline void DrawCapRows(BYTE* row, int stride, int y0, int n, const CapRows& c, const CapShape& s) {
     for (int i = 0; i < n; ++i, row -= stride) {
         const int y = y0 + i;
-        const bool ringRow = y >= s.r0 && y <= s.r1 && c.outerL[i] <= c.outerR[i];
-        const bool discRow = y >= s.d0 && y < s.d1 && c.discL[i] < c.discR[i];
-        // A row whose columns are all 255 already stays as it is (wide pens lay most of each
-        // cap over their own core).
-        int lo = ringRow ? c.outerL[i] : s.w, hi = ringRow ? c.outerR[i] + 1 : 0;
-        if (discRow) {
-            lo = c.discL[i] < lo ? c.discL[i] : lo;
-            hi = c.discR[i] > hi ? c.discR[i] : hi;
-        }
-        if (lo >= hi || AllSolid(row, lo, hi)) continue;
-        if (ringRow) {
+        if (y >= s.r0 && y <= s.r1 && c.outerL[i] <= c.outerR[i]) {
             if (c.crosses[i]) {
                 // The row crosses the inner disc: only the two side runs.
                 ring(row, c.outerL[i], c.innerL[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
@@ -173,7 +136,7 @@ static inline void DrawCapRows(BYTE* row, int stride, int y0, int n, const CapRo
                 ring(row, c.outerL[i], c.outerR[i], s.w, s.cx, c.A[i], s.rr, s.RR, s.r, s.k);
             }
         }
-        if (discRow) FillSolid(row, c.discL[i], c.discR[i]);
+        if (y >= s.d0 && y < s.d1 && c.discL[i] < c.discR[i]) FillSolid(row, c.discL[i], c.discR[i]);
     }
 }
 
