@@ -226,4 +226,81 @@ TEST(Kv7SharedDevice, ClientProcessesShareOneDevice) {
     EXPECT_EQ(a.Ask("exit"), "bye");
 }
 
+// Two programs of the flat interface share one simulated device through the broker, each with
+// the library loaded by name from the test-only folder.
+TEST(Kv70SharedDevice, TwoFlatClientsShareOneDevice) {
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"f";
+    Broker broker(tag);
+    ASSERT_TRUE(broker.Ready());
+    Child a(L"simflat\\kv70_flat_client.exe", tag), b(L"simflat\\kv70_flat_client.exe", tag);
+    ASSERT_TRUE(a.Started() && b.Started());
+    EXPECT_EQ(a.Ask("open"), "1");
+    EXPECT_EQ(b.Ask("open"), "1");
+    EXPECT_EQ(a.Ask("log"), "open;");
+    EXPECT_EQ(b.Ask("log"), "open;");
+
+    // Each asks for its own reports; the device's mode carries both letters (the active
+    // client's refresh settles it whatever order the two modes arrived in).
+    EXPECT_EQ(a.Ask("report T"), "ok");
+    EXPECT_EQ(b.Ask("report T"), "ok");
+    EXPECT_EQ(b.Ask("report G"), "ok");
+    EXPECT_TRUE(Eventually([&] { return broker.Ask("mode?").rfind("instant_mode=TG,", 0) == 0; }))
+        << broker.Ask("mode?");
+
+    // One stroke reaches both, scaled alike; the gesture only the client that asked for it.
+    broker.Ask("stroke");
+    broker.Ask("gst");
+    std::string logA, logB;
+    auto strokeSeen = [](const std::string& log) { return log.find("tpt 4@") != std::string::npos; };
+    EXPECT_TRUE(Eventually([&] {
+        logA += a.Ask("log");
+        logB += b.Ask("log");
+        return strokeSeen(logA) && strokeSeen(logB) && logB.find("gst") != std::string::npos;
+    })) << logA
+        << " / " << logB;
+    auto strokeOf = [](const std::string& log) {
+        std::string tpts;
+        std::istringstream in(log);
+        std::string entry;
+        while (std::getline(in, entry, ';'))
+            if (entry.rfind("tpt", 0) == 0) tpts += entry + ";";
+        return tpts;
+    };
+    EXPECT_EQ(strokeOf(logA), strokeOf(logB));
+    EXPECT_NE(strokeOf(logA).find("tpt 2@"), std::string::npos) << logA;  // down, then move and up
+    EXPECT_NE(strokeOf(logA).find("tpt 1@"), std::string::npos) << logA;
+    EXPECT_EQ(logA.find("gst"), std::string::npos);
+    EXPECT_NE(logB.find("gst 5 "), std::string::npos) << logB;
+
+    // Killing one leaves the other receiving.
+    b.Kill();
+    broker.Ask("stroke");
+    logA.clear();
+    EXPECT_TRUE(Eventually([&] {
+        logA += a.Ask("log");
+        return strokeSeen(logA);
+    })) << logA;
+
+    // Camera views: a whole side-view image of three rows and a data block of two chunks.
+    EXPECT_EQ(a.Ask("report V"), "ok");
+    EXPECT_TRUE(Eventually([&] { return broker.Ask("mode?").rfind("instant_mode=VT,", 0) == 0; }));
+    broker.Ask("prv");
+    broker.Ask("ird");
+    logA.clear();
+    EXPECT_TRUE(Eventually([&] {
+        logA += a.Ask("log");
+        return logA.find("prv PRV1 8x3 414141") != std::string::npos &&
+               logA.find("ird IRD1 0 100") != std::string::npos;
+    })) << logA;
+
+    // Unplugged: the program hears the close.
+    broker.Ask("unplug");
+    logA.clear();
+    EXPECT_TRUE(Eventually([&] {
+        logA += a.Ask("log");
+        return logA.find("close") != std::string::npos;
+    })) << logA;
+    EXPECT_EQ(a.Ask("exit"), "bye");
+}
+
 }  // namespace

@@ -100,6 +100,39 @@ std::string Answer(const std::string& line) {
         g_device.ClearLog();
         return "ok";
     }
+    if (line == "stroke") {
+        // Two records: record 1 goes down, moves and lifts; record 0 carries its state.
+        for (uint16_t step = 0; step < 3; ++step) {
+            const uint16_t state = step == 2 ? 0 : 2;
+            g_device.SendTouch(
+                0x1000, static_cast<uint16_t>(10 + step),
+                {{{0, 0, 0, 0, 0},
+                  {static_cast<uint16_t>(0x4000 + 0x100 * step), 0x4000, 0x100, 0x100, state}}});
+        }
+        return "ok";
+    }
+    if (line == "gst") {
+        g_device.SendGesture(1, 0x85, 0x4000, 0x2000, "zoom in");
+        return "ok";
+    }
+    if (line == "prv") {
+        for (int16_t row : {int16_t{1}, int16_t{0}, int16_t{-1}}) {
+            g_device.SendPreviewRow(0x2000, 3, row, Bytes(8, static_cast<uint8_t>(0x40 + row)));
+        }
+        return "ok";
+    }
+    if (line == "ird") {
+        g_device.SendImageChunk(0x2801, 100, 0, Bytes(60, 1));
+        g_device.SendImageChunk(0x2801, 100, 60, Bytes(40, 2));
+        return "ok";
+    }
+    if (line == "unplug") {
+        // Every client's pipe breaks, as a pulled cable ends every open handle's reads.
+        std::lock_guard<std::mutex> lock(g_clientsMutex);
+        for (HANDLE pipe : g_clients) DisconnectNamedPipe(pipe);
+        return "ok";
+    }
+    if (line == "plug") return "ok";  // new clients are accepted all along
     if (line == "ids?") {
         std::string ids;
         for (const auto& c : g_device.Commands()) ids += std::to_string(c.id) + " ";

@@ -21,17 +21,20 @@ std::wstring ControlPipeName(const std::wstring& tag);
 
 std::unique_ptr<kv7_hid_library::IKv7Transport> CreatePipeTransport(const std::wstring& tag);
 
-// The Windows system with the pipe in place of HID; the instant-mode timer is driven by hand.
+// The Windows system with the pipe in place of HID; the instant-mode timer is driven by hand
+// unless asked to run.
 class PipePlatform : public kv7_hid_library::CKv7WinPlatform {
 public:
-    explicit PipePlatform(std::wstring tag) : m_tag(std::move(tag)) {}
+    explicit PipePlatform(std::wstring tag, bool runTimer = false)
+        : m_tag(std::move(tag)), m_runTimer(runTimer) {}
     std::unique_ptr<kv7_hid_library::IKv7Transport> CreateTransport() override {
         return CreatePipeTransport(m_tag);
     }
-    bool RunTimerThread() override { return false; }
+    bool RunTimerThread() override { return m_runTimer; }
 
 private:
     std::wstring m_tag;
+    bool m_runTimer;
 };
 
 }  // namespace kv7sim

@@ -152,6 +152,29 @@ void SimDevice::SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, c
 
 void SimDevice::SendRaw(const Bytes& report) { Emit({report}); }
 
+void SimDevice::SendGesture(uint8_t groupId, uint8_t gesture, uint16_t x, uint16_t y,
+                            const std::string& message) {
+    Bytes body{groupId, gesture};
+    for (uint16_t v : {uint16_t{0xFFFF}, x, y, uint16_t{0x200}, uint16_t{0x100}}) Put16(body, v);
+    body.resize(body.size() + 4, 0);
+    const float zoom = 1.5f;
+    uint8_t raw[4];
+    std::memcpy(raw, &zoom, 4);
+    body.insert(body.end(), raw, raw + 4);
+    Put16(body, static_cast<uint16_t>(message.size()));
+    body.insert(body.end(), message.begin(), message.end());
+    Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(uint16_t{PART_MAIN} | uint16_t{PKT_GST}), 8, body), false));
+}
+
+void SimDevice::SendPreviewRow(uint16_t partBits, int16_t rows, int16_t row, const Bytes& gray) {
+    Bytes h;
+    Put16(h, static_cast<uint16_t>(gray.size()));
+    Put16(h, static_cast<uint16_t>(rows));
+    Put16(h, static_cast<uint16_t>(row));
+    Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(partBits | PKT_PRV), 9, h), true));
+    Emit(DeviceFrames(gray, true));
+}
+
 std::vector<SimDevice::Command> SimDevice::Commands() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_commands;

@@ -40,6 +40,9 @@ public:
     void SendTextMessage(const std::string& sender, const std::string& text);
     void SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk);
     void SendRaw(const Bytes& report);
+    void SendGesture(uint8_t groupId, uint8_t gesture, uint16_t x, uint16_t y, const std::string& message);
+    // One row of a camera's side-view image (row indexes count from the middle).
+    void SendPreviewRow(uint16_t partBits, int16_t rows, int16_t row, const Bytes& gray);
 
     struct Command {
         uint8_t id;
