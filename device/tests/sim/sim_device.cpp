@@ -163,7 +163,8 @@ void SimDevice::SendGesture(uint8_t groupId, uint8_t gesture, uint16_t x, uint16
     body.insert(body.end(), raw, raw + 4);
     Put16(body, static_cast<uint16_t>(message.size()));
     body.insert(body.end(), message.begin(), message.end());
-    Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(uint16_t{PART_MAIN} | uint16_t{PKT_GST}), 8, body), false));
+    Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(uint16_t{PART_MAIN} | uint16_t{PKT_GST}), 8, body),
+                      false));
 }
 
 void SimDevice::SendPreviewRow(uint16_t partBits, int16_t rows, int16_t row, const Bytes& gray) {
