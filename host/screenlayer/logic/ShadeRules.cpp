@@ -102,8 +102,25 @@ RECT RenderShadeBitmap(CLxBitmap& shade, SIZE monitor, POINT offset, const Shade
     closeButton = RECT{0, 0, 0, 0};
     const RECT r = ShadeVisibleCurtain(monitor, offset);
     if (r.right <= r.left) return r;
-    shade.CleanAll();
-    shade.FillSolidRect(r, look.colour, look.alpha == 0 ? 8 : look.alpha);
+    const int w = std::min<LONG>(shade.GetWidth(), monitor.cx),
+              h = std::min<LONG>(shade.GetHeight(), monitor.cy);
+    if (w <= 0 || h <= 0 || shade.GetBitCount() != 32) return r;
+    // Clear outside the curtain, fill its first row and copy that row down: one pass over the
+    // bitmap, the same pixels as a fill of the whole curtain.
+    shade.FillSolidRect(RECT{r.left, r.top, r.right, r.top + 1}, look.colour,
+                        look.alpha == 0 ? 8 : look.alpha);
+    const BYTE* fillRow = shade.GetRow(r.top) + r.left * 4;
+    const std::size_t fillBytes = static_cast<std::size_t>(r.right - r.left) * 4;
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = shade.GetRow(y);
+        if (y < r.top || y >= r.bottom) {
+            std::memset(row, 0, static_cast<std::size_t>(w) * 4);
+            continue;
+        }
+        if (r.left > 0) std::memset(row, 0, static_cast<std::size_t>(r.left) * 4);
+        if (y != r.top) std::memcpy(row + r.left * 4, fillRow, fillBytes);
+        if (r.right < w) std::memset(row + r.right * 4, 0, static_cast<std::size_t>(w - r.right) * 4);
+    }
     const int border = look.drawing ? 1 : kShadeBorder;
     for (const ShadeFrameRect& f : ShadeFrame(r, border, look.colour))
         shade.DrawSolidRect(f.rect, f.colour, look.fade, TRUE);
@@ -118,17 +135,54 @@ RECT RenderShadeBitmap(CLxBitmap& shade, SIZE monitor, POINT offset, const Shade
 
 namespace {
 
-inline unsigned Div255(unsigned x) noexcept { return x / 255; }
+// floor(x / 255) for 0 <= x <= 255 * 255, exactly (checked over the whole range).
+inline std::uint32_t Div255(std::uint32_t x) noexcept { return (x * 0x8081u) >> 23; }
 
-// The ink (premultiplied, in the frame) over the curtain pixel s; exact integer division.
-inline void InkOverShade(BYTE* d, const BYTE* s) noexcept {
-    const unsigned da = d[3];
-    const unsigned m = 255 - da;
-    for (int c = 0; c < 3; ++c) {
-        const unsigned dc = std::min<unsigned>(d[c], da);
-        d[c] = static_cast<BYTE>(Div255(s[c] * m) + dc);
+// The ink (premultiplied, in the frame) over the curtain pixels, exact integer arithmetic. The
+// formula also gives the curtain pixel where there is no ink and keeps the ink where the curtain
+// is clear (a clear pixel is all zero), so it runs without branches over whole rows.
+void InkOverShadeRow(BYTE* __restrict d, const BYTE* __restrict s, LONG n) noexcept {
+    for (LONG x = 0; x < n; ++x) {
+        std::uint32_t dv, sv;
+        std::memcpy(&dv, d + x * 4, 4);
+        std::memcpy(&sv, s + x * 4, 4);
+        const std::uint32_t da = dv >> 24;
+        const std::uint32_t m = 255 - da;
+        const std::uint32_t b = std::min<std::uint32_t>(dv & 0xFF, da);
+        const std::uint32_t g = std::min<std::uint32_t>((dv >> 8) & 0xFF, da);
+        const std::uint32_t r = std::min<std::uint32_t>((dv >> 16) & 0xFF, da);
+        const std::uint32_t out =
+            (Div255((sv & 0xFF) * m) + b) | ((Div255(((sv >> 8) & 0xFF) * m) + g) << 8) |
+            ((Div255(((sv >> 16) & 0xFF) * m) + r) << 16) | ((255 - Div255((255 - (sv >> 24)) * m)) << 24);
+        std::memcpy(d + x * 4, &out, 4);
     }
-    d[3] = static_cast<BYTE>(255 - Div255((255 - s[3]) * m));
+}
+
+// The first and one past the last pixel of a row span that hold ink (first == n: none).
+void InkedSpan(const BYTE* ink, LONG n, LONG& first, LONG& last) noexcept {
+    auto zeroAt = [ink](LONG i) {
+        std::uint32_t v;
+        std::memcpy(&v, ink + i * 4, 4);
+        return v == 0;
+    };
+    first = 0;
+    // Eight pixels at a time while they are all clear.
+    while (first + 8 <= n) {
+        std::uint64_t v[4];
+        std::memcpy(v, ink + first * 4, sizeof v);
+        if ((v[0] | v[1] | v[2] | v[3]) != 0) break;
+        first += 8;
+    }
+    while (first < n && zeroAt(first)) ++first;
+    last = n;
+    if (first == n) return;
+    while (last - 8 > first) {
+        std::uint64_t v[4];
+        std::memcpy(v, ink + (last - 8) * 4, sizeof v);
+        if ((v[0] | v[1] | v[2] | v[3]) != 0) break;
+        last -= 8;
+    }
+    while (last > first && zeroAt(last - 1)) --last;
 }
 
 }  // namespace
@@ -149,21 +203,29 @@ void ComposeShadeFrame(CLxBitmap& frame, const CLxBitmap& shade, const CLxBitmap
     const RECT area{std::max(rc.left, curtain.left), std::max(rc.top, curtain.top),
                     std::min(rc.right, curtain.right), std::min(rc.bottom, curtain.bottom)};
     const bool hasInk = inkView.IsCreated() && ink.right > ink.left && ink.bottom > ink.top;
+    // Part of a row from the ink view where it covers it, clear elsewhere.
+    auto inkOrClear = [&](BYTE* row, LONG y, bool inkRow, LONG from, LONG to) {
+        if (from >= to) return;
+        if (!inkRow || ink.right <= from || ink.left >= to) {
+            std::memset(row + from * 4, 0, static_cast<std::size_t>(to - from) * 4);
+            return;
+        }
+        const LONG a = std::max(from, ink.left), b = std::min(to, ink.right);
+        if (a > from) std::memset(row + from * 4, 0, static_cast<std::size_t>(a - from) * 4);
+        std::memcpy(row + a * 4, inkView.GetRow(static_cast<int>(y - offset.y)) + (a - offset.x) * 4,
+                    static_cast<std::size_t>(b - a) * 4);
+        if (to > b) std::memset(row + b * 4, 0, static_cast<std::size_t>(to - b) * 4);
+    };
+    const bool areaCols = area.right > area.left;
     for (LONG y = rc.top; y < rc.bottom; ++y) {
         BYTE* row = frame.GetRow(static_cast<int>(y));
         const bool inkRow = hasInk && y >= ink.top && y < ink.bottom;
-        if (inkRow) {
-            if (ink.left > rc.left)
-                std::memset(row + rc.left * 4, 0, static_cast<std::size_t>(ink.left - rc.left) * 4);
-            std::memcpy(row + ink.left * 4,
-                        inkView.GetRow(static_cast<int>(y - offset.y)) + (ink.left - offset.x) * 4,
-                        static_cast<std::size_t>(ink.right - ink.left) * 4);
-            if (rc.right > ink.right)
-                std::memset(row + ink.right * 4, 0, static_cast<std::size_t>(rc.right - ink.right) * 4);
-        } else {
-            std::memset(row + rc.left * 4, 0, static_cast<std::size_t>(rc.right - rc.left) * 4);
+        if (!areaCols || y < area.top || y >= area.bottom) {
+            inkOrClear(row, y, inkRow, rc.left, rc.right);
+            continue;
         }
-        if (y < area.top || y >= area.bottom || area.right <= area.left) continue;
+        inkOrClear(row, y, inkRow, rc.left, area.left);
+        inkOrClear(row, y, inkRow, area.right, rc.right);
         const BYTE* s = shade.GetRow(static_cast<int>(y)) + area.left * 4;
         BYTE* d = row + area.left * 4;
         const LONG n = area.right - area.left;
@@ -172,16 +234,19 @@ void ComposeShadeFrame(CLxBitmap& frame, const CLxBitmap& shade, const CLxBitmap
             std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
             continue;
         }
-        for (LONG x = 0; x < n; ++x, d += 4, s += 4) {
-            if (s[3] == 0) continue;
-            std::uint32_t dv;
-            std::memcpy(&dv, d, 4);
-            if (dv == 0) {
-                std::memcpy(d, s, 4);
-                continue;
-            }
-            InkOverShade(d, s);
+        // The ink covers the whole visible curtain; only its inked span is blended, the rest of
+        // the row is the curtain alone.
+        const BYTE* inkRowBits = inkView.GetRow(static_cast<int>(y - offset.y)) + (area.left - offset.x) * 4;
+        LONG first, last;
+        InkedSpan(inkRowBits, n, first, last);
+        if (first == n) {
+            std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+            continue;
         }
+        if (first > 0) std::memcpy(d, s, static_cast<std::size_t>(first) * 4);
+        std::memcpy(d + first * 4, inkRowBits + first * 4, static_cast<std::size_t>(last - first) * 4);
+        InkOverShadeRow(d + first * 4, s + first * 4, last - first);
+        if (last < n) std::memcpy(d + last * 4, s + last * 4, static_cast<std::size_t>(n - last) * 4);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LayerRules.h"
+#include "ShadeRules.h"
 
 using namespace ScreenLayer;
 namespace bci = BoardContentsInterface;
@@ -90,8 +91,122 @@ void BM_MemcpyFrame(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
+// The shade: one drag step of the curtain (render the curtain, compose the ink over it into
+// the frame over the old and the new curtain, copy that to the tiles' source).
+void BM_ShadeDragStep(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    CLxBitmap shade, frame, ink, tiles, button;
+    shade.Create(w, h, 32);
+    frame.Create(w, h, 32);
+    ink.Create(w, h, 32);
+    tiles.Create(w, h, 32);
+    button.Create(64, 32, 32);
+    for (int y = 0; y < h; y += 4) {
+        auto* row = reinterpret_cast<DWORD*>(ink.GetRow(y));
+        for (int x = 0; x < w; x += 3) row[x] = 0x80800000u;
+    }
+    ShadeLook look;
+    RECT closeButton;
+    int step = 0;
+    for (auto _ : state) {
+        const POINT from{(step % 50) * 6, 0}, to{(step % 50) * 6 + 6, 0};
+        ++step;
+        RenderShadeBitmap(shade, SIZE{w, h}, to, look, button, closeButton);
+        const RECT dirty{std::min(from.x, to.x), 0, w, h};
+        ComposeShadeFrame(frame, shade, ink, dirty, to);
+        CopyRect(tiles, frame, dirty);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
+}
+
+// The drag step's parts: rendering the curtain, and composing the frame over the whole monitor.
+void BM_ShadeRender(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    CLxBitmap shade, button;
+    shade.Create(w, h, 32);
+    button.Create(64, 32, 32);
+    ShadeLook look;
+    RECT closeButton;
+    int step = 0;
+    for (auto _ : state) {
+        RenderShadeBitmap(shade, SIZE{w, h}, POINT{(step++ % 50) * 6, 0}, look, button, closeButton);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ShadeCompose(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    CLxBitmap shade, frame, ink, button;
+    shade.Create(w, h, 32);
+    frame.Create(w, h, 32);
+    ink.Create(w, h, 32);
+    button.Create(64, 32, 32);
+    for (int y = 0; y < h; y += 4) {
+        auto* row = reinterpret_cast<DWORD*>(ink.GetRow(y));
+        for (int x = 0; x < w; x += 3) row[x] = 0x80800000u;
+    }
+    ShadeLook look;
+    RECT closeButton;
+    RenderShadeBitmap(shade, SIZE{w, h}, POINT{0, 0}, look, button, closeButton);
+    for (auto _ : state) {
+        ComposeShadeFrame(frame, shade, ink, RECT{0, 0, w, h}, POINT{0, 0});
+        benchmark::ClobberMemory();
+    }
+}
+
+// The shade: one stroke update (the live stroke into the ink view, the frame recomposed over the
+// stroke's dirty rectangle).
+void BM_ShadeStrokeUpdate(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    CLxBitmap shade, frame, ink, inkView, button;
+    shade.Create(w, h, 32);
+    frame.Create(w, h, 32);
+    ink.Create(w, h, 32);
+    inkView.Create(w, h, 32);
+    button.Create(64, 32, 32);
+    ShadeLook look;
+    look.drawing = true;
+    RECT closeButton;
+    RenderShadeBitmap(shade, SIZE{w, h}, POINT{0, 0}, look, button, closeButton);
+    bci::NormalPenToolInfo pen(0, 1);
+    bci::LineInfo line(8, 0xFF000000, 0);
+    bci::SurfaceInfo surface(0);
+    bci::EnvironmentInfo env(-1, 0);
+    std::unique_ptr<bci::IDrawable> d(
+        bci::CreateDrawable(SIZE{w, h}, nullptr, nullptr, &env, &pen, &line, &surface));
+    if (!d) {
+        state.SkipWithError("no pen engine");
+        return;
+    }
+    bci::CBmpMerger merger;
+    int x = 100, y = h / 2, step = 0;
+    d->AddPoint(bci::MousePt(static_cast<short>(x), static_cast<short>(y), bci::MOUSEPT_FIRST, 0));
+    for (auto _ : state) {
+        const int nx = 100 + (step * 6) % (w - 200), ny = h / 2 + (step % 40) - 20;
+        ++step;
+        d->AddPoint(bci::MousePt(static_cast<short>(nx), static_cast<short>(ny), 0, 8));
+        RECT dirty{std::min(x, nx) - 12, std::min(y, ny) - 12, std::max(x, nx) + 12, std::max(y, ny) + 12};
+        inkView.FillSolidRect(dirty, 0, 0);
+        merger.InitDst(&inkView);
+        d->Draw(static_cast<unsigned>(-2), &dirty, &ink, &bci::CBmpMerger::AlphaDst, &merger, 0);
+        ComposeShadeFrame(frame, shade, inkView, dirty, POINT{0, 0});
+        x = nx;
+        y = ny;
+        if (step % 200 == 0) {
+            d.reset(bci::CreateDrawable(SIZE{w, h}, nullptr, nullptr, &env, &pen, &line, &surface));
+            d->AddPoint(bci::MousePt(static_cast<short>(x), static_cast<short>(y), bci::MOUSEPT_FIRST, 0));
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ShadeDragStep)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadeRender)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadeCompose)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadeStrokeUpdate)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokeUpdate)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullRecompose)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);

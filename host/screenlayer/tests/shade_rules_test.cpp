@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ShadeRules.h"
@@ -154,4 +155,55 @@ TEST(ShadeRender, CurtainFrameButtonAndInkComposition) {
     EXPECT_EQ(f >> 24, 255 - (255 - (s >> 24)) * m / 255);
     EXPECT_EQ(Pixel(frame, 250, 150), Pixel(shade, 250, 150)) << "no ink: the curtain alone";
     EXPECT_EQ(Pixel(frame, 50, 150), 0u) << "beside the curtain: clear";
+}
+
+// The composition against the rule written out plainly, over random premultiplied ink with the
+// curtain moved (fixed seed; a failure names the pixel).
+TEST(ShadeRender, CompositionMatchesThePlainRule) {
+    constexpr int W = 173, H = 61;
+    CLxBitmap shade, frame, ink, button;
+    ASSERT_TRUE(shade.Create(W, H, 32));
+    ASSERT_TRUE(frame.Create(W, H, 32));
+    ASSERT_TRUE(ink.Create(W, H, 32));
+    button.Create(64, 32, 32);
+    unsigned seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (next() % 3 == 0) continue;  // a third of the pixels without ink
+            const unsigned a = next() & 0xFF;
+            const unsigned b = next() % (a + 1), g = next() % (a + 1), r = next() % (a + 1);
+            Put(ink, x, y, (a << 24) | (r << 16) | (g << 8) | b);
+        }
+    for (const POINT offset : {POINT{0, 0}, POINT{37, -11}, POINT{-90, 20}}) {
+        ShadeLook look;
+        look.colour = RGB(200, 90, 30);
+        look.alpha = 150;
+        look.fade = 160;
+        RECT closeButton;
+        RenderShadeBitmap(shade, SIZE{W, H}, offset, look, button, closeButton);
+        const RECT rc{5, 3, W - 7, H - 2};
+        ComposeShadeFrame(frame, shade, ink, rc, offset);
+        const RECT curtain = ShadeVisibleCurtain(SIZE{W, H}, offset);
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) {
+                const int ix = x - offset.x, iy = y - offset.y;
+                DWORD d = (ix >= 0 && ix < W && iy >= 0 && iy < H) ? Pixel(ink, ix, iy) : 0;
+                const DWORD s = Pixel(shade, x, y);
+                const bool inArea =
+                    x >= curtain.left && x < curtain.right && y >= curtain.top && y < curtain.bottom;
+                if (inArea && (s >> 24) != 0) {
+                    const unsigned da = d >> 24, m = 255 - da;
+                    DWORD out = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        const unsigned dc = std::min<unsigned>((d >> (8 * c)) & 0xFF, da);
+                        out |= static_cast<DWORD>(((s >> (8 * c)) & 0xFF) * m / 255 + dc) << (8 * c);
+                    }
+                    out |= static_cast<DWORD>(255 - (255 - (s >> 24)) * m / 255) << 24;
+                    d = out;
+                }
+                ASSERT_EQ(Pixel(frame, x, y), d)
+                    << "pixel " << x << "," << y << " offset " << offset.x << "," << offset.y;
+            }
+    }
 }
