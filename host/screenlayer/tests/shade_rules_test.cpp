@@ -106,9 +106,15 @@ TEST(ShadeFade, FullForThreeSecondsThenFourSteps) {
             ++renders;
             shown.push_back(level);
         }
-        if (tick <= 14) EXPECT_EQ(renders, 0) << tick;  // 254 ... 241: full strength until 3 s
-        if (tick == 15) EXPECT_EQ(shown.back(), 240);
-        if (tick == 18) EXPECT_EQ(level, 0);
+        if (tick <= 14) {
+            EXPECT_EQ(renders, 0) << tick;  // 254 ... 241: full strength until 3 s
+        }
+        if (tick == 15) {
+            EXPECT_EQ(shown.back(), 240);
+        }
+        if (tick == 18) {
+            EXPECT_EQ(level, 0);
+        }
     }
     EXPECT_FALSE(running);
     EXPECT_EQ(shown, (std::vector<int>{240, 160, 80, 0}));
