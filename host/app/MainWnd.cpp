@@ -263,12 +263,7 @@ void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplas
     if (!m_skinPath.empty()) m_skinHost.Load(m_skinPath, &m_boardService, &DebugLog);
 
     if (showSplash && !tray) ShowSplash();
-    if (opened) {
-        // The tool-bar item classes that turn the profile's "SystemTool" section into the tree are
-        // not part of this build: the host runs with an empty tool-bar tree.
-        DebugLog(L"tool-bar tree not built: the tool-bar item classes are not part of this build (profile " +
-                 path + L")");
-    }
+    if (opened) m_profile.LoadSystemTool();
     RunProfileItems(TRUE);
     HideBoard(TRUE);
     ShowBoard(FALSE);
@@ -459,12 +454,28 @@ void CMainWnd::OnUpdateData() {
 }
 
 BOOL CMainWnd::IsContentsOpen(IBoardContents* contents) {
-    return std::find(m_contents.begin(), m_contents.end(), contents) != m_contents.end();
+    return std::any_of(m_contents.begin(), m_contents.end(),
+                       [contents](const ContentsEntry& e) { return e.contents == contents; });
+}
+
+BOOL CMainWnd::IsContentsOpen(IBoardContents* contents, unsigned serial) {
+    return std::any_of(m_contents.begin(), m_contents.end(),
+                       [&](const ContentsEntry& e) { return e.contents == contents && e.serial == serial; });
+}
+
+unsigned CMainWnd::AddContents(IBoardContents* contents) {
+    if (++m_lastContentsSerial == 0) ++m_lastContentsSerial;
+    m_contents.push_back(ContentsEntry{contents, m_lastContentsSerial});
+    return m_lastContentsSerial;
+}
+
+SystoolLayer::CSystoolLayerWnd* CMainWnd::GetSystoolLayer() {
+    return m_systoolLayer.GetSafeHwnd() ? &m_systoolLayer : nullptr;
 }
 
 void CMainWnd::CloseAllContents() {
     while (!m_contents.empty()) {
-        IBoardContents* c = m_contents.back();
+        IBoardContents* c = m_contents.back().contents;
         m_contents.pop_back();
         if (c) c->Close(nullptr);
     }
@@ -566,6 +577,25 @@ bool CMainWnd::OnUpdateCmdUI(lxw::CLxCmdUI& ui) {
             ui.SetCheck(IsShaderOn() ? 1 : 0);
             return true;
         case ID_TO_TRAYICON: ui.SetCheck(!IsBoardShown() || !::IsWindowEnabled(m_hWnd)); return true;
+        case ID_DRAW_SELECT:
+        case ID_DRAW_ERASER:
+        case ID_DRAW_NORMAL_PEN_1:
+        case ID_DRAW_MARKER_1:
+        case ID_DRAW_WRITING_BRUSH_1:
+        case ID_DRAW_POLYGON_1: {
+            using ScriboraHost::ToolCommand;
+            const UINT id = ui.GetID();
+            const ToolCommand command = id == ID_DRAW_SELECT            ? ToolCommand::kSelect
+                                        : id == ID_DRAW_ERASER          ? ToolCommand::kEraser
+                                        : id == ID_DRAW_NORMAL_PEN_1    ? ToolCommand::kNormalPen
+                                        : id == ID_DRAW_MARKER_1        ? ToolCommand::kMarker
+                                        : id == ID_DRAW_WRITING_BRUSH_1 ? ToolCommand::kWritingBrush
+                                                                        : ToolCommand::kRegularPolygon;
+            const ToolInfo* tool = m_boardService.GetToolInfo();
+            ui.Enable(true);
+            ui.SetCheck(tool && ScriboraHost::ToolCommandChecked(command, tool->type) ? 1 : 0);
+            return true;
+        }
         case ID_TEST_1:
         case ID_TEST_2: {
             const int index = ui.GetID() == ID_TEST_1 ? 2 : 3;
@@ -643,7 +673,10 @@ LRESULT CMainWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == UM_CAPTURE_HOTKEY) return OnHookHotKey(wParam);
     if (msg == UM_CONTENTS_DESTROYED) {
         auto* contents = reinterpret_cast<IBoardContents*>(wParam);
-        m_contents.erase(std::remove(m_contents.begin(), m_contents.end(), contents), m_contents.end());
+        m_contents.erase(
+            std::remove_if(m_contents.begin(), m_contents.end(),
+                           [contents](const ContentsEntry& e) { return e.contents == contents; }),
+            m_contents.end());
         PostMessage(UM_CONTENTS_REMOVED, wParam, lParam);
         return 1;
     }

@@ -30,6 +30,7 @@
 #include "ScriboraHost/IScriboraSkin.h"
 #include "SkinHost.h"
 #include "TrayIcon.h"
+#include "SystoolLayerWnd.h"
 #include "VornBoardProfile.h"
 #include "lxw/handles.h"
 #include "lxw/wnd.h"
@@ -67,7 +68,7 @@ public:
     // Opens a shade on the tool bar's monitor, or recolours the open one (closes drawing first).
     BOOL StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner);
     void OnShader();
-    int GetToolBarMonitor(RECT* monitorRect);
+    int GetToolBarMonitor(RECT* monitorRect) override;
     void OnDrawOnWindow();
     HWND ScreenLayerWindow() const noexcept { return m_screenLayer.GetSafeHwnd(); }
     BOOL IsDrawingActive() override;
@@ -79,6 +80,15 @@ public:
     BOOL RunSystemCommand(std::wstring& command, const std::wstring& argument, int* result);
     IScriboraMenuItem* FindMenuItem(IScriboraMenuItem* node, const wchar_t* name);
     BOOL IsContentsOpen(BoardContentsInterface::IBoardContents* contents);
+    // The tool layer while the board is shown, else null.
+    SystoolLayer::CSystoolLayerWnd* GetSystoolLayer() override;
+    // Lists a contents of the contents layer (a frame); returns its entry's serial number.
+    unsigned AddContents(BoardContentsInterface::IBoardContents* contents) override;
+    BOOL IsContentsOpen(BoardContentsInterface::IBoardContents* contents, unsigned serial) override;
+    BoardContentsInterface::IBoardMain* GetBoardMain() override { return &m_boardService; }
+    HWND GetMainWindow() override { return m_hWnd; }
+    HMODULE HandOutContentsModule(HMODULE module) override { return m_contentsModules.HandOut(module); }
+    void TakeBackContentsModule(HMODULE reference) override { m_contentsModules.Release(reference); }
     IScriboraSkin* GetSkin() const noexcept { return m_skinHost.Skin(); }
     void OnSelect() override;
     void StopShaderOnToolBarMonitor() override;
@@ -204,7 +214,12 @@ private:
     // Before the layers: a skin's tool bar among them goes before the skin module.
     ScriboraHost::CSkinHost m_skinHost;
     ScriboraHost::HostSettings m_settings;
-    std::vector<BoardContentsInterface::IBoardContents*> m_contents;
+    struct ContentsEntry {
+        BoardContentsInterface::IBoardContents* contents;
+        unsigned serial;
+    };
+    std::vector<ContentsEntry> m_contents;  // open contents of the contents layer, not owned
+    unsigned m_lastContentsSerial = 0;
     ScriboraHost::CContentsModules m_contentsModules;
     std::wstring m_pagePicture;
     COLORREF m_pageEdgeColour = 0;
@@ -214,6 +229,7 @@ private:
     ScriboraHost::CBoardService m_boardService{m_service, m_boardSite};
     LayerOwner m_layerOwner{*this};
     ScreenLayer::CScreenLayerWnd m_screenLayer{m_layerOwner};
+    SystoolLayer::CSystoolLayerWnd m_systoolLayer;
     ScreenLayer::CHostHistory m_history;
 
     std::wstring m_ownCommandLine;

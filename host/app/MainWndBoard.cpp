@@ -15,13 +15,16 @@ using namespace BoardContentsInterface;
 using namespace BoardManagerInterface;
 
 BOOL CMainWnd::IsBoardShown() {
-    // The tool layer of board contents is not part of this build: the board is the screen layer.
-    return m_screenLayer.GetSafeHwnd() != nullptr;
+    return m_screenLayer.GetSafeHwnd() != nullptr && m_systoolLayer.GetSafeHwnd() != nullptr;
 }
 
 BOOL CMainWnd::ShowBoard(BOOL notify) {
     if (IsBoardShown()) return TRUE;
-    if (!m_screenLayer.Create(m_hWnd, m_skinHost.Skin(), m_biAction)) {
+    if (!m_systoolLayer.GetSafeHwnd() && !m_systoolLayer.Create(m_hWnd)) {
+        HideBoard(TRUE);
+        return FALSE;
+    }
+    if (!m_screenLayer.GetSafeHwnd() && !m_screenLayer.Create(m_hWnd, m_skinHost.Skin(), m_biAction)) {
         HideBoard(TRUE);
         return FALSE;
     }
@@ -44,6 +47,8 @@ BOOL CMainWnd::HideBoard(BOOL force) {
         if (m_screenLayer.HasCapturedScreen()) m_screenLayer.StopDrawOnWindow();
         m_screenLayer.DestroyWindow();
     }
+    // Its contents close with it, the last started first.
+    if (m_systoolLayer.GetSafeHwnd()) m_systoolLayer.Destroy();
     return TRUE;
 }
 
@@ -57,16 +62,25 @@ BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, i
     if (!ShowBoard(TRUE)) return FALSE;
     if (IsDrawOnWindow()) return TRUE;
     if (IsShaderOn()) return FALSE;
-    // A plain capture of the desktop must not capture the tool bar.
-    if (value == -1) m_screenLayer.ShowToolBar(FALSE);
+    // A plain capture of the desktop must not capture the tool bar or the tool layer's contents.
+    if (value == -1) {
+        m_screenLayer.ShowToolBar(FALSE);
+        m_systoolLayer.ShowAll(FALSE);
+    }
     HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     if (!m_screenLayer.StartDrawOnWindow(icon, annotation, background, value)) {
-        if (value == -1) m_screenLayer.ShowToolBar(TRUE);
+        if (value == -1) {
+            m_systoolLayer.ShowAll(TRUE);
+            m_screenLayer.ShowToolBar(TRUE);
+        }
         return FALSE;
     }
     NotifyLayers(LAYER_NOTIFY_DRAWING, 1);
     m_hotKeys.Add(m_biAction, 0);
-    if (value == -1) m_screenLayer.ShowToolBar(TRUE);
+    if (value == -1) {
+        m_systoolLayer.ShowAll(TRUE);
+        m_screenLayer.ShowToolBar(TRUE);
+    }
     return TRUE;
 }
 
@@ -90,13 +104,17 @@ void CMainWnd::StopShaderOnToolBarMonitor() {
 }
 
 int CMainWnd::GetToolBarMonitor(RECT* monitorRect) {
-    if (!m_screenLayer.GetSafeHwnd() || !m_screenLayer.GetToolBar()) return 0;
+    if (!m_screenLayer.GetSafeHwnd() || !m_screenLayer.GetToolBar()) {
+        if (monitorRect) *monitorRect = RECT{};
+        return 0;
+    }
     return m_screenLayer.GetToolBar()->GetMonitor(monitorRect);
 }
 
 void CMainWnd::NotifyLayers(int code, LPARAM data) {
     if (code != LAYER_NOTIFY_SHOW) RequestUpdateData();
     if (m_screenLayer.GetSafeHwnd()) m_screenLayer.NotifyLayers(code, data);
+    if (m_systoolLayer.GetSafeHwnd()) m_systoolLayer.Broadcast(code);
 }
 
 namespace {

@@ -31,6 +31,20 @@ constexpr bool IsRegularPolygonType(int type) noexcept { return type >= 400; }
 constexpr bool IsDrawingType(int type) noexcept { return type >= 100; }
 constexpr bool IsPenType(int type) noexcept { return type >= 200 && type < 400; }
 
+// The tray menu's tool commands and their check marks: the command's family holds the current tool.
+enum class ToolCommand { kSelect, kEraser, kNormalPen, kMarker, kWritingBrush, kRegularPolygon };
+constexpr bool ToolCommandChecked(ToolCommand command, int type) noexcept {
+    switch (command) {
+        case ToolCommand::kSelect: return IsSelectType(type);
+        case ToolCommand::kEraser: return IsEraserType(type);
+        case ToolCommand::kNormalPen: return IsNormalPenType(type);
+        case ToolCommand::kMarker: return IsMarkerPenType(type);
+        case ToolCommand::kWritingBrush: return IsWritingBrushType(type);
+        case ToolCommand::kRegularPolygon: return IsRegularPolygonType(type);
+    }
+    return false;
+}
+
 // Device mode number of a tool type (range test): 0 select, 1 pen, 2 marker, 3 brush,
 // 4 eraser, 5 polygon.
 int DeviceModeOfType(int type) noexcept;

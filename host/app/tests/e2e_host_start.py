@@ -85,7 +85,6 @@ def first_start(s, h):
     h.wait_log("starting successed.   - version 1.11.1.8 b -")
     log = h.added(None)
     check("loading profile" in log and "ScriboraClassic.brd" in log, "default profile not loaded:\n" + log)
-    check("tool-bar tree not built" in log, "no log line about the empty tool-bar tree")
     # No skin module is installed: the host shows its own tray icon, the profile's description in its tip.
     check("tray icon shown: Scribora [Classic]" in log, "no tray icon:\n" + log)
     check("input capture is owned by another process" not in log, "input capture not taken")

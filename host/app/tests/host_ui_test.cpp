@@ -16,7 +16,6 @@
 #include "lxw/handles.h"
 #include "HostVersion.h"
 #include "VornBoardDialog.h"
-#include "VornBoardProfile.h"
 #include "lxw/app.h"
 #include "resource.h"
 #include "lxw/dialog.h"
@@ -249,86 +248,6 @@ TEST(HostAbout, ModalHostDialogDisablesTheHostAndStacks) {
     EXPECT_TRUE(CVornBoardDialog::OpenDialogs().empty());
     CVornBoardDialog::SetHostWindowsQuery(nullptr);
     main.DestroyWindow();
-}
-
-// ---- the tool-bar root and its item factory ----
-
-struct RecordingHost : SystemToolbar::IItemHost {
-    std::vector<std::pair<std::wstring, int>> lines;
-    int updates = 0;
-    void SplashShowText(const wchar_t* text, int level) override { lines.emplace_back(text, level); }
-    BOOL IsDrawingActive() override { return FALSE; }
-    void OnSelect() override {}
-    void StopShaderOnToolBarMonitor() override {}
-    void RequestUpdateData() override { ++updates; }
-};
-
-struct RootFixture : ::testing::Test {
-    std::filesystem::path folder;
-    RecordingHost host;
-    SystemToolbar::CVornBoardProfile root{&host};
-    void SetUp() override {
-        folder =
-            std::filesystem::temp_directory_path() / ("host_root_" + std::to_string(::GetCurrentProcessId()));
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "board.brd") << "skin = none.dll\n"
-                                               "[Sys.PenColor:2]\naction = x.exe\n"
-                                               "[:Sys.PenColor]\naction = C:\\windows\\system32\\cmd.exe\n"
-                                               "[Plug]\naction = Snap.bcn\n"
-                                               "[Empty]\ndescription = nothing\n";
-    }
-    void TearDown() override {
-        root.Unload();
-        std::filesystem::remove_all(folder);
-    }
-};
-
-TEST_F(RootFixture, OpenReportsAndCreatesMissingProfiles) {
-    EXPECT_FALSE(root.Open((folder / "no-such-folder" / "x.brd").wstring()));
-    ASSERT_EQ(host.lines.size(), 1u);
-    EXPECT_EQ(host.lines.back(), std::make_pair(std::wstring(L"profile opening error !"), 1));
-    const auto created = folder / "new.brd";
-    EXPECT_TRUE(root.Open(created.wstring()));
-    EXPECT_EQ(host.lines.back(), std::make_pair(std::wstring(L" - loading contents"), 0));
-    EXPECT_TRUE(std::filesystem::exists(created));
-    EXPECT_EQ(std::filesystem::file_size(created), 0u);
-    ASSERT_TRUE(root.Open((folder / "board.brd").wstring()));
-    EXPECT_EQ(root.GetString(L"", L"skin"), L"none.dll");
-    EXPECT_EQ(root.MakeProfilePath(L"..\\other.brd"), (folder.parent_path() / "other.brd").wstring());
-    // The root: its name, no children, a clamped selection.
-    EXPECT_EQ(root.GetName(), L"SystemTool");
-    EXPECT_EQ(root.GetItemCount(), 0);
-    int seven = 7;
-    EXPECT_EQ(root.SelectItem(&seven), -1);
-    EXPECT_EQ(root.SelectItem(nullptr), -1);
-    SIZE size{1, 1};
-    EXPECT_FALSE(root.GetSize(&size));
-    EXPECT_EQ(size.cx, 0);
-}
-
-TEST_F(RootFixture, FactoryBuildsProgramItemsOnly) {
-    ASSERT_TRUE(root.Open((folder / "board.brd").wstring()));
-    host.lines.clear();
-    // Tool kinds (any case, any suffix) are the tool-bar items' own: no item, and a line says so.
-    EXPECT_EQ(root.CreateMenuItem(L"Sys.PenColor:2"), nullptr);
-    EXPECT_EQ(root.CreateMenuItem(L"sys.pencolor"), nullptr);
-    ASSERT_EQ(host.lines.size(), 2u);
-    EXPECT_EQ(host.lines[0].second, 1);
-    // A colon first leaves the name whole: not a tool name, so its action makes a program item.
-    IScriboraMenuItem* program = root.CreateMenuItem(L":Sys.PenColor");
-    ASSERT_NE(program, nullptr);
-    EXPECT_EQ(program->GetName(), L":Sys.PenColor");
-    EXPECT_TRUE(program->IsEnabled());
-    EXPECT_FALSE(program->IsActived());
-    SIZE size{};
-    EXPECT_FALSE(program->GetSize(&size));
-    EXPECT_EQ(size.cx, 32);
-    EXPECT_EQ(program->GetDataCount(L"action"), 1);
-    delete program;
-    // A plug-in module is not started as a program; a section without action makes nothing.
-    EXPECT_EQ(root.CreateMenuItem(L"Plug"), nullptr);
-    EXPECT_EQ(root.CreateMenuItem(L"Empty"), nullptr);
-    EXPECT_EQ(root.CreateMenuItem(L"Missing"), nullptr);
 }
 
 // ---- splash ----

@@ -391,3 +391,17 @@ TEST(ServiceRules, MonitorQueries) {
     EXPECT_EQ(QueryMonitorIndexFromPoint(monitors, 1920, 5), -1);    // right edge excluded
     EXPECT_EQ(QueryMonitorIndexFromPoint(monitors, 10, -1), 2);
 }
+
+TEST(HostService, ToolCommandCheckMarksFollowTheToolFamily) {
+    using ScriboraHost::ToolCommand;
+    const struct {
+        ToolCommand command;
+        int checkedFor, notFor;
+    } cases[] = {{ToolCommand::kSelect, 1, 100},         {ToolCommand::kEraser, 100, 200},
+                 {ToolCommand::kNormalPen, 200, 300},    {ToolCommand::kMarker, 349, 350},
+                 {ToolCommand::kWritingBrush, 350, 400}, {ToolCommand::kRegularPolygon, 400, 399}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(ScriboraHost::ToolCommandChecked(c.command, c.checkedFor)) << c.checkedFor;
+        EXPECT_FALSE(ScriboraHost::ToolCommandChecked(c.command, c.notFor)) << c.notFor;
+    }
+}

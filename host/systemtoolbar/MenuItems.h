@@ -1,35 +1,33 @@
 #pragma once
-// The root of the tool-bar tree, which is at the same time the loaded board profile. The main
-// window owns one for the life of the process.
-//
-// This build opens, saves and unloads the profile and answers the item interface for the root.
-// Building the tree from the profile's "SystemTool" section belongs to the tool-bar items, which
-// are not part of this build: until they are, the root has no children.
-//
-// The item factory builds what needs no tool-bar item class: program items (a section with an
-// "action"), used by the host's start-up and shut-down lists.
+// The generic items of the tool-bar tree: the common base with its section view, the group, the
+// program item and the indicator placeholder.
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "BoardProfile.h"
+#include "ItemHost.h"
+#include "LxBoard/IProfile.h"
 #include "ScriboraHost/IScriboraMenuItem.h"
 
 namespace BoardManagerInterface {
+class CMenuItem;
 class CMenuItemExec;
-}
+}  // namespace BoardManagerInterface
 
 namespace SystemToolbar {
+
+class CVornBoardProfile;
 
 // A section's value count and value with language references resolved (helpers on a view).
 int GetEntryDataCount(BoardContentsInterface::IProfile* profile, const wchar_t* key);
 std::wstring GetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, int index);
 BOOL SetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, const wchar_t* value,
                     int index);
+// The host program's full path: the default icon file of the items.
+std::wstring HostProgramPath();
 
 // The common base of the items: access to the item's section view (never deleted here).
 class CScriboraMenuItem : public IScriboraMenuItem {
@@ -46,16 +44,9 @@ protected:
     BoardContentsInterface::IProfile* m_pProfile = nullptr;
 };
 
-// What the items need of the host (the main window implements it).
-class IItemHost {
-public:
-    virtual ~IItemHost() = default;
-    virtual void SplashShowText(const wchar_t* text, int level) = 0;
-    virtual BOOL IsDrawingActive() = 0;
-    virtual void OnSelect() = 0;
-    virtual void StopShaderOnToolBarMonitor() = 0;
-    virtual void RequestUpdateData() = 0;
-};
+// Draws a core item's icon for the state at (x, y), 32 x 32; opaque sets the cell's alpha to 255.
+void DrawItemIcon(BoardManagerInterface::CMenuItem& core, CLxBitmap* target, int x, int y, bool active,
+                  bool enabled, bool opaque);
 
 // A program to start (and end on the next click while it runs), from the section's "action".
 class CMenuItemShellExecute : public CScriboraMenuItem {
@@ -75,43 +66,58 @@ public:
     void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
 
 private:
-    BoardManagerInterface::CMenuItemExec* m_exec;
+    BoardManagerInterface::CMenuItemExec* m_exec;  // owns the view
     IItemHost* m_host;
 };
 
-class CVornBoardProfile : public CScriboraMenuItem, public CBoardProfile {
+// A group: a row of children loaded from its section's "item" list.
+class CMenuItemPopup : public CScriboraMenuItem {
 public:
-    explicit CVornBoardProfile(IItemHost* host = nullptr);
-    ~CVornBoardProfile() override;
-    void SetHost(IItemHost* host) noexcept { m_host = host; }
+    CMenuItemPopup(BoardContentsInterface::IProfile* view, const wchar_t* programPath);
+    ~CMenuItemPopup() override;
+    // Loads the children from the group's own "item" list; FALSE when it lists none.
+    BOOL LoadItems(const wchar_t* section, CVornBoardProfile* factory, std::vector<std::wstring>& path);
+    void RemoveAllItems();
 
-    // Discards the tree and the document, then opens the file (a missing one is created empty).
-    BOOL Open(const std::wstring& path);
-    void Unload();
-    // A file name joined to the loaded profile's folder.
-    std::wstring MakeProfilePath(const wchar_t* file) const;
-    // The item a section describes, or null; the caller owns it.
-    IScriboraMenuItem* CreateMenuItem(const wchar_t* sectionName);
-
-    std::wstring GetName() override { return L"SystemTool"; }
+    std::wstring GetName() override;
     BOOL Action(int, int) override { return FALSE; }
-    BOOL IsActived() override { return TRUE; }
+    BOOL IsActived() override { return FALSE; }
     BOOL IsEnabled() override { return TRUE; }
-    std::wstring GetDescription() override { return std::wstring(); }
+    std::wstring GetDescription() override { return m_description; }
     int GetItemCount() override { return static_cast<int>(m_items.size()); }
     IScriboraMenuItem* GetItem(int index) override;
     int SelectItem(int* index) override;
     BOOL GetSize(SIZE* size) override;
-    void Draw(CLxBitmap*, int, int, BOOL, BOOL) override {}
-
-    // The names of the tool-bar item kinds that only the tool-bar item classes build.
-    static bool IsToolItemName(const std::wstring& sectionName);
+    void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
 
 private:
-    void Log(const wchar_t* text, int level);
-    IItemHost* m_host;
+    BoardManagerInterface::CMenuItem* m_core;  // icons; owns the view
     std::vector<IScriboraMenuItem*> m_items;
     int m_selected = -1;
+    std::wstring m_description;
 };
+
+// "Sys.Indicator": a cell of size 0 that the skin's tool bar fills with a control of its own.
+class CMenuItemSysIndicator : public CScriboraMenuItem {
+public:
+    explicit CMenuItemSysIndicator(BoardContentsInterface::IProfile* view);
+    ~CMenuItemSysIndicator() override;
+    std::wstring GetName() override;
+    BOOL Action(int, int) override { return FALSE; }
+    BOOL IsActived() override { return FALSE; }
+    BOOL IsEnabled() override { return TRUE; }
+    std::wstring GetDescription() override { return m_description; }
+    int GetItemCount() override { return 0; }
+    IScriboraMenuItem* GetItem(int) override { return nullptr; }
+    int SelectItem(int*) override { return -1; }
+    BOOL GetSize(SIZE* size) override;
+    void Draw(CLxBitmap*, int, int, BOOL, BOOL) override {}
+
+private:
+    std::wstring m_description;
+};
+
+// Clamps a selection as the root and the groups store it.
+int ClampSelection(int index, int count) noexcept;
 
 }  // namespace SystemToolbar
