@@ -111,7 +111,8 @@ RECT RenderShadeBitmap(CLxBitmap& shade, SIZE monitor, POINT offset, const Shade
                         look.alpha == 0 ? 8 : look.alpha);
     const BYTE* fillRow = shade.GetRow(r.top) + r.left * 4;
     const std::size_t fillBytes = static_cast<std::size_t>(r.right - r.left) * 4;
-    for (int y = 0; y < h; ++y) {
+    // Bottom row first: rows are stored bottom-up, so memory is walked in rising address order.
+    for (int y = h - 1; y >= 0; --y) {
         BYTE* row = shade.GetRow(y);
         if (y < r.top || y >= r.bottom) {
             std::memset(row, 0, static_cast<std::size_t>(w) * 4);
@@ -217,7 +218,7 @@ void ComposeShadeFrame(CLxBitmap& frame, const CLxBitmap& shade, const CLxBitmap
         if (to > b) std::memset(row + b * 4, 0, static_cast<std::size_t>(to - b) * 4);
     };
     const bool areaCols = area.right > area.left;
-    for (LONG y = rc.top; y < rc.bottom; ++y) {
+    for (LONG y = rc.bottom - 1; y >= rc.top; --y) {  // rising addresses, as above
         BYTE* row = frame.GetRow(static_cast<int>(y));
         const bool inkRow = hasInk && y >= ink.top && y < ink.bottom;
         if (!areaCols || y < area.top || y >= area.bottom) {

@@ -101,10 +101,18 @@ void BM_ShadeDragStep(benchmark::State& state) {
     ink.Create(w, h, 32);
     tiles.Create(w, h, 32);
     button.Create(64, 32, 32);
-    for (int y = 0; y < h; y += 4) {
+    // Third argument: 0 no ink; n: ink on every n-th row across the whole width (a dense worst
+    // case), else a handful of strokes of 8-pixel ink.
+    const int inkRows = static_cast<int>(state.range(2));
+    for (int y = 0; inkRows > 0 && y < h; y += inkRows) {
         auto* row = reinterpret_cast<DWORD*>(ink.GetRow(y));
         for (int x = 0; x < w; x += 3) row[x] = 0x80800000u;
     }
+    for (int stroke = 0; inkRows < 0 && stroke < 6; ++stroke)
+        for (int y = h / 8 + stroke * h / 8; y < h / 8 + stroke * h / 8 + 8; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(ink.GetRow(y));
+            for (int x = w / 4; x < w / 2; ++x) row[x] = 0xFF000000u;
+        }
     ShadeLook look;
     RECT closeButton;
     int step = 0;
@@ -203,7 +211,14 @@ void BM_ShadeStrokeUpdate(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ShadeDragStep)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadeDragStep)
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1920, 1080, -1})
+    ->Args({3840, 2160, -1})
+    ->Args({1920, 1080, 4})
+    ->Args({3840, 2160, 4})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeRender)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeCompose)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeStrokeUpdate)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
