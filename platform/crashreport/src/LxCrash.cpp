@@ -19,8 +19,11 @@
 
 namespace {
 
-// The faulting thread waits no longer than this for the report; then the process ends anyway.
-constexpr DWORD kReportTimeoutMs = 60000;
+// The faulting thread waits no longer than this for the report; then the process ends anyway. A
+// minidump takes well under a second on Windows, but under Wine on a busy machine it has taken
+// more than a minute (every read of the process's memory goes through the server): the bound is
+// there for a reporter that hangs, not for a slow one.
+constexpr DWORD kReportTimeoutMs = 180000;
 constexpr size_t kErrorChars = 512;
 
 using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,

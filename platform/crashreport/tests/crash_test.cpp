@@ -198,7 +198,9 @@ DWORD RunChild(const fs::path& folder, const wchar_t* mode) {
     const lxw::unique_handle process(pi.hProcess);
     const lxw::unique_handle thread(pi.hThread);
     DWORD code = STILL_ACTIVE;
-    if (::WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0) {
+    // Longer than the reporter's own bound for the report (three minutes): a slow report is still
+    // a whole one.
+    if (::WaitForSingleObject(process.get(), 240000) == WAIT_OBJECT_0) {
         ::GetExitCodeProcess(process.get(), &code);
     } else {
         ::TerminateProcess(process.get(), 1);
