@@ -70,15 +70,21 @@ def run(s, history, before):
         # A drag across the picture: ink along the path, the picture beside it.
         left, right = max(t.left + 5, cx - 60), min(t.right - 5, cx + 60)
         s.drag([(x, cy) for x in range(left, right + 1, 10)])
-        shot = s.wait_for(lambda: (p := s.screenshot("draw-ink.png")) and dark(s.pixel(p, cx, cy)) and p,
-                          what="ink along the drag")
-        for x in range(left + 10, right - 9, 20):
-            assert dark(s.pixel(shot, x, cy)), f"no ink at {x}: {s.pixel(shot, x, cy)}"
+        # The stroke is drawn by its worker and shown as it goes (on a busy machine a part may show
+        # later than the rest): wait for ink along the whole path.
+        along = list(range(left + 10, right - 9, 20))
+
+        def inked():
+            p = s.screenshot("draw-ink.png")
+            return all(dark(s.pixel(p, x, cy)) for x in along) and p
+
+        shot = s.wait_for(inked, timeout=30, what="ink along the drag")
         assert s.pixel(shot, cx, min(t.bottom - 3, cy + 25)) == RED, "ink off the path"
 
         # Shift+F5 erases all: the frozen picture alone again.
         s.key("shift+F5")
-        s.wait_for(lambda: s.pixel(s.screenshot("draw-erased.png"), cx, cy) == RED, what="erase all")
+        s.wait_for(lambda: s.pixel(s.screenshot("draw-erased.png"), cx, cy) == RED, timeout=30,
+                   what="erase all")
 
         # Ctrl+F5 again (the select tool) closes the captured screen; the annotated screen is
         # written once.
