@@ -151,7 +151,10 @@ class Session:
         code, out = self.wintool("send", window.hwnd, str(msg), str(wparam), str(lparam))
         return int(out.strip()) if code == 0 and out.strip() else None
 
-    def wait_for(self, predicate, timeout=10.0, interval=0.2, what="condition"):
+    def wait_for(self, predicate, timeout=30.0, interval=0.2, what="condition"):
+        """Polls until predicate gives a true value and returns it. The bound is for a machine
+        busy with builds and other sessions, where each poll starts Wine programs: a passing
+        wait ends as soon as its condition holds."""
         deadline = time.time() + timeout
         while True:
             value = predicate()
