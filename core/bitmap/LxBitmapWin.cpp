@@ -1,5 +1,6 @@
 // Windows storage of CLxBitmap: a DIB section whose pixels are a view of a delete-on-close "LxS"
-// temporary file, selected into the bitmap's own memory DC; and the GDI operations on it.
+// temporary file (plain memory with LXBITMAP_PLAIN_MEMORY), selected into the bitmap's own memory
+// DC; and the GDI operations on it.
 
 #include <windows.h>
 
@@ -45,7 +46,10 @@ BOOL CLxBitmap::Create(int width, int height, int bits) {
     const DWORD pixelBytes = static_cast<DWORD>(m_nStride) * static_cast<DWORD>(height);
 
     // Pixel memory as a view of a temporary file, so large bitmaps page to disk rather than the
-    // heap. When the file or its mapping cannot be made the system supplies the memory.
+    // heap. When the file or its mapping cannot be made the system supplies the memory. Programs
+    // that compile the class into themselves with LXBITMAP_PLAIN_MEMORY (the keyboard) always
+    // take the system's memory.
+#if !defined(LXBITMAP_PLAIN_MEMORY)
     wchar_t dir[MAX_PATH + 1] = {};
     wchar_t name[MAX_PATH + 1] = {};
     const DWORD dirLen = ::GetTempPathW(MAX_PATH, dir);
@@ -59,6 +63,9 @@ BOOL CLxBitmap::Create(int width, int height, int bits) {
             m_hMapping = ::CreateFileMappingW(m_hFile, nullptr, PAGE_READWRITE, 0, pixelBytes, nullptr);
         }
     }
+#else
+    (void)pixelBytes;
+#endif
 
     void* bitsPtr = nullptr;
     m_hBitmap = ::CreateDIBSection(m_hDC, m_pInfo, DIB_RGB_COLORS, &bitsPtr, m_hMapping, 0);

@@ -1,0 +1,109 @@
+#pragma once
+// The keyboard window: a borderless, layered, non-activating pop-up whose whole surface is drawn
+// with GDI+. This half holds the face: its size, the frame, the title bar with its slider and
+// buttons, the key grid and the extension block, the mini face, the recorded areas and key
+// rectangles that the pointer logic hit-tests, and the composition into the layered window.
+
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <LxBoard/LxBitmap.h>
+#include <lxw/wnd.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "FaceGeometry.h"
+#include "KeyLayout.h"
+
+class CVKeyWnd2 : public lxw::CLxWnd {
+public:
+    CVKeyWnd2();
+    ~CVKeyWnd2() override;
+
+    // Key classes (the virtual key of an existing key decides).
+    WORD GetVirtualKey(short column, short row) const;
+    BOOL IsToggleKey(short column, short row) const;
+    BOOL IsInternalKey(short column, short row) const;
+    BOOL IsStickyModifier(short column, short row) const;
+    BOOL GetModifierLatch(short column, short row, BOOL& latched) const;
+    BOOL IsNonCharacterKey(short column, short row) const;
+
+    void RecalcSize();
+    void Relayout(BOOL resize, BOOL repaint);
+    void DrawFullFace(Gdiplus::Graphics& g);
+    void DrawMiniFace(Gdiplus::Graphics& g);
+    void DrawFrame(Gdiplus::Graphics& g, const Gdiplus::Rect& rect);
+    void DrawTitleBar(Gdiplus::Graphics& g);
+    void DrawTitleButton(Gdiplus::Graphics& g, const Gdiplus::RectF& box, BOOL pressed, WCHAR letter);
+    void DrawKeyGrid(Gdiplus::Graphics& g, const Gdiplus::Rect& grid);
+    void DrawExtentKeys(Gdiplus::Graphics& g, const Gdiplus::Rect& block);
+    void DrawKey(Gdiplus::Graphics& g, const Gdiplus::RectF& cell, short column, short row, BOOL pressed);
+    void DrawLed(Gdiplus::Graphics& g, const Gdiplus::RectF& lamp, BOOL lit);
+    void RedrawKey(short column, short row, BOOL pressed);
+    void SetZoomFromSlider(const Gdiplus::PointF& point);
+    void DragZoomSlider(Gdiplus::PointF& point);
+
+protected:
+    void OnPaint(HDC hdc, const PAINTSTRUCT& ps) override;
+    bool HasPaintHandler() const override { return true; }
+
+    // Draws the face into the draw buffer and copies it to the show buffer.
+    void RenderFace();
+    // The zoom operations' common tail: resize about the horizontal centre.
+    void ApplyZoom(float zoom);
+
+    const tastiq::CKeyTables& m_tables;
+    tastiq::KeyState m_keys;
+
+    float m_zoom = 1.0f;
+    BOOL m_extentShown = FALSE;
+    int m_extentBaseWidth = tastiq::kExtentBaseWidth;
+    BOOL m_miniMode = FALSE;
+    RECT m_faceRect = {};
+    POINT m_position = {};
+    int m_cachedAlpha = -1;
+    CLxBitmap m_drawBuffer;
+    CLxBitmap m_showBuffer;
+
+    // Pictures, loaded at window creation; each may be missing.
+    std::unique_ptr<Gdiplus::Image> m_keyboardIcon;
+    std::unique_ptr<Gdiplus::Image> m_deviceLamp;
+    std::unique_ptr<Gdiplus::Image> m_winLogoPicture;
+    std::unique_ptr<Gdiplus::Image> m_menuPicture;
+
+    BOOL m_pinPressed = FALSE;
+    BOOL m_settingsPressed = FALSE;
+    BOOL m_extentPressed = FALSE;
+    BOOL m_closePressed = FALSE;
+    BOOL m_sliderDrag = FALSE;
+    BOOL m_pinned = TRUE;
+    BOOL m_deviceConnected = FALSE;
+    int m_fadeState = 0;
+    int m_fadePercent = 0;
+    BOOL m_halfFaded = FALSE;
+    BOOL m_relayoutHidden = FALSE;
+
+    // Areas recorded while drawing, read by the pointer logic.
+    Gdiplus::Rect m_titleArea;
+    Gdiplus::RectF m_iconArea;
+    Gdiplus::RectF m_sliderTrack;
+    Gdiplus::RectF m_pinButton;
+    Gdiplus::RectF m_settingsButton;
+    Gdiplus::RectF m_extentButton;
+    Gdiplus::RectF m_closeButton;
+    std::vector<Gdiplus::RectF> m_keyRects;
+    std::vector<DWORD> m_keyIds;
+
+private:
+    // The four key fonts of one size, kept while the window lives.
+    struct KeyFonts {
+        std::unique_ptr<Gdiplus::Font> main, glyph, smallGlyph, small;
+    };
+    const KeyFonts& FontsFor(float size);
+    void DrawKeyFace(Gdiplus::Graphics& g, const tastiq::KeyPlacement& key);
+
+    std::map<int, KeyFonts> m_keyFonts;
+};
