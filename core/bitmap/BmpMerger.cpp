@@ -6,7 +6,7 @@
 
 namespace BoardContentsInterface {
 
-using namespace lxbitmap;
+using namespace lxboard::bitmap;
 
 CBmpMerger::CBmpMerger() : m_bKey(FALSE), m_lower{0, 0, 0}, m_upper{0, 0, 0}, m_dst{}, m_src{} {}
 

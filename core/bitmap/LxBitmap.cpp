@@ -7,21 +7,20 @@
 
 #include "PixelOps.h"
 
-using namespace lxbitmap;
+using namespace lxboard::bitmap;
 
+#if defined(_WIN32)
+CLxBitmap::CLxBitmap() : m_pInfo(nullptr), m_pBits(nullptr), m_nStride(0) {}
+#else
 CLxBitmap::CLxBitmap()
     : m_pInfo(nullptr),
       m_hBitmap(nullptr),
       m_pBits(nullptr),
       m_hDC(nullptr),
       m_nStride(0),
-#if defined(_WIN32)
-      m_hFile(INVALID_HANDLE_VALUE),
-#else
       m_hFile(reinterpret_cast<void*>(static_cast<std::intptr_t>(-1))),
+      m_hMapping(nullptr) {}
 #endif
-      m_hMapping(nullptr) {
-}
 
 CLxBitmap::~CLxBitmap() { Destroy(); }
 

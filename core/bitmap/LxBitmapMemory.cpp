@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "LxBitmapSize.h"
+#include "LxBitmapSize_p.h"
 
-using namespace lxbitmap;
+using namespace lxboard::bitmap;
 
 bool CLxBitmap::IsCreated() const { return m_pBits != nullptr; }
 

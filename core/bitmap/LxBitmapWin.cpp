@@ -9,17 +9,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "LxBitmapSize.h"
+#include "LxBitmapSize_p.h"
 #include "PixelOps.h"
 
-using namespace lxbitmap;
+using namespace lxboard::bitmap;
 
-bool CLxBitmap::IsCreated() const { return m_hDC != nullptr; }
+bool CLxBitmap::IsCreated() const { return static_cast<bool>(m_hDC); }
 
 BOOL CLxBitmap::Create(int width, int height, int bits) {
     Destroy();
     if (!AcceptableSize(width, height, bits)) return FALSE;
-    m_hDC = ::CreateCompatibleDC(nullptr);
+    m_hDC.reset(::CreateCompatibleDC(nullptr));
     if (!m_hDC) return FALSE;
 
     const std::size_t infoSize =
@@ -55,12 +55,13 @@ BOOL CLxBitmap::Create(int width, int height, int bits) {
     const DWORD dirLen = ::GetTempPathW(MAX_PATH, dir);
     if (dirLen > 0 && dirLen < MAX_PATH && ::GetTempFileNameW(dir, L"LxS", 0, name) != 0) {
         // No sharing: the pixels may be a frozen desktop, which no other program may read.
-        m_hFile = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (m_hFile == INVALID_HANDLE_VALUE) {
+        m_hFile.reset(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr));
+        if (!m_hFile) {
             ::DeleteFileW(name);  // GetTempFileNameW already made it
         } else if (pixelBytes > 0) {
-            m_hMapping = ::CreateFileMappingW(m_hFile, nullptr, PAGE_READWRITE, 0, pixelBytes, nullptr);
+            m_hMapping.reset(
+                ::CreateFileMappingW(m_hFile.get(), nullptr, PAGE_READWRITE, 0, pixelBytes, nullptr));
         }
     }
 #else
@@ -68,30 +69,26 @@ BOOL CLxBitmap::Create(int width, int height, int bits) {
 #endif
 
     void* bitsPtr = nullptr;
-    m_hBitmap = ::CreateDIBSection(m_hDC, m_pInfo, DIB_RGB_COLORS, &bitsPtr, m_hMapping, 0);
+    m_hBitmap.reset(::CreateDIBSection(m_hDC.get(), m_pInfo, DIB_RGB_COLORS, &bitsPtr, m_hMapping.get(), 0));
     m_pBits = static_cast<BYTE*>(bitsPtr);
     if (!m_hBitmap || !m_pBits) {
         Destroy();
         return FALSE;
     }
     CleanAll();
-    ::SelectObject(m_hDC, m_hBitmap);
+    ::SelectObject(m_hDC.get(), m_hBitmap.get());
     return TRUE;
 }
 
 BOOL CLxBitmap::Destroy() {
-    if (m_hDC) ::DeleteDC(m_hDC);  // deselects the bitmap
-    m_hDC = nullptr;
-    if (m_hBitmap) ::DeleteObject(m_hBitmap);
-    m_hBitmap = nullptr;
+    m_hDC.reset();  // deselects the bitmap
+    m_hBitmap.reset();
     m_pBits = nullptr;
     std::free(m_pInfo);
     m_pInfo = nullptr;
     m_nStride = 0;
-    if (m_hMapping) ::CloseHandle(m_hMapping);
-    m_hMapping = nullptr;
-    if (m_hFile != INVALID_HANDLE_VALUE) ::CloseHandle(m_hFile);  // deletes the file
-    m_hFile = INVALID_HANDLE_VALUE;
+    m_hMapping.reset();
+    m_hFile.reset();  // deletes the file
     return TRUE;
 }
 
@@ -116,11 +113,8 @@ void CLxBitmap::DrawDC(RECT dst, HDC srcDC, RECT srcRect, COLORREF key, BYTE alp
     const bool keyed = (key >> 24) == 0;
     if (keyed) {
         RECT all = {0, 0, vw, vh};
-        HBRUSH brush = ::CreateSolidBrush(key);
-        if (brush) {
-            ::FillRect(temp.GetDC(), &all, brush);
-            ::DeleteObject(brush);
-        }
+        lxw::unique_hbrush brush(::CreateSolidBrush(key));
+        if (brush) ::FillRect(temp.GetDC(), &all, brush.get());
     } else {
         temp.CleanAll();
     }
@@ -207,10 +201,10 @@ void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE /*a
     }
     const long long dw = static_cast<long long>(dst.right) - dst.left;
     const long long dh = static_cast<long long>(dst.bottom) - dst.top;
-    ::SetStretchBltMode(m_hDC, HALFTONE);
-    ::SetBrushOrgEx(m_hDC, 0, 0, nullptr);
-    ::StretchBlt(m_hDC, dst.left, dst.top, static_cast<int>(dw), static_cast<int>(dh), alphaPlane.GetDC(), 0,
-                 0, sw, sh, SRCCOPY);
+    ::SetStretchBltMode(m_hDC.get(), HALFTONE);
+    ::SetBrushOrgEx(m_hDC.get(), 0, 0, nullptr);
+    ::StretchBlt(m_hDC.get(), dst.left, dst.top, static_cast<int>(dw), static_cast<int>(dh),
+                 alphaPlane.GetDC(), 0, 0, sw, sh, SRCCOPY);
     ::GdiFlush();
 
     Span c = d;
@@ -230,7 +224,7 @@ void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE /*a
         BYTE* sv = saved.GetRow(y);
         for (int x = 0; x < cw; ++x) sv[x] = dp[4 * x + 2];
     }
-    ::StretchBlt(m_hDC, dst.left, dst.top, static_cast<int>(dw), static_cast<int>(dh), src.GetDC(),
+    ::StretchBlt(m_hDC.get(), dst.left, dst.top, static_cast<int>(dw), static_cast<int>(dh), src.GetDC(),
                  srcRect.left, srcRect.top, srcRect.right - srcRect.left, srcRect.bottom - srcRect.top,
                  SRCCOPY);
     ::GdiFlush();

@@ -6,12 +6,13 @@
 #include <mutex>
 
 #include <gdiplus.h>
+#include <lxw/gdiplus.h>
 
-#include "EncoderQuality.h"
-#include "LxBitmapSize.h"
+#include "EncoderQuality_p.h"
+#include "LxBitmapSize_p.h"
 
-static_assert(CLxGdiplusUtil::kMaxPictureSide == lxbitmap::kMaxPictureSide, "one picture bound");
-static_assert(CLxGdiplusUtil::kMaxPicturePixels == lxbitmap::kMaxPicturePixels, "one picture bound");
+static_assert(CLxGdiplusUtil::kMaxPictureSide == lxboard::bitmap::kMaxPictureSide, "one picture bound");
+static_assert(CLxGdiplusUtil::kMaxPicturePixels == lxboard::bitmap::kMaxPicturePixels, "one picture bound");
 
 namespace gp = Gdiplus::DllExports;
 
@@ -76,33 +77,29 @@ BOOL CLxGdiplusUtil::Load(IStream* stream, CLxBitmap& bitmap, LoadInfo* info) {
     if (info) *info = LoadInfo();
     if (bitmap.IsCreated()) bitmap.Destroy();
     if (!stream) return FALSE;
-    Gdiplus::GpImage* image = nullptr;
-    if (gp::GdipLoadImageFromStream(stream, &image) != Gdiplus::Ok || !image) {
-        if (image) gp::GdipDisposeImage(image);
-        return FALSE;
-    }
+    lxw::unique_gpimage image;
+    if (gp::GdipLoadImageFromStream(stream, image.put()) != Gdiplus::Ok || !image) return FALSE;
     UINT w = 0, h = 0;
-    gp::GdipGetImageWidth(image, &w);
-    gp::GdipGetImageHeight(image, &h);
+    gp::GdipGetImageWidth(image.get(), &w);
+    gp::GdipGetImageHeight(image.get(), &h);
     if (info) {
         info->width = w;
         info->height = h;
-        info->tooLarge = w > 0 && h > 0 && !lxbitmap::AcceptablePictureSize(w, h);
+        info->tooLarge = w > 0 && h > 0 && !lxboard::bitmap::AcceptablePictureSize(w, h);
     }
-    if (!lxbitmap::AcceptablePictureSize(w, h) ||
+    if (!lxboard::bitmap::AcceptablePictureSize(w, h) ||
         !bitmap.Create(static_cast<int>(w), static_cast<int>(h), 32)) {
-        gp::GdipDisposeImage(image);
         return FALSE;
     }
     // A picture that cannot be drawn is no picture: an empty bitmap must not pass for it.
-    Gdiplus::GpGraphics* graphics = nullptr;
     bool drawn = false;
-    if (gp::GdipCreateFromHDC(bitmap.GetDC(), &graphics) == Gdiplus::Ok && graphics) {
-        drawn = gp::GdipDrawImageRectI(graphics, image, 0, 0, static_cast<INT>(w), static_cast<INT>(h)) ==
-                Gdiplus::Ok;
-        gp::GdipDeleteGraphics(graphics);
+    {
+        lxw::unique_gpgraphics graphics;
+        if (gp::GdipCreateFromHDC(bitmap.GetDC(), graphics.put()) == Gdiplus::Ok && graphics) {
+            drawn = gp::GdipDrawImageRectI(graphics.get(), image.get(), 0, 0, static_cast<INT>(w),
+                                           static_cast<INT>(h)) == Gdiplus::Ok;
+        }
     }
-    gp::GdipDisposeImage(image);
     if (!drawn) {
         bitmap.Destroy();
         return FALSE;
@@ -112,13 +109,13 @@ BOOL CLxGdiplusUtil::Load(IStream* stream, CLxBitmap& bitmap, LoadInfo* info) {
 
 BOOL CLxGdiplusUtil::Save(IStream* stream, const GUID& encoder, CLxBitmap& bitmap, DWORD quality) {
     if (!bitmap.IsCreated() || !stream) return FALSE;
-    Gdiplus::GpBitmap* image = nullptr;
-    if (gp::GdipCreateBitmapFromHBITMAP(bitmap.GetHandle(), nullptr, &image) != Gdiplus::Ok || !image) {
-        if (image) gp::GdipDisposeImage(image);
+    lxw::unique_gpbitmap image;
+    if (gp::GdipCreateBitmapFromHBITMAP(bitmap.GetHandle(), nullptr, image.put()) != Gdiplus::Ok || !image) {
         return FALSE;
     }
     DWORD q = 0;
-    const bool jpeg = lxbitmap::JpegQualityParameter(&encoder, &CGdiplus::GetJpgCodecID(), quality, &q);
+    const bool jpeg =
+        lxboard::bitmap::JpegQualityParameter(&encoder, &CGdiplus::GetJpgCodecID(), quality, &q);
     ULONG value = q;
     Gdiplus::EncoderParameters params;
     params.Count = 1;
@@ -126,7 +123,7 @@ BOOL CLxGdiplusUtil::Save(IStream* stream, const GUID& encoder, CLxBitmap& bitma
     params.Parameter[0].NumberOfValues = 1;
     params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
     params.Parameter[0].Value = &value;
-    const Gdiplus::GpStatus st = gp::GdipSaveImageToStream(image, stream, &encoder, jpeg ? &params : nullptr);
-    gp::GdipDisposeImage(image);
+    const Gdiplus::GpStatus st =
+        gp::GdipSaveImageToStream(image.get(), stream, &encoder, jpeg ? &params : nullptr);
     return st == Gdiplus::Ok ? TRUE : FALSE;
 }

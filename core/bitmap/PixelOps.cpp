@@ -11,7 +11,7 @@
 // clamped to 0 and then leaves the destination exactly as it was. The vector bodies in
 // PixelKernels.inl compute the same values bit for bit.
 
-namespace lxbitmap {
+namespace lxboard::bitmap {
 
 static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha,
                             bool alphaDst) {
@@ -229,4 +229,4 @@ void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
     Best().mergeSolidCopy(dst, copy, src, count);
 }
 
-}  // namespace lxbitmap
+}  // namespace lxboard::bitmap

@@ -3,7 +3,7 @@
 
 #include <LxBoard/LxTypes.h>
 
-namespace lxbitmap {
+namespace lxboard::bitmap {
 
 // floor(x / 255) for 0 <= x <= 65534 (every product of two bytes) without a division.
 inline unsigned Div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
@@ -65,4 +65,4 @@ const RowKernels* KernelsFor(Isa isa);
 // The set the plain functions above use.
 Isa BestIsa();
 
-}  // namespace lxbitmap
+}  // namespace lxboard::bitmap

@@ -7,7 +7,7 @@
 
 #include "PixelOps.h"
 
-namespace lxbitmap {
+namespace lxboard::bitmap {
 namespace avx2 {
 
 struct V {
@@ -65,4 +65,4 @@ int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
 }
 int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count) { return avx2::MergeAlphaVector(dst, src, count); }
 
-}  // namespace lxbitmap
+}  // namespace lxboard::bitmap

@@ -1,4 +1,4 @@
-#include "capture_logic.h"
+#include "capture_logic_p.h"
 
 namespace lxboard::input {
 

@@ -12,9 +12,11 @@
 #include <mutex>
 #include <vector>
 
+#include <lxw/handles.h>
+
 #include "LxBoard/LxInputCapture.h"
-#include "capture_logic.h"
-#include "input_capture_internal.h"
+#include "capture_logic_p.h"
+#include "input_capture_p.h"
 
 namespace lxboard::input {
 namespace {
@@ -23,12 +25,12 @@ constexpr wchar_t kOwnerName[] = L"Local\\LxBoard.InputCapture.Owner";
 
 struct Capture {
     HMODULE module = nullptr;
-    HANDLE ownerToken = nullptr;  // held only by the owner process
+    lxw::unique_handle ownerToken;  // held only by the owner process
     bool attached = false;
     bool initialized = false;  // between BiInitialize and BiDeinitialize
     std::mutex lock;           // guards the two tables
 
-    HHOOK mouseHook = nullptr;
+    lxw::unique_hhook mouseHook;
     HWND mouseTarget = nullptr;
     UINT mouseMessage = 0;
     HWND captureWindow = nullptr;
@@ -36,7 +38,7 @@ struct Capture {
     std::vector<WindowId> passThrough;
     MouseCaptureState mouse;
 
-    HHOOK keyHook = nullptr;
+    lxw::unique_hhook keyHook;
     HWND keyTarget = nullptr;
     UINT keyMessage = 0;
     std::vector<unsigned> hotkeys;
@@ -137,17 +139,13 @@ void StopMouseHook(Capture& c) {
         }
         c.mouse.Clear();
     }
-    if (c.mouseHook) {
-        ::UnhookWindowsHookEx(c.mouseHook);
-        c.mouseHook = nullptr;
-    }
+    c.mouseHook.reset();
 }
 
 void StopKeyHook(Capture& c) {
     if (c.keyHook) {
         c.keys.Clear();
-        ::UnhookWindowsHookEx(c.keyHook);
-        c.keyHook = nullptr;
+        c.keyHook.reset();
     }
 }
 
@@ -159,7 +157,7 @@ INT_PTR Dispatch(BoardManagerInterface::BiAction action, va_list args) {
             c.mouseTarget = va_arg(args, HWND);
             c.mouseMessage = va_arg(args, UINT);
             if (!c.mouseHook)
-                c.mouseHook = ::SetWindowsHookExW(WH_MOUSE_LL, &MouseCaptureHookProc, c.module, 0);
+                c.mouseHook.reset(::SetWindowsHookExW(WH_MOUSE_LL, &MouseCaptureHookProc, c.module, 0));
             return c.mouseHook ? TRUE : FALSE;
         }
         case BI_MOUSE_HOOK_STOP: StopMouseHook(c); return 1;
@@ -186,7 +184,7 @@ INT_PTR Dispatch(BoardManagerInterface::BiAction action, va_list args) {
                 c.keys.Set(::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0,
                            ::GetKeyState(VK_SHIFT) < 0,
                            ::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0);
-                c.keyHook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &HotkeyHookProc, c.module, 0);
+                c.keyHook.reset(::SetWindowsHookExW(WH_KEYBOARD_LL, &HotkeyHookProc, c.module, 0));
             }
             return c.keyHook ? TRUE : FALSE;
         }
@@ -236,34 +234,22 @@ void AttachProcess(HMODULE module) noexcept {
     if (c.attached) return;
     c.attached = true;
     c.module = module;
-    HANDLE token = ::CreateMutexW(nullptr, FALSE, kOwnerName);
-    if (token && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-        ::CloseHandle(token);
-        token = nullptr;
-    }
-    c.ownerToken = token;
+    lxw::unique_handle token(::CreateMutexW(nullptr, FALSE, kOwnerName));
+    if (token && ::GetLastError() == ERROR_ALREADY_EXISTS) token.reset();
+    c.ownerToken = std::move(token);
 }
 
 void DetachProcess() noexcept {
     Capture& c = State();
     if (!c.attached) return;
     // A hook left behind would call into unloaded code: both go with the library.
-    if (c.mouseHook) {
-        ::UnhookWindowsHookEx(c.mouseHook);
-        c.mouseHook = nullptr;
-    }
-    if (c.keyHook) {
-        ::UnhookWindowsHookEx(c.keyHook);
-        c.keyHook = nullptr;
-    }
-    if (c.ownerToken) {
-        ::CloseHandle(c.ownerToken);
-        c.ownerToken = nullptr;
-    }
+    c.mouseHook.reset();
+    c.keyHook.reset();
+    c.ownerToken.reset();
     c.attached = false;
 }
 
-bool IsCaptureOwner() noexcept { return State().ownerToken != nullptr; }
+bool IsCaptureOwner() noexcept { return static_cast<bool>(State().ownerToken); }
 
 }  // namespace lxboard::input
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <mutex>
 
+#include <lxw/handles.h>
+
 #include "LxBoard/LxBoardApp.h"
 
 namespace {
 
 std::mutex g_logLock;
-HANDLE g_log = INVALID_HANDLE_VALUE;
+lxw::unique_file g_log;
 ULONGLONG g_lastEntry = 0;
 
 ULONGLONG SystemTimeNow() {
@@ -19,10 +21,7 @@ ULONGLONG SystemTimeNow() {
 }
 
 int OpenLogLocked() {
-    if (g_log != INVALID_HANDLE_VALUE) {
-        CloseHandle(g_log);
-        g_log = INVALID_HANDLE_VALUE;
-    }
+    g_log.reset();
     g_lastEntry = SystemTimeNow();
     wchar_t exe[MAX_PATH] = {};
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
@@ -34,9 +33,9 @@ int OpenLogLocked() {
     wchar_t name[32];
     swprintf(name, 32, L"Dbg%02u%02u%02u%02u%02u.txt", t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     path += name;
-    g_log = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    return g_log != INVALID_HANDLE_VALUE ? 1 : 0;
+    g_log.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    return g_log ? 1 : 0;
 }
 
 // The length vsnprintf would have written, capped to what the buffer holds.
@@ -54,7 +53,7 @@ extern "C" int DbgNew(void) {
 
 extern "C" int DbgTextOut(const char* source, int line, const char* format, va_list arguments) {
     std::lock_guard<std::mutex> guard(g_logLock);
-    if (g_log == INVALID_HANDLE_VALUE && !OpenLogLocked()) return 0;
+    if (!g_log && !OpenLogLocked()) return 0;
     const ULONGLONG now = SystemTimeNow();
     const ULONGLONG elapsed = now >= g_lastEntry ? (now - g_lastEntry) / 10000 : 0;
     constexpr int kPart = 1024;
@@ -74,8 +73,8 @@ extern "C" int DbgTextOut(const char* source, int line, const char* format, va_l
     message[messageLength++] = '\r';
     message[messageLength++] = '\n';
     DWORD done = 0;
-    BOOL ok = WriteFile(g_log, head, static_cast<DWORD>(headLength), &done, nullptr);
-    ok = ok && WriteFile(g_log, message, static_cast<DWORD>(messageLength), &done, nullptr);
+    BOOL ok = WriteFile(g_log.get(), head, static_cast<DWORD>(headLength), &done, nullptr);
+    ok = ok && WriteFile(g_log.get(), message, static_cast<DWORD>(messageLength), &done, nullptr);
     g_lastEntry = now;
     return ok ? 1 : 0;
 }

@@ -7,13 +7,13 @@
 #include "LangEnvironment_p.h"
 #include "LxBoard/ProfileDocument.h"
 
-namespace lxlang {
+namespace lxboard::lang {
 
 namespace {
 
 std::string Utf8(const std::wstring& text) {
     std::string out;
-    lxprofile::EncodeText(text, lxprofile::kCodePageUtf8, out);
+    lxboard::profile::EncodeText(text, lxboard::profile::kCodePageUtf8, out);
     return out;
 }
 
@@ -42,5 +42,5 @@ ILangEnvironment* CreateDefaultEnvironment(const void*) { return new NativeEnvir
 
 UINT UsableCodePage(int codePage) { return static_cast<UINT>(codePage); }
 
-}  // namespace lxlang
+}  // namespace lxboard::lang
 #endif

@@ -4,7 +4,7 @@
 
 #include "LangEnvironment_p.h"
 
-namespace lxlang {
+namespace lxboard::lang {
 
 namespace {
 
@@ -83,4 +83,4 @@ UINT UsableCodePage(int codePage) {
     return cp;
 }
 
-}  // namespace lxlang
+}  // namespace lxboard::lang

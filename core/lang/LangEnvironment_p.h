@@ -3,11 +3,11 @@
 
 #include "LxBoard/LangManager.h"
 
-namespace lxlang {
+namespace lxboard::lang {
 
 ILangEnvironment* CreateDefaultEnvironment(const void* module);
 // The code page to read a language file with: one the system can convert (EUC-KR files read
 // through its superset, the unified Korean code page, where the former is not installed).
 UINT UsableCodePage(int codePage);
 
-}  // namespace lxlang
+}  // namespace lxboard::lang

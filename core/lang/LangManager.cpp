@@ -78,7 +78,7 @@ void CLangManager::RemoveNotify(LangChangeNotify* listener) noexcept {
 
 CLangManager::CLangManager(ILangEnvironment* env, const void* module) : m_env(env) {
     if (m_env == nullptr) {
-        m_ownedEnv = lxlang::CreateDefaultEnvironment(module);
+        m_ownedEnv = lxboard::lang::CreateDefaultEnvironment(module);
         m_env = m_ownedEnv;
     }
     m_abbreviation = m_env->UiLanguageAbbreviation();
@@ -181,14 +181,16 @@ BOOL CLangManager::LoadLanguage(int index) {
     m_currentDoc.Clear();
     if (!InTable(index) || m_folder.empty()) return FALSE;
     const LangTableEntry& row = GetLanguageTable()[index];
-    return m_currentDoc.LoadFile((m_folder + row.fileName).c_str(), lxlang::UsableCodePage(row.codePage));
+    return m_currentDoc.LoadFile((m_folder + row.fileName).c_str(),
+                                 lxboard::lang::UsableCodePage(row.codePage));
 }
 
 BOOL CLangManager::LoadDefaultLanguage() {
     m_englishDoc.Clear();
     if (m_folder.empty()) return FALSE;
     const LangTableEntry& row = GetLanguageTable()[0];
-    return m_englishDoc.LoadFile((m_folder + row.fileName).c_str(), lxlang::UsableCodePage(row.codePage));
+    return m_englishDoc.LoadFile((m_folder + row.fileName).c_str(),
+                                 lxboard::lang::UsableCodePage(row.codePage));
 }
 
 BOOL CLangManager::IsAvailable(int index) const noexcept {

@@ -83,7 +83,7 @@ int ReadSettingsLanguageIndex(const wchar_t* settingsPath) noexcept {
     if (settingsPath == nullptr) return -1;
     try {
         CProfileDocument doc;
-        if (!doc.LoadFile(settingsPath, lxprofile::kCodePageProfile)) return -1;
+        if (!doc.LoadFile(settingsPath, lxboard::profile::kCodePageProfile)) return -1;
         return ReadLanguageIndex(doc);
     } catch (...) {
         return -1;

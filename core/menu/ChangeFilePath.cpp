@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <climits>
 
-#include "MenuLogic.h"
+#include "MenuLogic_p.h"
 
 namespace BoardContentsInterface {
 
 int ChangeFilePath(const wchar_t* base, const wchar_t* relative, wchar_t* out, int outLength) noexcept {
     try {
-        const std::wstring path = lxmenu::ChangeFilePath(base ? base : L"", relative);
+        const std::wstring path = lxboard::menu::ChangeFilePath(base ? base : L"", relative);
         const int length = static_cast<int>(std::min<std::size_t>(path.size(), INT_MAX - 1));
         if (out && outLength > 0) {
             const int n = std::min(length, outLength - 1);

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "MenuLogic.h"
+#include "MenuLogic_p.h"
 
 namespace BoardManagerInterface {
 
@@ -72,17 +72,20 @@ HICON MakeGrayIcon(HICON icon) {
     if (!icon) return nullptr;
     ICONINFO info = {};
     if (!::GetIconInfo(icon, &info)) return nullptr;
+    // GetIconInfo hands out copies of the icon's two bitmaps.
+    const lxw::unique_hbitmap colourBitmap(info.hbmColor), maskBitmap(info.hbmMask);
     HICON grey = nullptr;
     BITMAP bm = {};
     if (info.hbmColor && info.hbmMask && ::GetObjectW(info.hbmColor, sizeof bm, &bm) && bm.bmWidth > 0 &&
         bm.bmHeight > 0 && bm.bmWidth <= 1024 && bm.bmHeight <= 1024) {
-        HDC screen = ::GetDC(nullptr);
+        const lxw::WindowDC screenDC(nullptr);
+        const HDC screen = screenDC.get();
         std::vector<std::uint32_t> colour, mask;
         if (screen && ReadPixels(screen, info.hbmColor, bm.bmWidth, bm.bmHeight, &colour) &&
             ReadPixels(screen, info.hbmMask, bm.bmWidth, bm.bmHeight, &mask)) {
             std::vector<std::uint8_t> opaque(mask.size());
             for (std::size_t i = 0; i < mask.size(); ++i) opaque[i] = (mask[i] & 0xFFFFFF) == 0;
-            lxmenu::GreyPixels(colour.data(), colour.size(), opaque.data());
+            lxboard::menu::GreyPixels(colour.data(), colour.size(), opaque.data());
             BITMAPINFO bi = {};
             bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
             bi.bmiHeader.biWidth = bm.bmWidth;
@@ -91,25 +94,22 @@ HICON MakeGrayIcon(HICON icon) {
             bi.bmiHeader.biBitCount = 32;
             bi.bmiHeader.biCompression = BI_RGB;
             void* bits = nullptr;
-            HBITMAP greyBitmap = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            const lxw::unique_hbitmap greyBitmap(
+                ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
             if (greyBitmap && bits) {
                 std::copy(colour.begin(), colour.end(), static_cast<std::uint32_t*>(bits));
                 ICONINFO made = {};
                 made.fIcon = TRUE;
                 made.hbmMask = info.hbmMask;  // the icon's own mask, unchanged
-                made.hbmColor = greyBitmap;
+                made.hbmColor = greyBitmap.get();
                 grey = ::CreateIconIndirect(&made);  // copies both bitmaps
             }
-            if (greyBitmap) ::DeleteObject(greyBitmap);
         }
-        if (screen) ::ReleaseDC(nullptr, screen);
     }
-    if (info.hbmColor) ::DeleteObject(info.hbmColor);
-    if (info.hbmMask) ::DeleteObject(info.hbmMask);
     return grey;
 }
 
-class WinIconServices final : public lxmenu::IconServices {
+class WinIconServices final : public lxboard::menu::IconServices {
 public:
     bool FileExists(const std::wstring& path) override { return PathExists(path); }
 
@@ -149,7 +149,7 @@ public:
         ::RegCloseKey(key);
         if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
         buffer[std::min<DWORD>(size / sizeof(wchar_t), 1023)] = L'\0';
-        return lxmenu::ExecutableOfOpenCommand(buffer);
+        return lxboard::menu::ExecutableOfOpenCommand(buffer);
     }
 
     Icon GreyCopy(Icon icon) override { return MakeGrayIcon(static_cast<HICON>(icon)); }
@@ -160,27 +160,24 @@ public:
 // other process can open it or hand this one a job of its own making.
 class ProgramJob {
 public:
-    ~ProgramJob() {
-        if (m_job) ::CloseHandle(m_job);
-    }
     HANDLE Get() {
         std::call_once(m_once, [this] {
-            HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+            lxw::unique_handle job(::CreateJobObjectW(nullptr, nullptr));
             if (!job) return;
             JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
             limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-            if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-                ::CloseHandle(job);
+            if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                           sizeof limits)) {
                 return;
             }
-            m_job = job;
+            m_job = std::move(job);
         });
-        return m_job;
+        return m_job.get();
     }
 
 private:
     std::once_flag m_once;
-    HANDLE m_job = nullptr;
+    lxw::unique_handle m_job;
 };
 
 ProgramJob& TheJob() {
@@ -205,14 +202,14 @@ CMenuItem::CMenuItem(BoardContentsInterface::IProfile* profile, const wchar_t* d
     : m_pProfile(profile) {
     if (!profile) return;
     try {
-        lxmenu::PathContext paths;
+        lxboard::menu::PathContext paths;
         PathFolders(&paths.profileFolder, &paths.programFolder, &paths.systemFolder);
-        m_action = lxmenu::StripQuotes(ReadKey(L"action"));
-        if (!m_action.empty()) m_action = lxmenu::ResolveFileName(m_action, paths, PathExists);
+        m_action = lxboard::menu::StripQuotes(ReadKey(L"action"));
+        if (!m_action.empty()) m_action = lxboard::menu::ResolveFileName(m_action, paths, PathExists);
         WinIconServices services;
         const auto icons =
-            lxmenu::LoadItemIcons(ReadKey(L"icon"), m_action, defaultIconFile, paths, services);
-        for (int i = 0; i < 4; ++i) m_hIcons[i] = static_cast<HICON>(icons[i]);
+            lxboard::menu::LoadItemIcons(ReadKey(L"icon"), m_action, defaultIconFile, paths, services);
+        for (int i = 0; i < 4; ++i) m_hIcons[i].reset(static_cast<HICON>(icons[i]));
         const std::wstring description = ReadKey(L"description");
         m_pszDescription = new wchar_t[description.size() + 1];
         std::copy(description.begin(), description.end(), m_pszDescription);
@@ -225,10 +222,7 @@ CMenuItem::CMenuItem(BoardContentsInterface::IProfile* profile, const wchar_t* d
 CMenuItem::~CMenuItem() {
     delete m_pProfile;
     m_pProfile = nullptr;
-    for (HICON& icon : m_hIcons) {
-        if (icon) ::DestroyIcon(icon);
-        icon = nullptr;
-    }
+    for (lxw::unique_hicon& icon : m_hIcons) icon.reset();
     delete[] m_pszDescription;
     m_pszDescription = nullptr;
 }
@@ -255,7 +249,7 @@ void CMenuItem::PathFolders(std::wstring* profileFolder, std::wstring* programFo
 
 HICON CMenuItem::GetIcon(State state) {
     const int i = static_cast<int>(state);
-    return i >= 0 && i < 4 ? m_hIcons[i] : nullptr;
+    return i >= 0 && i < 4 ? m_hIcons[i].get() : nullptr;
 }
 
 BOOL CMenuItem::GetDescription(wchar_t* buffer, int* length) {
@@ -265,7 +259,7 @@ BOOL CMenuItem::GetDescription(wchar_t* buffer, int* length) {
             LxBoardStartup();
             text = CLangManager::GetInstanceFor(LxBoardModule())->ResolveText(text.c_str());
         }
-        return lxmenu::CopyDescription(text, buffer, length) ? TRUE : FALSE;
+        return lxboard::menu::CopyDescription(text, buffer, length) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
     }
@@ -274,16 +268,13 @@ BOOL CMenuItem::GetDescription(wchar_t* buffer, int* length) {
 CMenuItemExec::CMenuItemExec(BoardContentsInterface::IProfile* profile, const wchar_t* defaultIconFile)
     : CMenuItem(profile, defaultIconFile) {}
 
-CMenuItemExec::~CMenuItemExec() {
-    if (m_hProcess) ::CloseHandle(m_hProcess);
-    m_hProcess = nullptr;
-}
+CMenuItemExec::~CMenuItemExec() = default;
 
 BOOL CMenuItemExec::IsEnabled() { return m_action.empty() ? FALSE : TRUE; }
 
 BOOL CMenuItemExec::IsActived() {
     DWORD code = 0;
-    return m_hProcess && ::GetExitCodeProcess(m_hProcess, &code) && code == STILL_ACTIVE;
+    return m_hProcess && ::GetExitCodeProcess(m_hProcess.get(), &code) && code == STILL_ACTIVE;
 }
 
 BOOL CMenuItemExec::Action() {
@@ -291,30 +282,26 @@ BOOL CMenuItemExec::Action() {
     try {
         const std::wstring raw = ReadKey(L"action");
         const std::wstring parameters = ReadKey(L"parameters");
-        const bool runRun = lxmenu::ToLowerText(ReadKey(L"action_type")) == L"run/run";
+        const bool runRun = lxboard::menu::ToLowerText(ReadKey(L"action_type")) == L"run/run";
 
         if (IsActived()) {
-            ::TerminateProcess(m_hProcess, 0);
-            ::CloseHandle(m_hProcess);
-            m_hProcess = nullptr;
+            ::TerminateProcess(m_hProcess.get(), 0);
+            m_hProcess.reset();
             return TRUE;
         }
-        if (m_hProcess) {
-            ::CloseHandle(m_hProcess);
-            m_hProcess = nullptr;
-        }
+        m_hProcess.reset();
 
         // The program runs by its full path from the profile's folder or the program's folder,
         // and is the quoted first word of its own command line, so it sees its parameters as
         // arguments and no current directory or search path can substitute another program.
-        lxmenu::PathContext paths;
+        lxboard::menu::PathContext paths;
         PathFolders(&paths.profileFolder, &paths.programFolder, &paths.systemFolder);
         std::wstring program;
         DWORD error = ERROR_FILE_NOT_FOUND;
         PROCESS_INFORMATION pi = {};
         bool started = false;
-        if (lxmenu::ResolveProgramPath(raw, paths, FileExists, &program)) {
-            std::wstring commandLine = lxmenu::BuildCommandLine(program, parameters);
+        if (lxboard::menu::ResolveProgramPath(raw, paths, FileExists, &program)) {
+            std::wstring commandLine = lxboard::menu::BuildCommandLine(program, parameters);
             DWORD flags = CREATE_SUSPENDED | (runRun ? 0 : CREATE_BREAKAWAY_FROM_JOB);
             STARTUPINFOW si = {};
             si.cb = sizeof si;
@@ -325,7 +312,7 @@ BOOL CMenuItemExec::Action() {
             if (!started && !runRun && error == ERROR_ACCESS_DENIED) {
                 // The host's own job forbids breaking away; a nested job still takes the program.
                 flags &= ~static_cast<DWORD>(CREATE_BREAKAWAY_FROM_JOB);
-                commandLine = lxmenu::BuildCommandLine(program, parameters);
+                commandLine = lxboard::menu::BuildCommandLine(program, parameters);
                 started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                                            flags, nullptr, nullptr, &si, &pi);
                 error = started ? 0 : ::GetLastError();
@@ -340,12 +327,13 @@ BOOL CMenuItemExec::Action() {
             }
             return FALSE;
         }
+        lxw::unique_handle process(pi.hProcess);
+        const lxw::unique_handle thread(pi.hThread);
         if (!runRun) {
-            if (HANDLE job = TheJob().Get()) ::AssignProcessToJobObject(job, pi.hProcess);
+            if (HANDLE job = TheJob().Get()) ::AssignProcessToJobObject(job, process.get());
         }
-        ::ResumeThread(pi.hThread);
-        ::CloseHandle(pi.hThread);
-        m_hProcess = pi.hProcess;
+        ::ResumeThread(thread.get());
+        m_hProcess = std::move(process);
         return TRUE;
     } catch (...) {
         return FALSE;

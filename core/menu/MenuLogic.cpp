@@ -1,4 +1,4 @@
-#include "MenuLogic.h"
+#include "MenuLogic_p.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <cwctype>
 
-namespace lxmenu {
+namespace lxboard::menu {
 
 namespace {
 
@@ -343,4 +343,4 @@ void GreyPixels(std::uint32_t* pixels, std::size_t count, const std::uint8_t* ma
     }
 }
 
-}  // namespace lxmenu
+}  // namespace lxboard::menu

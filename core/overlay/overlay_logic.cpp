@@ -1,4 +1,4 @@
-#include "overlay_logic.h"
+#include "overlay_logic_p.h"
 
 #include <algorithm>
 

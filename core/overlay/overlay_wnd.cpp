@@ -4,8 +4,8 @@
 
 #include "LxBoard/LxOverlay.h"
 #include "LxBoard/RealTimeStylus.h"
-#include "overlay_logic.h"
-#include "overlay_seams.h"
+#include "overlay_logic_p.h"
+#include "overlay_seams_p.h"
 
 using namespace lxboard::overlay;
 

@@ -1,7 +1,7 @@
 #include "LxBoard/RealTimeStylus.h"
 
 #include "LxBoard/LxOverlay.h"
-#include "overlay_logic.h"
+#include "overlay_logic_p.h"
 
 using namespace RealTimeStylusCom;
 
@@ -15,29 +15,25 @@ thread_local int t_insideListener = 0;
 
 CSyncEventHandlerRTS::CSyncEventHandlerRTS() : m_left(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
-CSyncEventHandlerRTS::~CSyncEventHandlerRTS() {
-    if (m_marshaler) m_marshaler->Release();
-    if (m_left) ::CloseHandle(m_left);
-}
+CSyncEventHandlerRTS::~CSyncEventHandlerRTS() = default;
 
 CSyncEventHandlerRTS* CSyncEventHandlerRTS::CreateInstance() {
-    auto* plugin = new CSyncEventHandlerRTS();
-    if (!plugin->m_left || FAILED(::CoCreateFreeThreadedMarshaler(static_cast<IStylusSyncPlugin*>(plugin),
-                                                                  &plugin->m_marshaler))) {
-        plugin->Release();
+    lxcom::ComPtr<CSyncEventHandlerRTS> plugin;
+    plugin.Attach(new CSyncEventHandlerRTS());  // its first reference
+    if (!plugin->m_left || FAILED(::CoCreateFreeThreadedMarshaler(
+                               static_cast<IStylusSyncPlugin*>(plugin.get()), plugin->m_marshaler.put()))) {
         return nullptr;
     }
-    return plugin;
+    return plugin.Detach();
 }
 
 void CSyncEventHandlerRTS::Bind(HWND window, INotify* listener) {
     // Only the resolution of the window's device context is needed: read it once here rather than
     // keep a window DC that the stylus thread would have to give back.
     int dpiX = 96, dpiY = 96;
-    if (HDC dc = ::GetDC(window)) {
-        dpiX = ::GetDeviceCaps(dc, LOGPIXELSX);
-        dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
-        ::ReleaseDC(window, dc);
+    if (const lxw::WindowDC dc(window); dc) {
+        dpiX = ::GetDeviceCaps(dc.get(), LOGPIXELSX);
+        dpiY = ::GetDeviceCaps(dc.get(), LOGPIXELSY);
     }
     ::AcquireSRWLockExclusive(&m_lock);
     m_hwnd = window;
@@ -58,7 +54,8 @@ void CSyncEventHandlerRTS::Detach() {
         if (done) return;
         // A listener call may be waiting in SendMessage for this very thread: keep handling sent
         // messages while waiting for it to leave.
-        DWORD r = ::MsgWaitForMultipleObjectsEx(1, &m_left, 100, QS_SENDMESSAGE, 0);
+        const HANDLE left = m_left.get();
+        DWORD r = ::MsgWaitForMultipleObjectsEx(1, &left, 100, QS_SENDMESSAGE, 0);
         if (r == WAIT_OBJECT_0 + 1) {
             MSG msg;
             ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
@@ -80,7 +77,7 @@ void CSyncEventHandlerRTS::Leave() {
     ::AcquireSRWLockExclusive(&m_lock);
     --m_inside;
     ::ReleaseSRWLockExclusive(&m_lock);
-    ::SetEvent(m_left);
+    ::SetEvent(m_left.get());
 }
 
 void CSyncEventHandlerRTS::Report(Event event, UINT cursorId, const LONG* values) {
@@ -193,50 +190,32 @@ BOOL CRTStylus::Create(HWND window, IRTSNotify* listener) {
     m_listener = listener;
     m_hwnd = window;
 
-    IRealTimeStylus* stylus = nullptr;
+    lxcom::ComPtr<IRealTimeStylus> stylus;
     if (FAILED(::CoCreateInstance(CLSID_RealTimeStylus, nullptr, CLSCTX_ALL, IID_IRealTimeStylus,
-                                  reinterpret_cast<void**>(&stylus))) ||
+                                  stylus.put_void())) ||
         !stylus) {
         return FALSE;
     }
-    if (FAILED(stylus->put_HWND(reinterpret_cast<HANDLE_PTR>(window)))) {
-        stylus->Release();
-        return FALSE;
-    }
-    IRealTimeStylus3* stylus3 = nullptr;
-    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus3, reinterpret_cast<void**>(&stylus3))))
-        stylus3 = nullptr;
-    IRealTimeStylus2* stylus2 = nullptr;
-    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus2, reinterpret_cast<void**>(&stylus2))) ||
-        !stylus2) {
-        if (stylus3) stylus3->Release();
-        stylus->Release();
-        return FALSE;
-    }
-    if (stylus3) {
-        stylus3->put_MultiTouchEnabled(TRUE);
-        stylus3->Release();
-    }
+    if (FAILED(stylus->put_HWND(reinterpret_cast<HANDLE_PTR>(window)))) return FALSE;
+    lxcom::ComPtr<IRealTimeStylus3> stylus3;
+    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus3, stylus3.put_void()))) stylus3.Reset();
+    lxcom::ComPtr<IRealTimeStylus2> stylus2;
+    if (FAILED(stylus->QueryInterface(IID_IRealTimeStylus2, stylus2.put_void())) || !stylus2) return FALSE;
+    if (stylus3) stylus3->put_MultiTouchEnabled(TRUE);
     stylus2->put_FlicksEnabled(FALSE);
-    stylus2->Release();
 
-    CSyncEventHandlerRTS* plugin = CSyncEventHandlerRTS::CreateInstance();
-    if (plugin) {
-        // Bound before the stylus can call it.
-        plugin->Bind(window, this);
-        if (FAILED(stylus->AddStylusSyncPlugin(0, plugin))) {
-            plugin->Detach();
-            plugin->Release();
-            plugin = nullptr;
-        }
-    }
-    if (!plugin) {
-        stylus->Release();
+    lxcom::ComPtr<CSyncEventHandlerRTS> plugin;
+    plugin.Attach(CSyncEventHandlerRTS::CreateInstance());
+    if (!plugin) return FALSE;
+    // Bound before the stylus can call it.
+    plugin->Bind(window, this);
+    if (FAILED(stylus->AddStylusSyncPlugin(0, plugin.get()))) {
+        plugin->Detach();
         return FALSE;
     }
-    m_stylus = stylus;
-    m_plugin = plugin;
-    if (FAILED(stylus->put_Enabled(TRUE))) {
+    m_stylus = std::move(stylus);
+    m_plugin = std::move(plugin);
+    if (FAILED(m_stylus->put_Enabled(TRUE))) {
         Destroy();
         return FALSE;
     }
@@ -246,14 +225,8 @@ BOOL CRTStylus::Create(HWND window, IRTSNotify* listener) {
 void CRTStylus::Destroy() {
     // First make sure no stylus call reaches the listener any more; then let go of both.
     if (m_plugin) m_plugin->Detach();
-    if (m_stylus) {
-        m_stylus->Release();
-        m_stylus = nullptr;
-    }
-    if (m_plugin) {
-        m_plugin->Release();
-        m_plugin = nullptr;
-    }
+    m_stylus.Reset();
+    m_plugin.Reset();
 }
 
 void CRTStylus::OnStylusDown(UINT cursorId, int x, int y) {

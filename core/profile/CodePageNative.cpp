@@ -2,7 +2,7 @@
 #if !defined(_WIN32)
 #include "CodePage_p.h"
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 namespace {
 
@@ -99,5 +99,5 @@ bool EncodeText(const std::wstring& text, UINT codePage, std::string& out) {
     return lossless;
 }
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile
 #endif

@@ -3,7 +3,7 @@
 
 #include "CodePage_p.h"
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 std::wstring DecodeText(const char* bytes, std::size_t size, UINT codePage) {
     std::wstring out;
@@ -34,4 +34,4 @@ bool EncodeText(const std::wstring& text, UINT codePage, std::string& out) {
     return DecodeText(out.data(), out.size(), codePage) == text;
 }
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile

@@ -6,10 +6,10 @@
 
 #include "LxBoard/LxTypes.h"
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 std::wstring DecodeText(const char* bytes, std::size_t size, UINT codePage);
 // False when some character cannot be held by the code page (out then holds a lossy form).
 bool EncodeText(const std::wstring& text, UINT codePage, std::string& out);
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile

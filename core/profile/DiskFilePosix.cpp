@@ -12,7 +12,7 @@ namespace {
 
 std::string NarrowPath(const wchar_t* path) {
     std::string out;
-    lxprofile::EncodeText(path, lxprofile::kCodePageUtf8, out);
+    lxboard::profile::EncodeText(path, lxboard::profile::kCodePageUtf8, out);
     return out;
 }
 
@@ -77,7 +77,7 @@ bool CProfileDiskFile::Write(const void* data, std::size_t size) {
 
 long long CProfileDiskFile::Tell() { return m_handle ? std::ftell(AsFile(m_handle)) : -1; }
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 bool ReplaceFileContents(const wchar_t* path, const std::string& bytes) {
     std::wstring temp = std::wstring(path) + L".tmp";
@@ -90,5 +90,5 @@ bool ReplaceFileContents(const wchar_t* path, const std::string& bytes) {
     return ok;
 }
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile
 #endif

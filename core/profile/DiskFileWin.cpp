@@ -1,6 +1,8 @@
 // Disk files on Windows.
 #include <windows.h>
 
+#include <lxw/handles.h>
+
 #include "LxBoard/ProfileDocument.h"
 #include "ProfileText_p.h"
 
@@ -35,11 +37,10 @@ bool CProfileDiskFile::OpenWrite(const wchar_t* path) noexcept {
 
 bool CProfileDiskFile::Close() noexcept {
     if (m_handle == nullptr) return !m_failed;
-    HANDLE h = static_cast<HANDLE>(m_handle);
+    lxw::unique_file file(static_cast<HANDLE>(m_handle));
     m_handle = nullptr;
     // What was written must be on the disk before the file takes the old one's place.
-    bool ok = !m_writing || FlushFileBuffers(h) != FALSE;
-    ok = CloseHandle(h) != FALSE && ok;
+    const bool ok = !m_writing || FlushFileBuffers(file.get()) != FALSE;
     return ok && !m_failed;
 }
 
@@ -80,7 +81,7 @@ long long CProfileDiskFile::Tell() {
     return pos.QuadPart;
 }
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 bool ReplaceFileContents(const wchar_t* path, const std::string& bytes) {
     std::wstring temp = std::wstring(path) + L".tmp";
@@ -99,4 +100,4 @@ bool ReplaceFileContents(const wchar_t* path, const std::string& bytes) {
     return ok;
 }
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile

@@ -86,7 +86,7 @@ BOOL CLxProfile::Load(CProfileFile* file) noexcept {
     if (file == nullptr) return FALSE;
     m_document = new (std::nothrow) CProfileDocument();
     if (m_document == nullptr) return FALSE;
-    if (!m_document->Load(file, lxprofile::kCodePageProfile)) {
+    if (!m_document->Load(file, lxboard::profile::kCodePageProfile)) {
         // Part of a file is no document: nothing may read it or write it back.
         delete m_document;
         m_document = nullptr;
@@ -133,8 +133,8 @@ BOOL CLxProfile::SetData(const wchar_t* section, const wchar_t* key, const wchar
                          int index) noexcept {
     if (m_document == nullptr || key == nullptr) return FALSE;
     try {
-        const std::wstring k = lxprofile::Trim(key);
-        const std::wstring v = lxprofile::Trim(value ? value : L"");
+        const std::wstring k = lxboard::profile::Trim(key);
+        const std::wstring v = lxboard::profile::Trim(value ? value : L"");
         CProfileSection* s = m_document->FindSectionNoCase(section);
         if (s == nullptr) {
             if (!CProfileSection::CanStoreSectionName(section)) return FALSE;
@@ -178,7 +178,7 @@ BOOL CLxProfile::SetNotes(const wchar_t* section, const wchar_t* key, const wcha
         CProfileSection* s = m_document->FindSectionNoCase(section);
         if (s == nullptr) {
             if (key != nullptr && !IsTrailingNotesKey(key) &&
-                !CProfileSection::CanStoreEntry(lxprofile::Trim(key), std::wstring())) {
+                !CProfileSection::CanStoreEntry(lxboard::profile::Trim(key), std::wstring())) {
                 return FALSE;
             }
             s = m_document->AddSection(section);

@@ -7,8 +7,8 @@
 #include "CodePage_p.h"
 #include "ProfileText_p.h"
 
-using lxprofile::IsSpace;
-using lxprofile::Trim;
+using lxboard::profile::IsSpace;
+using lxboard::profile::Trim;
 
 namespace {
 
@@ -46,13 +46,13 @@ bool IsStoredForm(const std::wstring& text) {
 
 std::wstring MakeNotesText(const wchar_t* text) noexcept {
     try {
-        return lxprofile::MakeNotes(text);
+        return lxboard::profile::MakeNotes(text);
     } catch (...) {
         return std::wstring();
     }
 }
 
-std::wstring lxprofile::MakeNotes(const wchar_t* text) {
+std::wstring lxboard::profile::MakeNotes(const wchar_t* text) {
     if (text == nullptr || *text == 0) return std::wstring();
     std::wstring in(text);
     if (IsStoredForm(in)) return in;
@@ -121,7 +121,7 @@ const std::wstring& CProfileSection::GetEntryNotes(int index) const noexcept {
 int CProfileSection::FindKeyNoCase(const wchar_t* key, int after) const noexcept {
     if (key == nullptr) return -1;
     for (int i = after < 0 ? 0 : after + 1; i < GetCount(); ++i) {
-        if (*key == 0 || lxprofile::EqualsNoCase(m_entries[i]->key, key)) return i;
+        if (*key == 0 || lxboard::profile::EqualsNoCase(m_entries[i]->key, key)) return i;
     }
     return -1;
 }
@@ -146,7 +146,7 @@ int CProfileSection::AddEntry(const wchar_t* key, const wchar_t* value, const wc
         entry->key = Trim(key ? key : L"");
         entry->value = Trim(value ? value : L"");
         if (!CanStoreEntry(entry->key, entry->value)) return -1;
-        entry->notes = lxprofile::MakeNotes(notes);
+        entry->notes = lxboard::profile::MakeNotes(notes);
         m_entries.push_back(std::move(entry));
         return GetCount() - 1;
     } catch (...) {
@@ -183,7 +183,7 @@ std::wstring CProfileSection::SetValue(int index, const wchar_t* value) noexcept
 std::wstring CProfileSection::SetEntryNotes(int index, const wchar_t* notes) noexcept {
     if (index < 0 || index >= GetCount()) return std::wstring();
     try {
-        std::wstring n = lxprofile::MakeNotes(notes);
+        std::wstring n = lxboard::profile::MakeNotes(notes);
         std::swap(m_entries[index]->notes, n);
         return n;
     } catch (...) {
@@ -193,13 +193,13 @@ std::wstring CProfileSection::SetEntryNotes(int index, const wchar_t* notes) noe
 
 void CProfileSection::SetNotes(const wchar_t* notes) noexcept {
     try {
-        m_notes = lxprofile::MakeNotes(notes);
+        m_notes = lxboard::profile::MakeNotes(notes);
     } catch (...) {}
 }
 
 void CProfileSection::SetTrailingNotes(const wchar_t* notes) noexcept {
     try {
-        m_trailingNotes = lxprofile::MakeNotes(notes);
+        m_trailingNotes = lxboard::profile::MakeNotes(notes);
     } catch (...) {}
 }
 
@@ -221,7 +221,7 @@ struct ProfileParser {
     CProfileSection& Current() { return *doc.m_prev; }
 
     void ParseLine(std::wstring line) {
-        lxprofile::TrimInPlace(line);
+        lxboard::profile::TrimInPlace(line);
         CProfileSection& cur = Current();
         if (line.size() >= 2 && line.front() == L'[' && line.back() == L']') {
             CloseNotes(cur.m_trailingNotes);
@@ -302,12 +302,12 @@ BOOL CProfileDocument::Load(CProfileFile* file, UINT codePage) noexcept {
             got += n;
         }
         if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
-            codePage = lxprofile::kCodePageUtf8;
+            codePage = lxboard::profile::kCodePageUtf8;
         } else {
             line.assign(reinterpret_cast<const char*>(head), got);
         }
         auto flush = [&]() {
-            parser.ParseLine(lxprofile::DecodeText(line.data(), line.size(), codePage));
+            parser.ParseLine(lxboard::profile::DecodeText(line.data(), line.size(), codePage));
             line.clear();
         };
         // Any LF among the first bytes ends a line too.
@@ -407,7 +407,7 @@ struct ProfileWriter {
     }
 };
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 // The bytes of a text in the profile code page, or UTF-8 with a byte-order mark when that code
 // page cannot hold the text (or its bytes would start like a byte-order mark).
@@ -428,7 +428,7 @@ std::string EncodeForFile(const std::wstring& text, bool atStart, bool* ok) {
     return "\xEF\xBB\xBF" + utf8;
 }
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile
 
 std::string CProfileDocument::ToBytes() const noexcept {
     try {
@@ -451,7 +451,7 @@ std::string CProfileDocument::Encode() const {
     w.Head(*this);
     for (const CProfileSection* s = m_next; s != this; s = s->m_next) w.Named(*s);
     bool ok = false;
-    return lxprofile::EncodeForFile(w.out, true, &ok);
+    return lxboard::profile::EncodeForFile(w.out, true, &ok);
 }
 
 BOOL CProfileDocument::Save(CProfileFile* file) const noexcept {
@@ -471,7 +471,7 @@ BOOL CProfileSection::Save(CProfileFile* file) const noexcept {
         w.Named(*this);
         const long long pos = file->Tell();
         bool ok = false;
-        std::string bytes = lxprofile::EncodeForFile(w.out, pos == 0, &ok);
+        std::string bytes = lxboard::profile::EncodeForFile(w.out, pos == 0, &ok);
         if (!ok) return FALSE;  // a mark cannot be put in the middle of a file
         return file->Write(bytes.data(), bytes.size()) ? TRUE : FALSE;
     } catch (...) {
@@ -483,7 +483,7 @@ BOOL CProfileDocument::SaveFile(const wchar_t* path) const noexcept {
     if (path == nullptr || *path == 0 || m_incomplete) return FALSE;
     try {
         std::string bytes = Encode();
-        return lxprofile::ReplaceFileContents(path, bytes) ? TRUE : FALSE;
+        return lxboard::profile::ReplaceFileContents(path, bytes) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
     }
@@ -495,8 +495,8 @@ BOOL CProfileDocument::SaveSectionFile(const CProfileSection& section, const wch
         ProfileWriter w;
         w.Named(section);
         bool ok = false;
-        std::string bytes = lxprofile::EncodeForFile(w.out, true, &ok);
-        return ok && lxprofile::ReplaceFileContents(path, bytes) ? TRUE : FALSE;
+        std::string bytes = lxboard::profile::EncodeForFile(w.out, true, &ok);
+        return ok && lxboard::profile::ReplaceFileContents(path, bytes) ? TRUE : FALSE;
     } catch (...) {
         return FALSE;
     }
@@ -516,7 +516,7 @@ CProfileSection* CProfileDocument::FindSection(const wchar_t* name) const noexce
 CProfileSection* CProfileDocument::FindSectionNoCase(const wchar_t* name) const noexcept {
     if (name == nullptr) return const_cast<CProfileDocument*>(this);
     for (CProfileSection* s = m_next; s != this; s = s->m_next) {
-        if (lxprofile::EqualsNoCase(s->m_name, name)) return s;
+        if (lxboard::profile::EqualsNoCase(s->m_name, name)) return s;
     }
     return nullptr;
 }

@@ -5,7 +5,7 @@
 
 #include "LxBoard/LxTypes.h"
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 // The white space that lines, keys and values are trimmed of: the same on every platform so
 // that a file reads alike everywhere.
@@ -49,4 +49,4 @@ std::string EncodeForFile(const std::wstring& text, bool atStart, bool* ok);
 // Writes bytes to a temporary file beside path, then puts it in place of path.
 bool ReplaceFileContents(const wchar_t* path, const std::string& bytes);
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile

@@ -7,7 +7,7 @@
 // infinite or NaN (a horizontal edge, an overflowing product), and converting such values to
 // int is undefined.
 
-#include "LxGrayRaster.h"
+#include "LxGrayRaster_p.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 #include "RasterRuns_p.h"
 
-namespace LxGrayRaster {
+namespace lxboard::raster {
 namespace {
 
 struct Pt {
@@ -325,4 +325,4 @@ void DrawLine(const Plane& plane, float x0, float y0, float w0, float x1, float 
     Cap(plane, x1, y1, c1, c1 + feather);
 }
 
-}  // namespace LxGrayRaster
+}  // namespace lxboard::raster

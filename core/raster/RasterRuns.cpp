@@ -11,7 +11,7 @@
 
 #include "RasterRuns_p.h"
 
-namespace LxGrayRaster {
+namespace lxboard::raster {
 namespace runs {
 namespace {
 
@@ -118,18 +118,18 @@ const RowRuns kSse2{sse2::GradRun, sse2::RingRun, sse2::EdgeRows, sse2::CapDraw}
 extern const RowRuns kAvx2Runs;  // RasterRunsAvx2.cpp
 #endif
 
-const RowRuns* RunsFor(lxbitmap::Isa isa) {
+const RowRuns* RunsFor(lxboard::bitmap::Isa isa) {
     switch (isa) {
-        case lxbitmap::Isa::Scalar: return &kScalar;
-        case lxbitmap::Isa::Sse2:
+        case lxboard::bitmap::Isa::Scalar: return &kScalar;
+        case lxboard::bitmap::Isa::Sse2:
 #if defined(__SSE2__)
             return &kSse2;
 #else
             return nullptr;
 #endif
-        case lxbitmap::Isa::Avx2:
+        case lxboard::bitmap::Isa::Avx2:
 #if defined(__SSE2__) && defined(LXBITMAP_HAVE_AVX2)
-            return lxbitmap::KernelsFor(lxbitmap::Isa::Avx2) ? &kAvx2Runs : nullptr;
+            return lxboard::bitmap::KernelsFor(lxboard::bitmap::Isa::Avx2) ? &kAvx2Runs : nullptr;
 #else
             return nullptr;
 #endif
@@ -144,17 +144,17 @@ std::atomic<const RowRuns*> g_runs{nullptr};
 const RowRuns& Best() {
     const RowRuns* runs = g_runs.load(std::memory_order_relaxed);
     if (!runs) {
-        runs = RunsFor(lxbitmap::BestIsa());
+        runs = RunsFor(lxboard::bitmap::BestIsa());
         g_runs.store(runs, std::memory_order_relaxed);
     }
     return *runs;
 }
 
-bool UseForTests(lxbitmap::Isa isa) {
+bool UseForTests(lxboard::bitmap::Isa isa) {
     const RowRuns* runs = RunsFor(isa);
     if (runs) g_runs.store(runs, std::memory_order_relaxed);
     return runs != nullptr;
 }
 
 }  // namespace runs
-}  // namespace LxGrayRaster
+}  // namespace lxboard::raster

@@ -10,7 +10,7 @@
 
 #include "RasterRuns_p.h"
 
-namespace LxGrayRaster {
+namespace lxboard::raster {
 namespace runs {
 namespace avx2 {
 
@@ -69,4 +69,4 @@ extern const RowRuns kAvx2Runs;
 const RowRuns kAvx2Runs{avx2::GradRun, avx2::RingRun, avx2::EdgeRows, avx2::CapDraw};
 
 }  // namespace runs
-}  // namespace LxGrayRaster
+}  // namespace lxboard::raster

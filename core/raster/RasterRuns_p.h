@@ -17,7 +17,7 @@
 
 #include "PixelOps.h"
 
-namespace LxGrayRaster {
+namespace lxboard::raster {
 namespace runs {
 
 // ceil without a library call (baseline x86-64 has no rounding instruction): below 2^23 in
@@ -156,11 +156,11 @@ struct RowRuns {
 };
 
 // Null when the set is not built in or does not run here.
-const RowRuns* RunsFor(lxbitmap::Isa isa);
+const RowRuns* RunsFor(lxboard::bitmap::Isa isa);
 // The set the rasteriser uses: the best one here, unless a test chose another.
 const RowRuns& Best();
 // Tests only: draw with the given set from now on (false when it does not run here).
-bool UseForTests(lxbitmap::Isa isa);
+bool UseForTests(lxboard::bitmap::Isa isa);
 
 }  // namespace runs
-}  // namespace LxGrayRaster
+}  // namespace lxboard::raster

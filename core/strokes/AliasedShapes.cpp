@@ -1,4 +1,4 @@
-#include "AliasedShapes.h"
+#include "AliasedShapes_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +8,11 @@ namespace BoardContentsInterface {
 namespace Stroke {
 namespace {
 
-bool Usable(const LxGrayRaster::Plane& p) {
+bool Usable(const lxboard::raster::Plane& p) {
     return p.bits != nullptr && p.width > 0 && p.height > 0 && p.stride >= p.width;
 }
 
-ShapeClip Clamp(const LxGrayRaster::Plane& p, const ShapeClip& c) {
+ShapeClip Clamp(const lxboard::raster::Plane& p, const ShapeClip& c) {
     ShapeClip r = c;
     r.left = std::max(r.left, 0);
     r.top = std::max(r.top, 0);
@@ -21,7 +21,7 @@ ShapeClip Clamp(const LxGrayRaster::Plane& p, const ShapeClip& c) {
     return r;
 }
 
-BYTE* Row(const LxGrayRaster::Plane& p, int y) {
+BYTE* Row(const lxboard::raster::Plane& p, int y) {
     return p.bits + static_cast<std::ptrdiff_t>(p.height - 1 - y) * p.stride;
 }
 
@@ -40,7 +40,7 @@ bool Narrow(double c, double k, double kLo, double kHi, double& lo, double& hi) 
     return lo <= hi;
 }
 
-void Span(const LxGrayRaster::Plane& p, const ShapeClip& c, int y, double x0, double x1, BYTE v) {
+void Span(const lxboard::raster::Plane& p, const ShapeClip& c, int y, double x0, double x1, BYTE v) {
     if (!(x0 <= x1)) {
         return;
     }
@@ -57,7 +57,7 @@ bool Finite(float v) { return std::isfinite(v); }
 
 }  // namespace
 
-void FillPolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clipIn, const float* xs,
+void FillPolygonAliased(const lxboard::raster::Plane& plane, const ShapeClip& clipIn, const float* xs,
                         const float* ys, int n, BYTE value) {
     if (!Usable(plane) || n < 3) {
         return;
@@ -97,7 +97,7 @@ void FillPolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clipI
     }
 }
 
-void StrokeSegmentAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clipIn, float x0, float y0,
+void StrokeSegmentAliased(const lxboard::raster::Plane& plane, const ShapeClip& clipIn, float x0, float y0,
                           float x1, float y1, float radius, BYTE value) {
     if (!Usable(plane) || !Finite(x0) || !Finite(y0) || !Finite(x1) || !Finite(y1) || !Finite(radius) ||
         radius < 0) {
@@ -139,7 +139,7 @@ void StrokeSegmentAliased(const LxGrayRaster::Plane& plane, const ShapeClip& cli
     }
 }
 
-void StrokePolygonAliased(const LxGrayRaster::Plane& plane, const ShapeClip& clip, const float* xs,
+void StrokePolygonAliased(const lxboard::raster::Plane& plane, const ShapeClip& clip, const float* xs,
                           const float* ys, int n, float penWidth, BYTE value) {
     const float r = std::max(penWidth, 1.0f) / 2;
     if (n == 1) {

@@ -1,7 +1,7 @@
 // The writing brush: a freehand line whose width grows while the ink has time to spread and
 // thins when the brush moves fast, with the newest part of the line tapered to a point.
 
-#include "Engines.h"
+#include "Engines_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +96,8 @@ int CWritingBrushDrawable::AddPoint(MousePt pt) {
 RECT CWritingBrushDrawable::Segment(const tagBrushPt& a, float wa, const tagBrushPt& b, float wb) {
     const int f = m_tool.feather;
     if (CLxBitmap* buffer = m_buffer.Get()) {
-        LxGrayRaster::DrawLine(PlaneOf(buffer), float(a.pt.x), float(a.pt.y), wa, float(b.pt.x),
-                               float(b.pt.y), wb, static_cast<float>(f), 1);
+        lxboard::raster::DrawLine(PlaneOf(buffer), float(a.pt.x), float(a.pt.y), wa, float(b.pt.x),
+                                  float(b.pt.y), wb, static_cast<float>(f), 1);
     }
     const RECT ra = InflatedPoint(a.pt.x, a.pt.y, a.pt.x, a.pt.y, static_cast<int>(wa + 2) / 2 + f);
     const RECT rb = InflatedPoint(b.pt.x, b.pt.y, b.pt.x, b.pt.y, static_cast<int>(wb + 2) / 2 + f);
@@ -112,8 +112,8 @@ RECT CWritingBrushDrawable::RenderPoint(size_t k) {
         m_inside = (p.pt.flags & MOUSEPT_LAST) == 0;
         m_tailStart = k + 1;
         if (CLxBitmap* buffer = m_buffer.Get()) {
-            LxGrayRaster::DrawLine(PlaneOf(buffer), float(x - 1), float(y), p.width, float(x), float(y),
-                                   p.width, static_cast<float>(m_tool.feather), 0);
+            lxboard::raster::DrawLine(PlaneOf(buffer), float(x - 1), float(y), p.width, float(x), float(y),
+                                      p.width, static_cast<float>(m_tool.feather), 0);
         }
         return InflatedPoint(x - 1, y, x, y, static_cast<int>(p.width + 2) / 2);
     }

@@ -1,6 +1,6 @@
 // Registers the four engines with the stroke factories when the library loads.
 
-#include "Engines.h"
+#include "Engines_p.h"
 
 extern "C" {
 // Referenced by the link of every program that uses the engines natively, so that this object

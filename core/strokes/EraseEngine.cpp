@@ -1,7 +1,7 @@
 // The eraser: a round brush of the eraser's radius whose coverage takes alpha away from the
 // target; full coverage leaves transparent pixels.
 
-#include "Engines.h"
+#include "Engines_p.h"
 
 #include <algorithm>
 
@@ -62,7 +62,7 @@ int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, Sca
     if (m_reached != -1 && upTo < static_cast<unsigned>(m_reached)) {
         return m_reached;
     }
-    const LxGrayRaster::Plane plane = PlaneOf(buffer);
+    const lxboard::raster::Plane plane = PlaneOf(buffer);
     const float w = 2.0f * static_cast<float>(m_size);
     RECT rendered = EmptyUnionRect;
     unsigned result = upTo;
@@ -80,7 +80,7 @@ int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, Sca
             m_lastX = x;
             m_lastY = y;
             if (plane.bits != nullptr) {
-                LxGrayRaster::DrawLine(plane, float(x), float(y), w, float(x), float(y), w, 2.0f, 0);
+                lxboard::raster::DrawLine(plane, float(x), float(y), w, float(x), float(y), w, 2.0f, 0);
                 r = InflatedPoint(x, y, x, y, m_size + 1);
             }
         } else {
@@ -88,8 +88,8 @@ int CEraseDrawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap* source, Sca
                 m_inside = false;
             }
             if (plane.bits != nullptr) {
-                LxGrayRaster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w, 2.0f,
-                                       1);
+                lxboard::raster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w,
+                                          2.0f, 1);
                 r = InflatedPoint(x, y, m_lastX, m_lastY, m_size + 1);
             }
             m_lastX = x;

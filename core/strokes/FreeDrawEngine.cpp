@@ -1,7 +1,7 @@
 // The normal pen and the marker: a freehand line of the line width with a soft edge, its bends
 // rounded by corner cutting; the marker leaves fully opaque ink under it as it is.
 
-#include "Engines.h"
+#include "Engines_p.h"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ int CFreeDrawDrawable::AddPoint(MousePt pt) {
 }
 
 RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p) {
-    const LxGrayRaster::Plane plane = PlaneOf(m_buffer.Get());
+    const lxboard::raster::Plane plane = PlaneOf(m_buffer.Get());
     const float w = static_cast<float>(m_line.width);
     const float f = static_cast<float>(m_feather);
     const int x = p.pt.x;
@@ -49,7 +49,7 @@ RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p) {
         m_lastX = x;
         m_lastY = y;
         if (plane.bits != nullptr) {
-            LxGrayRaster::DrawLine(plane, float(x), float(y), w, float(x), float(y), w, f, 0);
+            lxboard::raster::DrawLine(plane, float(x), float(y), w, float(x), float(y), w, f, 0);
         }
         r = InflatedPoint(x, y, x, y, m_reach);
     } else {
@@ -57,7 +57,7 @@ RECT CFreeDrawDrawable::RenderPoint(const tagDrawPt& p) {
             m_inside = false;
         }
         if (plane.bits != nullptr) {
-            LxGrayRaster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w, f, 1);
+            lxboard::raster::DrawLine(plane, float(m_lastX), float(m_lastY), w, float(x), float(y), w, f, 1);
         }
         r = InflatedPoint(x, y, m_lastX, m_lastY, m_reach);
         m_lastX = x;

@@ -3,9 +3,9 @@
 // and filled with the surface colour (coverage 255). The shapes are drawn aliased by our own
 // rasteriser, so the result is the same to the pixel on every platform.
 
-#include "Engines.h"
+#include "Engines_p.h"
 
-#include "AliasedShapes.h"
+#include "AliasedShapes_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +90,7 @@ void CRegularPolygonDrawable::RenderShape(int x, int y) {
     if (buffer == nullptr) {
         return;
     }
-    const LxGrayRaster::Plane plane = PlaneOf(buffer);
+    const lxboard::raster::Plane plane = PlaneOf(buffer);
     const RECT box = InflatedPoint(m_anchorX, m_anchorY, x, y, m_halfWidth);
     // Nothing leaves the box that the next point clears again.
     const ShapeClip clip = {box.left, box.top, box.right, box.bottom};

@@ -1,4 +1,4 @@
-#include "StrokeCommon.h"
+#include "StrokeCommon_p.h"
 
 #include <algorithm>
 #include <atomic>

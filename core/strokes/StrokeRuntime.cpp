@@ -3,7 +3,7 @@
 
 #include <LxBoard/StrokeRuntime.h>
 
-#include "StrokeRuntimeImpl.h"
+#include "StrokeRuntime_p.h"
 
 #include <atomic>
 #include <chrono>

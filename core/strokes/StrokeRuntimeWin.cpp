@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include "StrokeRuntimeImpl.h"
+#include "StrokeRuntime_p.h"
 
 namespace BoardContentsInterface {
 namespace Stroke {

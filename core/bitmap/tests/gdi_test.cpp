@@ -4,9 +4,10 @@
 
 #include <LxBoard/LxBitmap.h>
 #include <LxBoard/LxGdiplusUtil.h>
+#include <lxcom/ptr.h>
 #include <lxw/handles.h>
 
-#include "LxBitmapSize.h"
+#include "LxBitmapSize_p.h"
 #include "PixelTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,8 @@ TEST(LxBitmapWin, DibSectionBackedByTemporaryFile) {
     EXPECT_EQ(CountBackingFiles(), before + 2);
     // GDI and the pixel loops share the memory: a GDI fill shows in the bits.
     RECT rc{0, 0, 1, 1};
-    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-    FillRect(a.GetDC(), &rc, brush);
-    DeleteObject(brush);
+    const lxw::unique_hbrush brush(CreateSolidBrush(RGB(1, 2, 3)));
+    FillRect(a.GetDC(), &rc, brush.get());
     GdiFlush();
     EXPECT_EQ(Get(a, 0, 0).r, 1);
     EXPECT_EQ(Get(a, 0, 0).b, 3);
@@ -255,10 +255,11 @@ bool IsZero(const GUID& g) {
 }
 
 struct Stream {
+    lxcom::ComPtr<IStream> owner;
     IStream* s = nullptr;
-    Stream() { CreateStreamOnHGlobal(nullptr, TRUE, &s); }
-    ~Stream() {
-        if (s) s->Release();
+    Stream() {
+        CreateStreamOnHGlobal(nullptr, TRUE, owner.put());
+        s = owner.get();
     }
     void Rewind() {
         LARGE_INTEGER zero{};
@@ -391,10 +392,10 @@ TEST(LxGdiplusUtil, PicturesOverTheSizeBoundAreRefused) {
         EXPECT_EQ(info.height, static_cast<UINT>(c.height));
     }
     // The pixel count is bounded as well as the sides (256 megapixels).
-    EXPECT_TRUE(lxbitmap::AcceptablePictureSize(16384, 15625));
-    EXPECT_FALSE(lxbitmap::AcceptablePictureSize(16384, 15626));
-    EXPECT_FALSE(lxbitmap::AcceptablePictureSize(16384, 32767));
-    EXPECT_FALSE(lxbitmap::AcceptablePictureSize(0, 5));
+    EXPECT_TRUE(lxboard::bitmap::AcceptablePictureSize(16384, 15625));
+    EXPECT_FALSE(lxboard::bitmap::AcceptablePictureSize(16384, 15626));
+    EXPECT_FALSE(lxboard::bitmap::AcceptablePictureSize(16384, 32767));
+    EXPECT_FALSE(lxboard::bitmap::AcceptablePictureSize(0, 5));
 }
 
 TEST(LxGdiplusUtil, FailuresLeaveTheBitmapEmpty) {

@@ -13,9 +13,9 @@
 
 #include "PixelOps.h"
 
-using lxbitmap::Isa;
-using lxbitmap::KernelsFor;
-using lxbitmap::RowKernels;
+using lxboard::bitmap::Isa;
+using lxboard::bitmap::KernelsFor;
+using lxboard::bitmap::RowKernels;
 
 namespace {
 
@@ -108,9 +108,9 @@ TEST(PixelKernels, EveryInstructionSetGivesThePerPixelBytes) {
     for (Isa isa : sets) names += std::string(" ") + Name(isa);
     RecordProperty("instruction_sets", names);
     std::printf("row kernels compared:%s (the plain functions use %s)\n", names.c_str(),
-                Name(lxbitmap::BestIsa()));
+                Name(lxboard::bitmap::BestIsa()));
     ASSERT_NE(KernelsFor(Isa::Scalar), nullptr);
-    ASSERT_EQ(KernelsFor(lxbitmap::BestIsa()), KernelsFor(sets.back()));
+    ASSERT_EQ(KernelsFor(lxboard::bitmap::BestIsa()), KernelsFor(sets.back()));
 
     const Op ops[] = {Op::Blend, Op::Fill, Op::MergeSolid, Op::MergeAlpha, Op::MergeSolidCopy};
     const int alphas[] = {0, 1, 127, 128, 200, 254, 255};

@@ -1,7 +1,7 @@
 // The platform-neutral pixel core: layout, cleaning, solid fills, alpha blends and the merger.
 #include <LxBoard/LxBitmap.h>
 
-#include "EncoderQuality.h"
+#include "EncoderQuality_p.h"
 #include "PixelTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -428,7 +428,7 @@ TEST(EncoderParameters, OnlyJpegGetsAQualityCappedAtOneHundred) {
                  {jpeg, 0, true, 0},     {jpeg, 0xFFFFFFFF, true, 100}, {png, 50, false, 0}};
     for (const Case& c : cases) {
         DWORD value = 0;
-        EXPECT_EQ(lxbitmap::JpegQualityParameter(c.encoder, jpeg, c.quality, &value), c.passed);
+        EXPECT_EQ(lxboard::bitmap::JpegQualityParameter(c.encoder, jpeg, c.quality, &value), c.passed);
         EXPECT_EQ(value, c.value) << c.quality;
     }
 }

@@ -11,6 +11,10 @@
 #include <LxBoard/LxBoardApi.h>
 #include <LxBoard/LxTypes.h>
 
+#if defined(_WIN32)
+#include <lxw/handles.h>
+#endif
+
 #if !defined(_WIN32)
 // Layout-identical stand-ins of the bitmap header so that neutral code reads width, height and
 // depth the same way on every platform (GetInfo()->bmiHeader.biWidth).
@@ -61,7 +65,7 @@ public:
     CLxBitmap();
     // Destroys the image: an owner that forgets Destroy must not leak a DC, a DIB section and a
     // temporary file. Destroy stays safe to call before.
-    ~CLxBitmap();
+    virtual ~CLxBitmap();
     CLxBitmap(const CLxBitmap&) = delete;
     CLxBitmap& operator=(const CLxBitmap&) = delete;
 
@@ -85,8 +89,8 @@ public:
                  BOOL alphaDst);
     void FillAlphaBitmap(RECT dst, CLxBitmap& src, RECT srcRect, BYTE alpha, BOOL alphaDst);
 
-    HBITMAP GetHandle() const { return m_hBitmap; }
-    HDC GetDC() const { return m_hDC; }
+    HBITMAP GetHandle() const { return m_hBitmap.get(); }
+    HDC GetDC() const { return m_hDC.get(); }
 #endif
 
     BITMAPINFO* GetInfo() const { return m_pInfo; }
@@ -103,13 +107,17 @@ public:
 
 private:
 #if defined(_WIN32)
-    using BitmapHandle = HBITMAP;
-    using DcHandle = HDC;
-    using FileHandle = HANDLE;
+    // The DIB section, the memory DC it is selected into, and the temporary file with its
+    // mapping that holds the pixels.
+    using BitmapHandle = lxw::unique_hbitmap;
+    using DcHandle = lxw::unique_hdc;
+    using FileHandle = lxw::unique_file;
+    using MappingHandle = lxw::unique_handle;
 #else
     using BitmapHandle = void*;
     using DcHandle = void*;
     using FileHandle = void*;
+    using MappingHandle = void*;
 #endif
     BITMAPINFO* m_pInfo;
     BitmapHandle m_hBitmap;
@@ -117,7 +125,7 @@ private:
     DcHandle m_hDC;
     int m_nStride;
     FileHandle m_hFile;
-    FileHandle m_hMapping;
+    MappingHandle m_hMapping;
 };
 
 namespace BoardContentsInterface {

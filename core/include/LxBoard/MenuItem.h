@@ -13,6 +13,10 @@
 
 #include <string>
 
+#if defined(_WIN32)
+#include <lxw/handles.h>
+#endif
+
 namespace BoardContentsInterface {
 
 // Joins relative onto base ("." and ".." folded, a drive or a double separator restarts the
@@ -59,7 +63,7 @@ protected:
 
     BoardContentsInterface::IProfile* m_pProfile = nullptr;
     std::wstring m_action;  // quotes removed, resolved against the two folders
-    HICON m_hIcons[4] = {};
+    lxw::unique_hicon m_hIcons[4];
     wchar_t* m_pszDescription = nullptr;  // as read; null without a profile
 };
 
@@ -77,10 +81,10 @@ public:
     BOOL IsEnabled() override;
 
     // The process handle of the last started program (null when none); the item keeps it.
-    HANDLE GetProcess() const noexcept { return m_hProcess; }
+    HANDLE GetProcess() const noexcept { return m_hProcess.get(); }
 
 private:
-    HANDLE m_hProcess = nullptr;
+    lxw::unique_handle m_hProcess;
 };
 
 }  // namespace BoardManagerInterface

@@ -18,7 +18,7 @@
 #include "LxBoard/LxBoardApi.h"
 #include "LxBoard/LxTypes.h"
 
-namespace lxprofile {
+namespace lxboard::profile {
 
 // Code pages with a meaning of their own here (the values the system uses).
 constexpr UINT kCodePageAnsi = 0;  // the system's ANSI code page
@@ -27,7 +27,7 @@ constexpr UINT kCodePageUtf8 = 65001;
 // differ from the system's and would garble every text between a write and a later read.
 constexpr UINT kCodePageProfile = kCodePageAnsi;
 
-}  // namespace lxprofile
+}  // namespace lxboard::profile
 
 // A byte file that a document reads from or writes to. Read returns the number of bytes read
 // (0 at the end or on an error; ReadFailed tells the two apart); Write returns false when not

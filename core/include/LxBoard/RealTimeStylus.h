@@ -8,6 +8,9 @@
 #include <objbase.h>
 #include <tpcshrd.h>
 
+#include <lxcom/ptr.h>
+#include <lxw/handles.h>
+
 #include "LxBoard/LxBoardApi.h"
 
 struct IInkTablet;
@@ -246,10 +249,10 @@ private:
     int m_dpiX = 96;
     int m_dpiY = 96;
     LONG m_refs = 1;
-    IUnknown* m_marshaler = nullptr;
+    lxcom::ComPtr<IUnknown> m_marshaler;
     SRWLOCK m_lock = SRWLOCK_INIT;
-    int m_inside = 0;         // stylus calls inside the listener
-    HANDLE m_left = nullptr;  // set whenever a call leaves the listener
+    int m_inside = 0;           // stylus calls inside the listener
+    lxw::unique_handle m_left;  // set whenever a call leaves the listener
 };
 
 // The real-time stylus attached to one window, reporting to a listener in screen pixels.
@@ -277,7 +280,7 @@ public:
     // Releases the stylus and the plug-in. No listener call is running or will run once it
     // returns; call it before the window goes.
     void Destroy();
-    bool IsAttached() const noexcept { return m_stylus != nullptr; }
+    bool IsAttached() const noexcept { return static_cast<bool>(m_stylus); }
 
     void OnStylusDown(UINT cursorId, int x, int y) override;
     void OnStylusUp(UINT cursorId, int x, int y) override;
@@ -286,6 +289,6 @@ public:
 private:
     HWND m_hwnd = nullptr;
     IRTSNotify* m_listener = nullptr;
-    RealTimeStylusCom::IRealTimeStylus* m_stylus = nullptr;
-    CSyncEventHandlerRTS* m_plugin = nullptr;
+    lxcom::ComPtr<RealTimeStylusCom::IRealTimeStylus> m_stylus;
+    lxcom::ComPtr<CSyncEventHandlerRTS> m_plugin;
 };

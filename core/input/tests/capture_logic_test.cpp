@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "capture_logic.h"
+#include "capture_logic_p.h"
 
 using namespace lxboard::input;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <lxw/handles.h>
+
 #include <string>
 
 #include "LxBoard/LxInputCapture.h"
@@ -22,10 +24,10 @@ DWORD RunProbe(const wchar_t* argument) {
     if (!::CreateProcessW(path.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         return 0xFFFFFFFF;
     }
+    const lxw::unique_handle process(pi.hProcess), thread(pi.hThread);
     DWORD code = 0xFFFFFFFE;
-    if (::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi.hProcess, &code);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
+    if (::WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0)
+        ::GetExitCodeProcess(process.get(), &code);
     return code;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <lxw/handles.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -105,9 +107,8 @@ TEST(LibraryStartup, SettingsFileInDocumentsFirst) {
     DeleteFileW(file.c_str());
     EXPECT_EQ(FindSettingsFile(L"C:\\fallback"), L"C:\\fallback\\ScriboraCfg.ini");
     CreateDirectoryTree(folder.c_str());
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
+    ASSERT_TRUE(
+        lxw::unique_file(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
     EXPECT_EQ(FindSettingsFile(L"C:\\fallback"), file);
     DeleteFileW(file.c_str());
 }
@@ -152,15 +153,15 @@ TEST(LangFiles, FileThatCannotBeOpenedIsChosenButNotAnnounced) {
     m.SetFolder(dir.Path().wstring().c_str());
     Counter counter(&m);
     // Another program holds the file with no sharing at all.
-    HANDLE held =
-        CreateFileW(dir.File("french.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    lxw::unique_file held(
+        CreateFileW(dir.File("french.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
     EXPECT_FALSE(m.SetLanguage(1));
     EXPECT_EQ(counter.calls, 0);
     EXPECT_EQ(m.GetLanguage(), 1);
     EXPECT_EQ(env.Stored(L"DEFAULT"), 1);
     EXPECT_EQ(m.GetText(L"SCRIBORA", L"NAME"), L"en");  // English fills in
-    CloseHandle(held);
+    held.reset();
     EXPECT_TRUE(m.SetLanguage(1));
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(m.GetText(L"SCRIBORA", L"NAME"), L"fr");

@@ -11,13 +11,15 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <lxw/handles.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../MenuLogic.h"
+#include "../MenuLogic_p.h"
 #include "FakeProfile.h"
 
 namespace {
@@ -66,6 +68,7 @@ Pixels ReadIcon(HICON icon) {
     Pixels px;
     ICONINFO info = {};
     if (!icon || !::GetIconInfo(icon, &info)) return px;
+    const lxw::unique_hbitmap colourBitmap(info.hbmColor), maskBitmap(info.hbmMask);
     BITMAP bm = {};
     if (info.hbmColor && ::GetObjectW(info.hbmColor, sizeof bm, &bm)) {
         px.width = bm.bmWidth;
@@ -77,16 +80,14 @@ Pixels ReadIcon(HICON icon) {
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
-        HDC dc = ::GetDC(nullptr);
+        const lxw::WindowDC screen(nullptr);
+        const HDC dc = screen.get();
         px.colour.resize(static_cast<std::size_t>(bm.bmWidth) * bm.bmHeight);
         std::vector<std::uint32_t> mask(px.colour.size());
         ::GetDIBits(dc, info.hbmColor, 0, bm.bmHeight, px.colour.data(), &bi, DIB_RGB_COLORS);
         ::GetDIBits(dc, info.hbmMask, 0, bm.bmHeight, mask.data(), &bi, DIB_RGB_COLORS);
-        ::ReleaseDC(nullptr, dc);
         for (std::uint32_t m : mask) px.opaque.push_back((m & 0xFFFFFF) == 0);
     }
-    if (info.hbmColor) ::DeleteObject(info.hbmColor);
-    if (info.hbmMask) ::DeleteObject(info.hbmMask);
     return px;
 }
 
@@ -99,7 +100,7 @@ Pixels ExtractPixels(const std::wstring& file, int index) {
 }
 
 Pixels Greyed(Pixels px) {
-    lxmenu::GreyPixels(px.colour.data(), px.colour.size(), px.opaque.data());
+    lxboard::menu::GreyPixels(px.colour.data(), px.colour.size(), px.opaque.data());
     return px;
 }
 
@@ -189,7 +190,7 @@ TEST(MenuIcons, WebAddressShowsTheBrowsersIcon) {
     ASSERT_EQ(::RegGetValueW(HKEY_CLASSES_ROOT, L"htmlfile\\shell\\open\\command", nullptr, RRF_RT_REG_SZ,
                              nullptr, command, &size),
               ERROR_SUCCESS);
-    const std::wstring browser = lxmenu::ExecutableOfOpenCommand(command);
+    const std::wstring browser = lxboard::menu::ExecutableOfOpenCommand(command);
     ASSERT_FALSE(browser.empty()) << "no browser registered";
     ASSERT_TRUE(ShellPixels(L"http://example.org/").colour.empty())
         << "the shell gives web addresses an icon of their own here";
@@ -261,12 +262,12 @@ bool WaitForFile(const std::wstring& path, DWORD ms) {
 }
 
 std::wstring ReadUtf16(const std::wstring& path) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return L"(unreadable)";
+    const lxw::unique_file f(
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!f) return L"(unreadable)";
     std::wstring text(4096, L'\0');
     DWORD got = 0;
-    ::ReadFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &got, nullptr);
-    ::CloseHandle(f);
+    ::ReadFile(f.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &got, nullptr);
     text.resize(got / sizeof(wchar_t));
     return text;
 }
@@ -286,13 +287,12 @@ TEST(MenuExec, StartsByQuotedFullPathStopsAndRestarts) {
     EXPECT_EQ(ReadUtf16(out), L"\"" + ExeFolder() + L"\\menu_test_waiter.exe\" " + parameters);
     EXPECT_TRUE(item.IsActived());
     const DWORD firstPid = ::GetProcessId(item.GetProcess());
-    HANDLE first = ::OpenProcess(SYNCHRONIZE, FALSE, firstPid);
-    ASSERT_NE(first, nullptr);
+    const lxw::unique_handle first(::OpenProcess(SYNCHRONIZE, FALSE, firstPid));
+    ASSERT_TRUE(first);
 
     EXPECT_TRUE(item.Action());  // a second click ends it
     EXPECT_FALSE(item.IsActived());
-    EXPECT_EQ(::WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
-    ::CloseHandle(first);
+    EXPECT_EQ(::WaitForSingleObject(first.get(), 10000), WAIT_OBJECT_0);
 
     ::DeleteFileW(out.c_str());
     EXPECT_TRUE(item.Action());  // and a third starts it again
@@ -341,11 +341,11 @@ TEST(MenuExec, ProfileFolderFirstAndNeverTheCurrentDirectory) {
 
 TEST(MenuExec, JobEndsTiedProgramsWithTheHost) {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE inRead = nullptr, inWrite = nullptr, outRead = nullptr, outWrite = nullptr;
-    ASSERT_TRUE(::CreatePipe(&inRead, &inWrite, &sa, 0));
-    ASSERT_TRUE(::CreatePipe(&outRead, &outWrite, &sa, 0));
-    ::SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    lxw::unique_handle inRead, inWrite, outRead, outWrite;
+    ASSERT_TRUE(::CreatePipe(inRead.put(), inWrite.put(), &sa, 0));
+    ASSERT_TRUE(::CreatePipe(outRead.put(), outWrite.put(), &sa, 0));
+    ::SetHandleInformation(inWrite.get(), HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
 
     TempDir work;
     const std::wstring host = ExeFolder() + L"\\menu_test_host.exe";
@@ -353,44 +353,40 @@ TEST(MenuExec, JobEndsTiedProgramsWithTheHost) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = inRead;
-    si.hStdOutput = outWrite;
+    si.hStdInput = inRead.get();
+    si.hStdOutput = outWrite.get();
     si.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(::CreateProcessW(host.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                  nullptr, &si, &pi));
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(inRead);
-    ::CloseHandle(outWrite);
+    const lxw::unique_handle process(pi.hProcess), thread(pi.hThread);
+    inRead.reset();
+    outWrite.reset();
 
     char line[64] = {};
     DWORD got = 0, total = 0;
     while (total < sizeof line - 1 &&
-           ::ReadFile(outRead, line + total, sizeof line - 1 - total, &got, nullptr) && got) {
+           ::ReadFile(outRead.get(), line + total, sizeof line - 1 - total, &got, nullptr) && got) {
         total += got;
         if (std::memchr(line, '\n', total)) break;
     }
     unsigned long tiedPid = 0, loosePid = 0;
     ASSERT_EQ(std::sscanf(line, "%lu %lu", &tiedPid, &loosePid), 2) << line;
-    HANDLE tied = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, tiedPid);
-    HANDLE loose = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, loosePid);
-    ASSERT_NE(tied, nullptr);
-    ASSERT_NE(loose, nullptr);
-    EXPECT_EQ(::WaitForSingleObject(tied, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    const lxw::unique_handle tied(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, tiedPid));
+    const lxw::unique_handle loose(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, loosePid));
+    ASSERT_TRUE(tied);
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(::WaitForSingleObject(tied.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-    ::CloseHandle(inWrite);  // the host ends
-    EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
-    EXPECT_EQ(::WaitForSingleObject(tied, 10000), WAIT_OBJECT_0) << "tied program outlived the host";
-    EXPECT_EQ(::WaitForSingleObject(loose, 500), static_cast<DWORD>(WAIT_TIMEOUT))
+    inWrite.reset();  // the host ends
+    EXPECT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(tied.get(), 10000), WAIT_OBJECT_0) << "tied program outlived the host";
+    EXPECT_EQ(::WaitForSingleObject(loose.get(), 500), static_cast<DWORD>(WAIT_TIMEOUT))
         << "a run/run program ended with the host";
 
-    ::TerminateProcess(tied, 0);
-    ::TerminateProcess(loose, 0);
-    ::WaitForSingleObject(loose, 5000);
-    ::CloseHandle(tied);
-    ::CloseHandle(loose);
-    ::CloseHandle(outRead);
-    ::CloseHandle(pi.hProcess);
+    ::TerminateProcess(tied.get(), 0);
+    ::TerminateProcess(loose.get(), 0);
+    ::WaitForSingleObject(loose.get(), 5000);
 }
 
 TEST(MenuPaths, ChangeFilePathTwoCallGetter) {

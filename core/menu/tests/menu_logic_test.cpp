@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../MenuLogic.h"
+#include "../MenuLogic_p.h"
 
 namespace {
 
-using lxmenu::PathContext;
+using lxboard::menu::PathContext;
 
 struct JoinCase {
     const wchar_t* base;
@@ -44,7 +44,7 @@ TEST(ChangeFilePath, FoldsPiecesAgainstTheBase) {
         {L"C:\\Board", L"a\\\\b", L"C:\\b"},
     };
     for (const JoinCase& c : cases) {
-        EXPECT_EQ(lxmenu::ChangeFilePath(c.base, c.relative), c.expected)
+        EXPECT_EQ(lxboard::menu::ChangeFilePath(c.base, c.relative), c.expected)
             << "base " << testing::PrintToString(std::wstring(c.base)) << " relative "
             << testing::PrintToString(std::wstring(c.relative ? c.relative : L"(null)"));
     }
@@ -84,14 +84,14 @@ TEST(ExpandActionPath, WebAddressesNetworkPathsAndSystemFolder) {
         {L"..\\Tools\\App.exe", L"C:\\Board\\Tools\\App.exe"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(lxmenu::ExpandActionPath(L"C:\\Board\\Profiles", c.path, sys), c.expected);
+        EXPECT_EQ(lxboard::menu::ExpandActionPath(L"C:\\Board\\Profiles", c.path, sys), c.expected);
 }
 
 // A file system of a few full paths that records every question asked of it.
 struct FakeFiles {
     std::set<std::wstring> files;
     std::vector<std::wstring> asked;
-    lxmenu::FileExistsFn Fn() {
+    lxboard::menu::FileExistsFn Fn() {
         return [this](const std::wstring& p) {
             asked.push_back(p);
             return files.count(p) > 0;
@@ -118,7 +118,7 @@ TEST(ProgramPath, ProfileFolderThenProgramFolderNeverTheCurrentDirectory) {
     };
     for (const Case& c : cases) {
         std::wstring full;
-        EXPECT_EQ(lxmenu::ResolveProgramPath(c.name, paths, fs.Fn(), &full), c.found)
+        EXPECT_EQ(lxboard::menu::ResolveProgramPath(c.name, paths, fs.Fn(), &full), c.found)
             << testing::PrintToString(std::wstring(c.name));
         if (c.found) EXPECT_EQ(full, c.full);
     }
@@ -129,23 +129,23 @@ TEST(ProgramPath, ProfileFolderThenProgramFolderNeverTheCurrentDirectory) {
     cwd.files = {L"prog.exe"};
     const PathContext noFolders{L"", L"relative", L"C:\\Windows\\System32"};
     std::wstring full;
-    EXPECT_FALSE(lxmenu::ResolveProgramPath(L"prog.exe", noFolders, cwd.Fn(), &full));
+    EXPECT_FALSE(lxboard::menu::ResolveProgramPath(L"prog.exe", noFolders, cwd.Fn(), &full));
     EXPECT_TRUE(cwd.asked.empty());
-    EXPECT_EQ(lxmenu::ResolveFileName(L"prog.exe", noFolders, cwd.Fn()), L"prog.exe");
+    EXPECT_EQ(lxboard::menu::ResolveFileName(L"prog.exe", noFolders, cwd.Fn()), L"prog.exe");
     EXPECT_TRUE(cwd.asked.empty());
 
     // A name found nowhere stays as it was for icon files.
-    EXPECT_EQ(lxmenu::ResolveFileName(L"shell32.dll", paths, fs.Fn()), L"shell32.dll");
-    EXPECT_EQ(lxmenu::ResolveFileName(L"both.exe", paths, fs.Fn()), L"C:\\Profiles\\both.exe");
+    EXPECT_EQ(lxboard::menu::ResolveFileName(L"shell32.dll", paths, fs.Fn()), L"shell32.dll");
+    EXPECT_EQ(lxboard::menu::ResolveFileName(L"both.exe", paths, fs.Fn()), L"C:\\Profiles\\both.exe");
 }
 
 TEST(CommandLine, QuotedFullPathThenParametersUnchanged) {
-    EXPECT_EQ(lxmenu::BuildCommandLine(L"C:\\Program Files\\A\\a.exe", L"-x \"y z\" & calc"),
+    EXPECT_EQ(lxboard::menu::BuildCommandLine(L"C:\\Program Files\\A\\a.exe", L"-x \"y z\" & calc"),
               L"\"C:\\Program Files\\A\\a.exe\" -x \"y z\" & calc");
-    EXPECT_EQ(lxmenu::BuildCommandLine(L"C:\\a.exe", L""), L"\"C:\\a.exe\"");
-    EXPECT_EQ(lxmenu::BuildCommandLine(L"C:\\a\" b.exe", L"x"), L"");
-    EXPECT_EQ(lxmenu::BuildCommandLine(L"", L"x"), L"");
-    EXPECT_EQ(lxmenu::StripQuotes(L"\"\"C:\\a b\\c.exe\"\""), L"C:\\a b\\c.exe");
+    EXPECT_EQ(lxboard::menu::BuildCommandLine(L"C:\\a.exe", L""), L"\"C:\\a.exe\"");
+    EXPECT_EQ(lxboard::menu::BuildCommandLine(L"C:\\a\" b.exe", L"x"), L"");
+    EXPECT_EQ(lxboard::menu::BuildCommandLine(L"", L"x"), L"");
+    EXPECT_EQ(lxboard::menu::StripQuotes(L"\"\"C:\\a b\\c.exe\"\""), L"C:\\a b\\c.exe");
 }
 
 TEST(IconSpec, EntriesIndexesAndRest) {
@@ -172,7 +172,7 @@ TEST(IconSpec, EntriesIndexesAndRest) {
         {L"\"unterminated", true, L"unterminated", 0, false, false, L""},
     };
     for (const Case& c : cases) {
-        const lxmenu::IconEntry e = lxmenu::ParseIconEntry(c.text);
+        const lxboard::menu::IconEntry e = lxboard::menu::ParseIconEntry(c.text);
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
         EXPECT_EQ(e.hasFile, c.hasFile);
         EXPECT_EQ(e.file, c.file);
@@ -181,13 +181,13 @@ TEST(IconSpec, EntriesIndexesAndRest) {
         EXPECT_EQ(e.empty, c.empty);
         EXPECT_EQ(e.rest, c.rest);
     }
-    EXPECT_EQ(lxmenu::ExecutableOfOpenCommand(L"\"C:\\B\\browser.exe\" -nohome \"%1\""),
+    EXPECT_EQ(lxboard::menu::ExecutableOfOpenCommand(L"\"C:\\B\\browser.exe\" -nohome \"%1\""),
               L"C:\\B\\browser.exe");
-    EXPECT_EQ(lxmenu::ExecutableOfOpenCommand(L"C:\\B\\browser.exe %1"), L"");
+    EXPECT_EQ(lxboard::menu::ExecutableOfOpenCommand(L"C:\\B\\browser.exe %1"), L"");
 }
 
 // Icons are named texts: "file#index", "shell:file", "open:file", "grey(...)".
-class FakeIconServices : public lxmenu::IconServices {
+class FakeIconServices : public lxboard::menu::IconServices {
 public:
     std::set<std::wstring> files;            // existing full paths
     std::map<std::wstring, int> iconCounts;  // file -> number of icons in it
@@ -275,7 +275,7 @@ TEST(ItemIcons, FallBacksAndGreyCopies) {
                         {L"C:\\Host\\host.exe", 3}};
         s.shellFiles = {L"C:\\Prog\\plain.exe", L"C:\\Prog\\app.exe", L"C:\\Browser\\b.exe"};
         s.browser = L"C:\\Browser\\b.exe";
-        const auto icons = lxmenu::LoadItemIcons(c.spec, c.action, c.defaultIcon, paths, s);
+        const auto icons = lxboard::menu::LoadItemIcons(c.spec, c.action, c.defaultIcon, paths, s);
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.spec)) + " action " +
                      testing::PrintToString(std::wstring(c.action)));
         for (int i = 0; i < 4; ++i) EXPECT_EQ(s.Name(icons[i]), c.expected[i]) << "state " << i;
@@ -285,29 +285,29 @@ TEST(ItemIcons, FallBacksAndGreyCopies) {
 TEST(Description, TwoCallCopyRules) {
     const std::wstring text = L"Hello world!";  // 12 characters
     int length = -1;
-    EXPECT_TRUE(lxmenu::CopyDescription(text, nullptr, &length));
+    EXPECT_TRUE(lxboard::menu::CopyDescription(text, nullptr, &length));
     EXPECT_EQ(length, 12);
-    EXPECT_FALSE(lxmenu::CopyDescription(text, nullptr, nullptr));
+    EXPECT_FALSE(lxboard::menu::CopyDescription(text, nullptr, nullptr));
 
     wchar_t buffer[16];
     std::fill(std::begin(buffer), std::end(buffer), L'#');
     length = 5;
-    EXPECT_TRUE(lxmenu::CopyDescription(text, buffer, &length));
+    EXPECT_TRUE(lxboard::menu::CopyDescription(text, buffer, &length));
     EXPECT_EQ(length, 5);
     EXPECT_EQ(std::wstring(buffer, 6), L"Hello#");
 
     length = 40;
-    EXPECT_TRUE(lxmenu::CopyDescription(text, buffer, &length));
+    EXPECT_TRUE(lxboard::menu::CopyDescription(text, buffer, &length));
     EXPECT_EQ(length, 12);
 
     std::fill(std::begin(buffer), std::end(buffer), L'#');
-    EXPECT_TRUE(lxmenu::CopyDescription(text, buffer, nullptr));
+    EXPECT_TRUE(lxboard::menu::CopyDescription(text, buffer, nullptr));
     EXPECT_EQ(std::wstring(buffer), text);
 }
 
 TEST(GreyPixels, MeanColourAndThreeQuarterAlphaOrMaskAlpha) {
     std::uint32_t withAlpha[] = {0xFF102030u, 0x80FFFFFFu, 0x00000000u, 0x40300000u};
-    lxmenu::GreyPixels(withAlpha, 4, nullptr);
+    lxboard::menu::GreyPixels(withAlpha, 4, nullptr);
     EXPECT_EQ(withAlpha[0], 0xBF202020u);
     EXPECT_EQ(withAlpha[1], 0x60FFFFFFu);
     EXPECT_EQ(withAlpha[2], 0x00000000u);
@@ -316,7 +316,7 @@ TEST(GreyPixels, MeanColourAndThreeQuarterAlphaOrMaskAlpha) {
     // No alpha anywhere: the mask decides (opaque where the mask is black).
     std::uint32_t noAlpha[] = {0x00102030u, 0x00FFFFFFu, 0x00030303u};
     const std::uint8_t opaque[] = {1, 0, 1};
-    lxmenu::GreyPixels(noAlpha, 3, opaque);
+    lxboard::menu::GreyPixels(noAlpha, 3, opaque);
     EXPECT_EQ(noAlpha[0], 0x7F202020u);
     EXPECT_EQ(noAlpha[1], 0x00FFFFFFu);
     EXPECT_EQ(noAlpha[2], 0x7F030303u);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <lxw/handles.h>
+
 #include <cwchar>
 #include <string>
 
@@ -12,13 +14,13 @@ int wmain(int argc, wchar_t** argv) {
         const wchar_t* line = ::GetCommandLineW();
         // Written to a side name and renamed, so a reader never sees half a line.
         std::wstring temp = std::wstring(argv[i + 1]) + L".part";
-        HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        lxw::unique_file file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
             DWORD written = 0;
-            ::WriteFile(file, line, static_cast<DWORD>(std::wcslen(line) * sizeof(wchar_t)), &written,
+            ::WriteFile(file.get(), line, static_cast<DWORD>(std::wcslen(line) * sizeof(wchar_t)), &written,
                         nullptr);
-            ::CloseHandle(file);
+            file.reset();
             ::MoveFileExW(temp.c_str(), argv[i + 1], MOVEFILE_REPLACE_EXISTING);
         }
         break;

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <thread>
+#include <type_traits>
 #include <cstring>
 #include <vector>
 
@@ -555,3 +556,6 @@ TEST(BoardContents, CloseAndNotifyAnswer) {
     EXPECT_EQ(c.Notify(7, nullptr, nullptr), 7);
 }
 #endif
+
+// Bitmaps have virtual functions: deleting one through its base must run the whole destructor.
+static_assert(std::has_virtual_destructor_v<CLxBitmap>, "CLxBitmap needs a virtual destructor");

@@ -1,5 +1,7 @@
 #include "fake_stylus.h"
 
+#include <lxcom/ptr.h>
+
 #include <thread>
 
 using namespace RealTimeStylusCom;
@@ -35,7 +37,7 @@ public:
         if (refs == 0) {
             m_stop = true;
             if (m_worker.joinable()) m_worker.join();
-            if (m_plugin) m_plugin->Release();
+            m_plugin.Reset();
             --g_observed.live;
             delete this;
         }
@@ -58,15 +60,13 @@ public:
     HRESULT STDMETHODCALLTYPE AddStylusSyncPlugin(ULONG index, IStylusSyncPlugin* plugin) override {
         if (!plugin || m_plugin) return E_INVALIDARG;
         g_observed.pluginIndex = static_cast<int>(index);
-        plugin->AddRef();
-        m_plugin = plugin;
+        m_plugin = lxcom::ComPtr<IStylusSyncPlugin>(plugin);
         RealTimeStylusDataInterest interest = RTSDI_None;
         plugin->DataInterest(&interest);
         g_observed.dataInterest = interest;
-        IUnknown* marshal = nullptr;
-        if (SUCCEEDED(plugin->QueryInterface(IID_IMarshal, reinterpret_cast<void**>(&marshal))) && marshal) {
+        lxcom::ComPtr<IUnknown> marshal;
+        if (SUCCEEDED(plugin->QueryInterface(IID_IMarshal, marshal.put_void())) && marshal) {
             g_observed.marshalerAnswered = true;
-            marshal->Release();
         }
         return S_OK;
     }
@@ -153,7 +153,7 @@ private:
     }
 
     LONG m_refs = 1;
-    IStylusSyncPlugin* m_plugin = nullptr;
+    lxcom::ComPtr<IStylusSyncPlugin> m_plugin;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
 };
@@ -172,10 +172,9 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (outer) return CLASS_E_NOAGGREGATION;
-        auto* stylus = new FakeStylus();
-        HRESULT hr = static_cast<IRealTimeStylus*>(stylus)->QueryInterface(iid, out);
-        static_cast<IRealTimeStylus*>(stylus)->Release();
-        return hr;
+        lxcom::ComPtr<IRealTimeStylus> stylus;
+        stylus.Attach(new FakeStylus());  // its first reference
+        return stylus->QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "overlay_logic.h"
+#include "overlay_logic_p.h"
 
 using namespace lxboard::overlay;
 

@@ -9,8 +9,9 @@
 #include "LxBoard/LxOverlay.h"
 #include "LxBoard/RealTimeStylus.h"
 #include "fake_stylus.h"
+#include "lxw/handles.h"
 #include "lxw/wnd.h"
-#include "overlay_seams.h"
+#include "overlay_seams_p.h"
 
 namespace {
 
@@ -96,8 +97,9 @@ protected:
 // A 32-bit top-down DIB of the overlay's size in a memory DC; pixel (x, y) holds a premultiplied
 // value that names its position.
 struct SourceBitmap {
+    lxw::unique_hdc memory;
+    lxw::unique_hbitmap bitmap;
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
     DWORD* bits = nullptr;
     int width, height;
@@ -110,19 +112,17 @@ struct SourceBitmap {
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
-        dc = ::CreateCompatibleDC(nullptr);
+        memory.reset(::CreateCompatibleDC(nullptr));
+        dc = memory.get();
         void* p = nullptr;
-        bitmap = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bitmap.reset(::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0));
         bits = static_cast<DWORD*>(p);
-        old = ::SelectObject(dc, bitmap);
+        old = ::SelectObject(dc, bitmap.get());
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) bits[y * w + x] = Expected(x, y);
     }
-    ~SourceBitmap() {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-    }
+    // The bitmap leaves the DC before its owner deletes it.
+    ~SourceBitmap() { ::SelectObject(dc, old); }
     static DWORD Expected(int x, int y) {
         const DWORD a = 0x80;
         return (a << 24) | ((static_cast<DWORD>(x) % 0x80) << 16) | ((static_cast<DWORD>(y) % 0x80) << 8) |
@@ -338,9 +338,7 @@ TEST_F(OverlayTest, StylusContactsReachTheParentInScreenPixels) {
     RegisterFake();
     ASSERT_TRUE(overlay.Create(parent, RECT{100, 50, 1130, 650}));
     SourceBitmap source(1030, 600);
-    HDC screen = ::GetDC(nullptr);
-    ASSERT_EQ(::GetDeviceCaps(screen, LOGPIXELSX), 96);
-    ::ReleaseDC(nullptr, screen);
+    ASSERT_EQ(::GetDeviceCaps(lxw::WindowDC(nullptr).get(), LOGPIXELSX), 96);
 
     // Only tile 1 is updated, so only it attaches a stylus.
     overlay.UpdateWindowRect(source.dc, RECT{700, 100, 710, 110});
@@ -380,8 +378,8 @@ TEST_F(OverlayTest, TeardownUnderLiveStylusTraffic) {
     ASSERT_TRUE(overlay.Create(parent, RECT{0, 0, 1030, 600}));
     SourceBitmap source(1030, 600);
     // Whoever hangs is caught: the process ends with a message instead of waiting for the harness.
-    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread watchdog([done] {
+    const lxw::unique_handle doneEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread watchdog([done = doneEvent.get()] {
         if (::WaitForSingleObject(done, 30000) != WAIT_OBJECT_0) {
             std::fprintf(stderr, "teardown under stylus traffic deadlocked\n");
             std::fflush(stderr);
@@ -405,9 +403,8 @@ TEST_F(OverlayTest, TeardownUnderLiveStylusTraffic) {
         EXPECT_EQ(parent.contacts.size(), after) << "no contact after the overlay went";
         ASSERT_TRUE(overlay.Create(parent, RECT{0, 0, 1030, 600}));
     }
-    ::SetEvent(done);
+    ::SetEvent(doneEvent.get());
     watchdog.join();
-    ::CloseHandle(done);
 }
 
 // A layer that routes WM_NCCALCSIZE, as a derived window may.

@@ -28,14 +28,14 @@ void RoundTrip(const std::string& bytes, UINT codePage) {
     CProfileMemoryFile again(saved);
     // Files are written in the ANSI code page (or UTF-8 with a mark): read them back as
     // CLxProfile::Load does.
-    Check(second.Load(&again, lxprofile::kCodePageAnsi));
+    Check(second.Load(&again, lxboard::profile::kCodePageAnsi));
     Check(Content(first) == Content(second));
     // Where comments wait with no entry to attach to, the first rewrite may move them into the
     // section's own notes; from then on the bytes stay the same.
     const std::string resaved = second.ToBytes();
     CProfileDocument third;
     CProfileMemoryFile once_more(resaved);
-    Check(third.Load(&once_more, lxprofile::kCodePageAnsi));
+    Check(third.Load(&once_more, lxboard::profile::kCodePageAnsi));
     Check(Content(third) == Content(first));
     Check(third.ToBytes() == resaved);
 }
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
         case 0: RoundTrip(bytes, 1252); break;
-        case 1: RoundTrip(bytes, lxprofile::kCodePageUtf8); break;
+        case 1: RoundTrip(bytes, lxboard::profile::kCodePageUtf8); break;
         default: SetAndReadBack(bytes); break;
     }
     return 0;

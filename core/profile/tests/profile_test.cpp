@@ -516,6 +516,7 @@ TEST(ProfileFiles, OneSectionIsSavedThroughTheTemporaryFileToo) {
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <lxcom/ptr.h>
 #include <lxw/handles.h>
 
 namespace {
@@ -567,29 +568,27 @@ private:
 }  // namespace
 
 TEST(LxProfileStream, LoadsAndSavesThroughComStreams) {
-    IStream* stream = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    lxcom::ComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.put()), S_OK);
     ULONG done = 0;
     ASSERT_EQ(stream->Write(kExample.data(), static_cast<ULONG>(kExample.size()), &done), S_OK);
     LARGE_INTEGER zero{};
     stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     CLxProfile p;
-    ASSERT_TRUE(p.Load(stream));
+    ASSERT_TRUE(p.Load(stream.get()));
     std::wstring v;
     ASSERT_TRUE(Get(p, L"mode", L"days", &v));
     EXPECT_EQ(v, L"30");
 
-    IStream* out = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &out), S_OK);
-    ASSERT_TRUE(p.Save(out));
+    lxcom::ComPtr<IStream> out;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, out.put()), S_OK);
+    ASSERT_TRUE(p.Save(out.get()));
     STATSTG st{};
     out->Stat(&st, STATFLAG_NONAME);
     std::string bytes(static_cast<std::size_t>(st.cbSize.QuadPart), '\0');
     out->Seek(zero, STREAM_SEEK_SET, nullptr);
     out->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &done);
     EXPECT_EQ(bytes, Parse(kExample)->ToBytes());
-    out->Release();
-    stream->Release();
 
     EXPECT_FALSE(p.Load(static_cast<IStream*>(nullptr)));
     EXPECT_EQ(p.GetDocument(), nullptr);
@@ -677,7 +676,7 @@ TEST(ProfileFiles, TheThreadLocaleChangesNoText) {
     EXPECT_EQ(v, text);
     // The document's own reader in the profile code page reads the same.
     CProfileDocument doc;
-    ASSERT_TRUE(doc.LoadFile(dir.File("t.ini").c_str(), lxprofile::kCodePageProfile));
+    ASSERT_TRUE(doc.LoadFile(dir.File("t.ini").c_str(), lxboard::profile::kCodePageProfile));
     CProfileSection* s = doc.FindSection(L"Pen");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetValue(0), text);

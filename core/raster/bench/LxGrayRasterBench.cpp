@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "LxGrayRaster.h"
+#include "LxGrayRaster_p.h"
 
 namespace {
 
@@ -74,13 +74,13 @@ const std::vector<Point>& Path() {
 // one polyline with its own caps.
 constexpr std::size_t kStrokePoints = 50;
 
-void DrawOurs(const LxGrayRaster::Plane& plane, float width) {
+void DrawOurs(const lxboard::raster::Plane& plane, float width) {
     const auto& p = Path();
     for (std::size_t s = 0; s + 1 < p.size(); s += kStrokePoints) {
         const std::size_t end = std::min(p.size(), s + kStrokePoints);
         for (std::size_t i = s + 1; i < end; ++i)
-            LxGrayRaster::DrawLine(plane, p[i - 1].x, p[i - 1].y, width, p[i].x, p[i].y, width, kFeather,
-                                   i > s + 1);
+            lxboard::raster::DrawLine(plane, p[i - 1].x, p[i - 1].y, width, p[i].x, p[i].y, width, kFeather,
+                                      i > s + 1);
     }
 }
 
@@ -136,7 +136,7 @@ cairo_t* NewCairo(cairo_surface_t* surface) {
 void BM_Rasteriser(benchmark::State& state) {
     const float width = static_cast<float>(state.range(0));
     std::vector<BYTE> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-    const LxGrayRaster::Plane plane{pixels.data(), kWidth, kHeight, kWidth};
+    const lxboard::raster::Plane plane{pixels.data(), kWidth, kHeight, kWidth};
     for (auto _ : state) {
         std::memset(pixels.data(), 0, pixels.size());  // every iteration draws the same picture
         DrawOurs(plane, width);

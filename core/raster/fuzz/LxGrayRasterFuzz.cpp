@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "LxGrayRaster.h"
+#include "LxGrayRaster_p.h"
 
 namespace {
 
 class Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-    bool More() const { return p_ < end_; }
-    std::uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
+    Input(const std::uint8_t* data, std::size_t size) : m_p(data), m_end(data + size) {}
+    bool More() const { return m_p < m_end; }
+    std::uint8_t Byte() { return m_p < m_end ? *m_p++ : 0; }
     // Either raw bits (NaN, infinities, huge values, denormals) or a value near the plane.
     float Value() {
         const std::uint8_t mode = Byte();
@@ -31,8 +31,8 @@ public:
     }
 
 private:
-    const std::uint8_t* p_;
-    const std::uint8_t* end_;
+    const std::uint8_t* m_p;
+    const std::uint8_t* m_end;
 };
 
 }  // namespace
@@ -43,23 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int height = in.Byte() | ((in.Byte() & 1) << 8);
     const int stride = width + (in.Byte() & 7);
     std::vector<BYTE> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
-    const LxGrayRaster::Plane plane{pixels.empty() ? nullptr : pixels.data(), width, height, stride};
+    const lxboard::raster::Plane plane{pixels.empty() ? nullptr : pixels.data(), width, height, stride};
 
     for (int ops = 0; in.More() && ops < 16; ++ops) {
         const std::uint8_t op = in.Byte() % 5;
         float a[9];
         for (float& v : a) v = in.Value();
         switch (op) {
-            case 0: LxGrayRaster::DrawLine(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7] > 0); break;
+            case 0:
+                lxboard::raster::DrawLine(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7] > 0);
+                break;
             case 1:
-                LxGrayRaster::FillQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+                lxboard::raster::FillQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
                 break;
             case 2:
-                LxGrayRaster::FillGradationalQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6],
-                                                           a[7], a[8]);
+                lxboard::raster::FillGradationalQuadrilateral(plane, a[0], a[1], a[2], a[3], a[4], a[5], a[6],
+                                                              a[7], a[8]);
                 break;
-            case 3: LxGrayRaster::FillCircle(plane, a[0], a[1], a[2]); break;
-            default: LxGrayRaster::FillGradationalCircle(plane, a[0], a[1], a[2], a[3]); break;
+            case 3: lxboard::raster::FillCircle(plane, a[0], a[1], a[2]); break;
+            default: lxboard::raster::FillGradationalCircle(plane, a[0], a[1], a[2], a[3]); break;
         }
     }
     return 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LxGrayRaster.h"
+#include "LxGrayRaster_p.h"
 
 class GrayCanvas {
 public:
@@ -14,45 +14,45 @@ public:
     static constexpr int kFence = 64;
 
     GrayCanvas(int width, int height, BYTE fill = 0)
-        : width_(width),
-          height_(height),
-          stride_(((width + 3) & ~3) + 4),
-          mem_(static_cast<std::size_t>(2 * kFence + stride_ * height), kGuard) {
+        : m_width(width),
+          m_height(height),
+          m_stride(((width + 3) & ~3) + 4),
+          m_mem(static_cast<std::size_t>(2 * kFence + m_stride * height), kGuard) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) At(x, y) = fill;
     }
 
-    LxGrayRaster::Plane Plane() { return {mem_.data() + kFence, width_, height_, stride_}; }
+    lxboard::raster::Plane Plane() { return {m_mem.data() + kFence, m_width, m_height, m_stride}; }
 
     BYTE& At(int x, int y) {
-        return mem_[static_cast<std::size_t>(kFence + (height_ - 1 - y) * stride_ + x)];
+        return m_mem[static_cast<std::size_t>(kFence + (m_height - 1 - y) * m_stride + x)];
     }
 
     // True when no guard byte (fences and row padding) was touched.
     bool GuardsIntact() const {
         for (int i = 0; i < kFence; ++i)
-            if (mem_[static_cast<std::size_t>(i)] != kGuard ||
-                mem_[mem_.size() - 1 - static_cast<std::size_t>(i)] != kGuard)
+            if (m_mem[static_cast<std::size_t>(i)] != kGuard ||
+                m_mem[m_mem.size() - 1 - static_cast<std::size_t>(i)] != kGuard)
                 return false;
-        for (int row = 0; row < height_; ++row)
-            for (int x = width_; x < stride_; ++x)
-                if (mem_[static_cast<std::size_t>(kFence + row * stride_ + x)] != kGuard) return false;
+        for (int row = 0; row < m_height; ++row)
+            for (int x = m_width; x < m_stride; ++x)
+                if (m_mem[static_cast<std::size_t>(kFence + row * m_stride + x)] != kGuard) return false;
         return true;
     }
 
     int CountNonZero() {
         int n = 0;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) n += At(x, y) != 0;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) n += At(x, y) != 0;
         return n;
     }
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
 
 private:
-    int width_;
-    int height_;
-    int stride_;
-    std::vector<BYTE> mem_;
+    int m_width;
+    int m_height;
+    int m_stride;
+    std::vector<BYTE> m_mem;
 };

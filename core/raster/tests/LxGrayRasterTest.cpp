@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "LxGrayRaster.h"
+#include "LxGrayRaster_p.h"
 #include "tests/GrayCanvas.h"
 
-namespace R = LxGrayRaster;
+namespace R = lxboard::raster;
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "LxGrayRaster.h"
+#include "LxGrayRaster_p.h"
 #include "RasterRuns_p.h"
 #include "tests/GrayCanvas.h"
 #include "tests/ReferenceRaster.h"
 
-namespace runs = LxGrayRaster::runs;
-using lxbitmap::Isa;
+namespace runs = lxboard::raster::runs;
+using lxboard::bitmap::Isa;
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST(RasterRuns, RandomStrokesMatchTheReferenceByteForByte) {
             GrayCanvas ours(w, h);
             for (std::size_t i = 0; i < segments.size(); ++i) {
                 const Segment& g = segments[i];
-                LxGrayRaster::DrawLine(ours.Plane(), g.x0, g.y0, g.w0, g.x1, g.y1, g.w1, feather, i > 0);
+                lxboard::raster::DrawLine(ours.Plane(), g.x0, g.y0, g.w0, g.x1, g.y1, g.w1, feather, i > 0);
             }
             ASSERT_TRUE(ours.GuardsIntact()) << Name(isa) << " stroke " << stroke;
             for (int py = 0; py < h; ++py)
@@ -174,7 +174,7 @@ TEST(RasterRuns, RandomStrokesMatchTheReferenceByteForByte) {
                 }
         }
     }
-    runs::UseForTests(lxbitmap::BestIsa());
+    runs::UseForTests(lxboard::bitmap::BestIsa());
     EXPECT_EQ(compared, 160LL * w * h * static_cast<long long>(sets.size()));
 }
 
@@ -190,24 +190,24 @@ void DrawRandomShapesBothWays() {
         const int kind = static_cast<int>(rng.Next() % 4);
         if (kind == 0) {
             const float c[8] = {v(), v(), v(), v(), v(), v(), v(), v()};
-            LxGrayRaster::FillQuadrilateral(ours.Plane(), c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
+            lxboard::raster::FillQuadrilateral(ours.Plane(), c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
             ReferenceRaster::FillQuadrilateral(theirs.Plane(), c[0], c[1], c[2], c[3], c[4], c[5], c[6],
                                                c[7]);
         } else if (kind == 1) {
             const float c[8] = {v(), v(), v(), v(), v(), v(), v(), v()};
             const float f = Odd(rng, rng.Uniform(0.0f, 6.0f));
-            LxGrayRaster::FillGradationalQuadrilateral(ours.Plane(), c[0], c[1], c[2], c[3], c[4], c[5], c[6],
-                                                       c[7], f);
+            lxboard::raster::FillGradationalQuadrilateral(ours.Plane(), c[0], c[1], c[2], c[3], c[4], c[5],
+                                                          c[6], c[7], f);
             ReferenceRaster::FillGradationalQuadrilateral(theirs.Plane(), c[0], c[1], c[2], c[3], c[4], c[5],
                                                           c[6], c[7], f);
         } else if (kind == 2) {
             const float cx = v(), cy = v(), r = Odd(rng, rng.Uniform(-2.0f, 50.0f));
-            LxGrayRaster::FillCircle(ours.Plane(), cx, cy, r);
+            lxboard::raster::FillCircle(ours.Plane(), cx, cy, r);
             ReferenceRaster::FillCircle(theirs.Plane(), cx, cy, r);
         } else {
             const float cx = v(), cy = v(), r = Odd(rng, rng.Uniform(-2.0f, 50.0f));
             const float R = Odd(rng, r + rng.Uniform(0.0f, 10.0f));
-            LxGrayRaster::FillGradationalCircle(ours.Plane(), cx, cy, r, R);
+            lxboard::raster::FillGradationalCircle(ours.Plane(), cx, cy, r, R);
             ReferenceRaster::FillGradationalCircle(theirs.Plane(), cx, cy, r, R);
         }
         if (shape % 50 == 49) {
@@ -233,5 +233,5 @@ TEST(RasterRuns, RandomShapesMatchTheReferenceByteForByte) {
         DrawRandomShapesBothWays();
         if (HasFatalFailure()) break;
     }
-    runs::UseForTests(lxbitmap::BestIsa());
+    runs::UseForTests(lxboard::bitmap::BestIsa());
 }

@@ -19,7 +19,7 @@
 
 namespace ReferenceRaster {
 
-using LxGrayRaster::Plane;
+using lxboard::raster::Plane;
 namespace {
 
 struct Pt {

@@ -62,6 +62,7 @@ inline void CloseKey(HKEY h) noexcept { ::RegCloseKey(h); }
 inline void CloseView(void* p) noexcept { ::UnmapViewOfFile(p); }
 inline void CloseFind(HANDLE h) noexcept { ::FindClose(h); }
 inline void CloseAccel(HACCEL h) noexcept { ::DestroyAcceleratorTable(h); }
+inline void CloseHook(HHOOK h) noexcept { ::UnhookWindowsHookEx(h); }
 inline void CloseGlobal(HGLOBAL h) noexcept { ::GlobalFree(h); }
 
 struct File {
@@ -95,6 +96,8 @@ using unique_hmodule = UniqueHandle<traits::NullInvalid<HMODULE, traits::CloseMo
 using unique_hkey = UniqueHandle<traits::NullInvalid<HKEY, traits::CloseKey>>;
 using unique_view = UniqueHandle<traits::NullInvalid<void*, traits::CloseView>>;
 using unique_haccel = UniqueHandle<traits::NullInvalid<HACCEL, traits::CloseAccel>>;
+// A hook from SetWindowsHookEx (removed with UnhookWindowsHookEx).
+using unique_hhook = UniqueHandle<traits::NullInvalid<HHOOK, traits::CloseHook>>;
 // A global memory block from GlobalAlloc (freed with GlobalFree).
 using unique_hglobal = UniqueHandle<traits::NullInvalid<HGLOBAL, traits::CloseGlobal>>;
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace lxbitmap {
+namespace lxboard::bitmap {
 
 // encoder and jpeg point at 16-byte encoder identifiers.
 inline bool JpegQualityParameter(const void* encoder, const void* jpeg, DWORD quality, DWORD* value) {
@@ -15,4 +15,4 @@ inline bool JpegQualityParameter(const void* encoder, const void* jpeg, DWORD qu
     return true;
 }
 
-}  // namespace lxbitmap
+}  // namespace lxboard::bitmap

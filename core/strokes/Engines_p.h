@@ -4,8 +4,8 @@
 
 #include <LxBoard/StrokeEngines.h>
 
-#include "CornerCutter.h"
-#include "StrokeCommon.h"
+#include "CornerCutter_p.h"
+#include "StrokeCommon_p.h"
 
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace lxmenu {
+namespace lxboard::menu {
 
 bool IsSeparator(wchar_t c) noexcept;
 // Lower case as the shell compares paths: ASCII always, other letters where the C library knows
@@ -115,4 +115,4 @@ bool CopyDescription(const std::wstring& text, wchar_t* buffer, int* length) noe
 // (a null mask then leaves every alpha 0).
 void GreyPixels(std::uint32_t* pixels, std::size_t count, const std::uint8_t* maskOpaque) noexcept;
 
-}  // namespace lxmenu
+}  // namespace lxboard::menu

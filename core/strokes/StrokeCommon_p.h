@@ -4,7 +4,7 @@
 // waiting strokes, and each engine's pool of coverage buffers.
 
 #include <LxBoard/BoardContents.h>
-#include "LxGrayRaster.h"
+#include "LxGrayRaster_p.h"
 #include <LxBoard/StrokeRuntime.h>
 
 #include <cstdint>
@@ -307,11 +307,11 @@ void EmitRows(CLxBitmap* buffer, RECT* rect, const CLxBitmap* source, ScanlinePr
 }
 
 // The raster plane of an 8-bit coverage buffer.
-inline LxGrayRaster::Plane PlaneOf(CLxBitmap* b) {
+inline lxboard::raster::Plane PlaneOf(CLxBitmap* b) {
     if (b == nullptr) {
-        return LxGrayRaster::Plane{nullptr, 0, 0, 0};
+        return lxboard::raster::Plane{nullptr, 0, 0, 0};
     }
-    return LxGrayRaster::Plane{b->GetBits(), b->GetWidth(), b->GetHeight(), b->GetStride()};
+    return lxboard::raster::Plane{b->GetBits(), b->GetWidth(), b->GetHeight(), b->GetStride()};
 }
 
 // Colour c over destination d (premultiplied).

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-namespace lxbitmap {
+namespace lxboard::bitmap {
 
 // Bytes per row as the bitmap records it: 8 bits -> width rounded up to 4, 32 bits -> width * 4,
 // other depths 0 (no operation is defined on them).
@@ -37,4 +37,4 @@ inline bool AcceptablePictureSize(long long width, long long height) {
     return width * height <= kMaxPicturePixels;
 }
 
-}  // namespace lxbitmap
+}  // namespace lxboard::bitmap

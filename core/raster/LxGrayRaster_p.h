@@ -13,7 +13,7 @@
 #include <LxBoard/LxBoardApi.h>
 #include <LxBoard/LxTypes.h>
 
-namespace LxGrayRaster {
+namespace lxboard::raster {
 
 struct Plane {
     BYTE* bits;
@@ -42,4 +42,4 @@ LXBOARD_API void FillCircle(const Plane& plane, float cx, float cy, float r);
 // The ring between rInner and rOuter, falling from 255 at rInner to 0 at rOuter.
 LXBOARD_API void FillGradationalCircle(const Plane& plane, float cx, float cy, float rInner, float rOuter);
 
-}  // namespace LxGrayRaster
+}  // namespace lxboard::raster
