@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,89 @@ TEST_F(StubBinding, OpenFollowsThePreferenceList) {
             EXPECT_EQ(openedPath(), before);
         }
     }
+}
+
+// Pumps this thread's messages (the library's hidden window hands reports over through them)
+// until the condition holds or the time runs out.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// The simulated device in its broker process, steered through the broker's control pipe.
+class SimBroker {
+public:
+    explicit SimBroker(const std::wstring& tag) {
+        std::wstring cmd = L"\"" + BinDir() + L"kv7_sim_broker.exe\" " + tag;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return;
+        m_process.reset(pi.hProcess);
+        lxw::unique_handle thread(pi.hThread);
+        const std::wstring name = L"\\\\.\\pipe\\kv7sim-ctl-" + tag;
+        for (int i = 0; i < 200 && !m_control; ++i) {
+            m_control.reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+            if (!m_control) Sleep(50);
+        }
+    }
+    ~SimBroker() {
+        if (m_control) Ask("quit", false);
+        if (m_process && WaitForSingleObject(m_process.get(), 5000) != WAIT_OBJECT_0)
+            TerminateProcess(m_process.get(), 1);
+    }
+    bool Ready() const { return static_cast<bool>(m_control); }
+    std::string Ask(const std::string& command, bool answer = true) {
+        const std::string line = command + "\n";
+        DWORD io = 0;
+        WriteFile(m_control.get(), line.data(), static_cast<DWORD>(line.size()), &io, nullptr);
+        std::string text;
+        char c;
+        while (answer && ReadFile(m_control.get(), &c, 1, &io, nullptr) && io == 1 && c != '\n') text += c;
+        return text;
+    }
+
+private:
+    lxw::unique_handle m_process;
+    lxw::unique_file m_control;
+};
+
+TEST(Kv70BindingSimulated, OpensTheSimulatedDeviceAndHearsItsReports) {
+    const std::wstring tag = L"bind" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"KV7_SIM_TAG", tag.c_str()));
+    SimBroker broker(tag);
+    ASSERT_TRUE(broker.Ready());
+    CKv70DllLoader sim(BinDir() + L"simflat\\VtrnKv702.dll");
+    ASSERT_TRUE(sim.IsLoaded());
+
+    Recorder r;
+    TestCtrl c(sim);
+    ASSERT_TRUE(c.Create(&r));
+    ASSERT_TRUE(c.Open());           // the simulated frame is 0x2200/0x3100: reached down the list
+    ASSERT_EQ(r.opened.size(), 1u);  // OnOpen arrives inside the open call
+    EXPECT_NE(r.opened[0].find("vid_2200&pid_3100&mi_01"), std::string::npos) << r.opened[0];
+    EXPECT_TRUE(c.IsOpen());
+    EXPECT_EQ(c.GetVersion(), 0x2200);
+    EXPECT_NE(c.GetMsgWndHandle(), nullptr);
+
+    EXPECT_GE(c.SendCommand("instant_mode=CT,5000,0x00000000", TRUE, 1000), 0);
+    EXPECT_TRUE(PumpUntil([&] { return broker.Ask("mode?").rfind("instant_mode=CT,5000", 0) == 0; }))
+        << broker.Ask("mode?");
+    broker.Ask("stroke");
+    EXPECT_TRUE(PumpUntil([&] { return r.points.size() >= 2; }));
+
+    EXPECT_TRUE(c.Close(TRUE));
+    EXPECT_EQ(r.closed.size(), 1u);
+    EXPECT_FALSE(c.IsOpen());
+    c.Destroy();
 }
 
 }  // namespace
