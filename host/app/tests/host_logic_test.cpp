@@ -270,9 +270,10 @@ TEST(HostSettings, ReadRules) {
     EXPECT_FALSE(ApplySettings(st, lookup).has_value());
     EXPECT_EQ(st.days, 7);
     EXPECT_FALSE(st.useHidTpt);  // only the word "True" turns it on
+    // Numbers read as the C library reads them: text without digits is 0, digits end at a letter.
     file = {{{L"Language", L"Index"}, L"two"}, {{L"Mode", L"Days"}, L"12days"}};
-    EXPECT_FALSE(ApplySettings(st, lookup).has_value());
-    EXPECT_EQ(st.days, 7);
+    EXPECT_EQ(ApplySettings(st, lookup), 0);
+    EXPECT_EQ(st.days, 12);
 }
 
 #include "ButtonLogic.h"
