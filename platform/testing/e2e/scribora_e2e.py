@@ -38,6 +38,18 @@ class Window:
         return f"Window({self.hwnd}, {self.left},{self.top},{self.right},{self.bottom}, visible={self.visible})"
 
 
+class Item(Window):
+    """A dialog control as wintool reports it."""
+
+    def __init__(self, hwnd, left, top, right, bottom, visible, enabled, check, exstyle):
+        super().__init__(hwnd, left, top, right, bottom, visible)
+        self.enabled, self.check, self.exstyle = enabled, check, exstyle
+
+    def __repr__(self):
+        return (f"Item({self.hwnd}, {self.left},{self.top},{self.right},{self.bottom}, visible={self.visible}, "
+                f"enabled={self.enabled}, check={self.check}, exstyle={self.exstyle:#x})")
+
+
 class Session:
     """One test's view of the desktop. Everything it starts, it stops (also on exceptions when
     used as a context manager)."""
@@ -142,6 +154,24 @@ class Session:
     def window_text(self, window):
         _, out = self.wintool("text", window.hwnd)
         return out.rstrip("\n")
+
+    def item(self, window, control_id):
+        """A dialog control (id 0: the window itself): an Item with rectangle, visible, enabled,
+        check state and extended style, or None when there is no such control."""
+        code, out = self.wintool("item", window.hwnd, str(control_id))
+        if code != 0:
+            return None
+        p = out.split()
+        return Item(p[0], *(int(v) for v in p[1:5]), p[5] == "1", p[6] == "1", int(p[7]), int(p[8], 16))
+
+    def item_text(self, window, control_id):
+        _, out = self.wintool("itemtext", window.hwnd, str(control_id))
+        return out.rstrip("\n")
+
+    def program_path(self, window):
+        """The Windows path of the program that owns a window."""
+        code, out = self.wintool("path", window.hwnd)
+        return out.rstrip("\n") if code == 0 else None
 
     def post(self, window, msg, wparam=0, lparam=0):
         code, _ = self.wintool("post", window.hwnd, str(msg), str(wparam), str(lparam))

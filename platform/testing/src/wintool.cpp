@@ -7,12 +7,19 @@
 //   wintool post HWND MSG WPARAM LPARAM  -> PostMessage (numbers decimal or 0x hex)
 //   wintool send HWND MSG WPARAM LPARAM  -> SendMessageTimeout, prints the result
 //   wintool close CLASS                  -> WM_CLOSE to the first window of CLASS
+//   wintool item HWND ID                 -> a dialog control: "HWND LEFT TOP RIGHT BOTTOM VISIBLE
+//                                           ENABLED CHECK EXSTYLE" (screen rectangle, BM_GETCHECK,
+//                                           extended style in hex); ID 0: the window itself
+//   wintool itemtext HWND ID             -> a dialog control's text
+//   wintool path HWND                    -> the full path of the program that owns the window
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "lxw/handles.h"
 
 namespace {
 
@@ -39,8 +46,19 @@ BOOL CALLBACK CountProc(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
+HWND HandleArg(const wchar_t* s) {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(s, nullptr, 16)));
+}
+
+void PrintUtf8(const std::wstring& text) {
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+    std::printf("%s\n", out.c_str());
+}
+
 int Usage() {
-    std::fputs("usage: wintool find|gone|count|text|post|send|close ...\n", stderr);
+    std::fputs("usage: wintool find|gone|count|text|post|send|close|item|itemtext|path ...\n", stderr);
     return 2;
 }
 
@@ -103,6 +121,41 @@ int wmain(int argc, wchar_t** argv) {
         HWND h = ::FindWindowW(argv[2], nullptr);
         if (!h) return 1;
         return ::PostMessageW(h, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (cmd == L"item" || cmd == L"itemtext") {
+        if (argc < 4) return Usage();
+        HWND dialog = HandleArg(argv[2]);
+        int id = static_cast<int>(Number(argv[3]));
+        HWND h = id == 0 ? dialog : ::GetDlgItem(dialog, id);
+        if (!::IsWindow(h)) return 1;
+        if (cmd == L"itemtext") {
+            int n = ::GetWindowTextLengthW(h);
+            std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+            text.resize(static_cast<size_t>(::GetWindowTextW(h, text.data(), n + 1)));
+            PrintUtf8(text);
+            return 0;
+        }
+        RECT rc{};
+        ::GetWindowRect(h, &rc);
+        DWORD_PTR check = 0;
+        ::SendMessageTimeoutW(h, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
+        std::printf("%llx %ld %ld %ld %ld %d %d %d %lx\n",
+                    static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)), rc.left, rc.top, rc.right,
+                    rc.bottom, ::IsWindowVisible(h) ? 1 : 0, ::IsWindowEnabled(h) ? 1 : 0,
+                    static_cast<int>(check), static_cast<unsigned long>(::GetWindowLongPtrW(h, GWL_EXSTYLE)));
+        return 0;
+    }
+    if (cmd == L"path") {
+        HWND h = HandleArg(argv[2]);
+        DWORD pid = 0;
+        if (!::IsWindow(h) || !::GetWindowThreadProcessId(h, &pid)) return 1;
+        lxw::unique_handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        if (!process) return 1;
+        wchar_t path[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size)) return 1;
+        PrintUtf8(path);
+        return 0;
     }
     return Usage();
 }
