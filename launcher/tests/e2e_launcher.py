@@ -11,13 +11,21 @@ from scribora_e2e import Session
 
 TARGET = "ScriboraClickTarget"
 # Wine's ANSI code page follows the locale: 1252 here, which has no Hangul.
-ENV = {"LC_ALL": "en_US.UTF-8"}
+ENV = {"LC_ALL": "C.UTF-8"}
 
 
 def windows_path(session, path):
     out = subprocess.run(["winepath", "-w", str(path)], env=session.env, stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, check=True).stdout.decode("utf-8")
     return out.strip()
+
+
+def launch(s, *tail):
+    """Runs the launcher to its end. Its output goes nowhere: a program it starts inherits the
+    output, and a pipe would stay open for as long as that program runs."""
+    r = subprocess.run(["wine", str(s.bin / "Trigora.exe"), *tail], env=dict(s.env, **ENV),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    return r.returncode
 
 
 def started_from(s, expected):
@@ -33,15 +41,15 @@ def main():
         assert s.count_windows(TARGET) == 0
 
         # Without a tail: nothing starts.
-        code, _ = s.run("Trigora.exe", env=ENV)
-        assert code == 0
+        code = launch(s)
+        assert code == 0, code
         time.sleep(1.0)
         assert s.count_windows(TARGET) == 0, "the launcher started something without a tail"
 
         # The click target by its full path, with an argument.
         target = windows_path(s, s.bin / "clicktarget.exe")
-        code, _ = s.run("Trigora.exe", target, "first", env=ENV)
-        assert code == 0
+        code = launch(s, target, "first")
+        assert code == 0, code
         started_from(s, target)
 
         # The same program in a folder and under a name in Hangul, beside the libraries it needs.
@@ -53,8 +61,8 @@ def main():
             shutil.copy(dll, folder / dll.name)
         try:
             hangul = "C:\\한글폴더\\클릭대상.exe"
-            code, _ = s.run("Trigora.exe", hangul, "둘째", env=ENV)
-            assert code == 0
+            code = launch(s, hangul, "둘째")
+            assert code == 0, code
             started_from(s, hangul)
         finally:
             shutil.rmtree(folder, ignore_errors=True)

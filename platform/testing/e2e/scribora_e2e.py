@@ -8,6 +8,7 @@ X tools xdotool and ImageMagick's import/convert.
 
 import getpass
 import os
+import re
 import signal
 import subprocess
 import time
@@ -250,7 +251,8 @@ class Session:
         if r.returncode != 0:
             return None
         for line in r.stdout.decode("utf-8", "replace").splitlines():
-            parts = line.strip().split(None, 2)
-            if len(parts) == 3 and parts[1].startswith("REG_"):
-                return parts[2]
+            # "    NAME    REG_TYPE    DATA"; the name may hold blanks.
+            m = re.match(r"^\s*(.*?)\s+(REG_[A-Z_]+)(?:\s+(.*))?$", line.rstrip("\r"))
+            if m:
+                return m.group(3) or ""
         return None
