@@ -473,9 +473,9 @@ void CShader::OnTouchPoints(const char*, WORD, int, const Kv70TouchPoints* repor
         m_trackedContact = -1;
         if (s_lastContactState != kContactUp) {
             if (m_drawing)
-                EndStroke(POINT{0, 0});
+                EndStroke(m_lastContact);
             else
-                OnCurtainRelease(POINT{0, 0});
+                OnCurtainRelease(m_lastContact);
         }
         s_lastContactState = kContactUp;
         return;
@@ -491,6 +491,7 @@ void CShader::OnTouchPoints(const char*, WORD, int, const Kv70TouchPoints* repor
     }
     const Kv70TouchPoint& entry = report->points[m_trackedContact];
     const POINT p{static_cast<LONG>(entry.x), static_cast<LONG>(entry.y)};
+    m_lastContact = p;
     int state = entry.flag;
     if (s_deviceDrawingBegun && s_lastContactState == kContactUp && state == kContactMove)
         state = kContactDown;

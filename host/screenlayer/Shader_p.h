@@ -128,6 +128,7 @@ private:
     HWND m_layerHost = nullptr;
     bool m_penRecentlyDown = false;
     int m_trackedContact = -1;
+    POINT m_lastContact{};  // where the tracked contact was last reported
     bool m_stylusAvailable = false;
     long m_trackedStylus = -1;
     CLxBitmap m_frame, m_shade, m_ink, m_inkView, m_closeImage;
