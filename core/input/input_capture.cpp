@@ -9,7 +9,11 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <lxw/handles.h>
@@ -43,6 +47,10 @@ struct Capture {
     UINT keyMessage = 0;
     std::vector<unsigned> hotkeys;
     HotkeyState keys;
+
+    // The hooks' own thread (see RunOnHookThread).
+    std::thread hookThread;
+    DWORD hookThreadId = 0;
 };
 
 Capture& State() {
@@ -149,68 +157,153 @@ void StopKeyHook(Capture& c) {
     }
 }
 
-INT_PTR Dispatch(BoardManagerInterface::BiAction action, va_list args) {
+// Low-level hooks are called on the thread that set them, and only while it takes messages: a
+// thread that is busy, or that has not asked for a message for a few seconds when it turns its own
+// window's input into events (Wine then counts its queue as hung), has the event go past the hook.
+// So the hooks are set, called and removed on a thread of their own that does nothing but wait for
+// messages; every request of the dispatcher runs there too, so the capture state has one thread.
+constexpr UINT kRunMessage = WM_APP + 1;
+
+struct HookJob {
+    std::function<INT_PTR()> work;
+    INT_PTR result = 0;
+    std::promise<void> done;
+};
+
+void HookThreadMain(std::promise<DWORD>* ready) {
+    MSG msg;
+    ::PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the message queue
+    ready->set_value(::GetCurrentThreadId());
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd == nullptr && msg.message == kRunMessage) {
+            auto* job = reinterpret_cast<HookJob*>(msg.lParam);
+            job->result = job->work();
+            job->done.set_value();
+        }
+    }
+}
+
+INT_PTR RunOnHookThread(Capture& c, std::function<INT_PTR()> work) {
+    if (!c.hookThread.joinable()) {
+        std::promise<DWORD> ready;
+        std::future<DWORD> id = ready.get_future();
+        c.hookThread = std::thread(&HookThreadMain, &ready);
+        c.hookThreadId = id.get();
+    }
+    HookJob job;
+    job.work = std::move(work);
+    std::future<void> done = job.done.get_future();
+    if (!::PostThreadMessageW(c.hookThreadId, kRunMessage, 0, reinterpret_cast<LPARAM>(&job))) return 0;
+    // While waiting, messages sent to this thread are answered: the mouse hook's window look-up
+    // may send to this thread's windows.
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    return job.result;
+}
+
+void EndHookThread(Capture& c) {
+    if (!c.hookThread.joinable()) return;
+    ::PostThreadMessageW(c.hookThreadId, WM_QUIT, 0, 0);
+    c.hookThread.join();
+    c.hookThreadId = 0;
+}
+
+struct Request {
+    BoardManagerInterface::BiAction action{};
+    HWND window = nullptr;
+    UINT value = 0;
+    BOOL flag = FALSE;
+};
+
+INT_PTR Dispatch(const Request& r) {
     using namespace BoardManagerInterface;
     Capture& c = State();
-    switch (action) {
+    switch (r.action) {
         case BI_MOUSE_HOOK_START: {
-            c.mouseTarget = va_arg(args, HWND);
-            c.mouseMessage = va_arg(args, UINT);
+            c.mouseTarget = r.window;
+            c.mouseMessage = r.value;
             if (!c.mouseHook)
                 c.mouseHook.reset(::SetWindowsHookExW(WH_MOUSE_LL, &MouseCaptureHookProc, c.module, 0));
             return c.mouseHook ? TRUE : FALSE;
         }
         case BI_MOUSE_HOOK_STOP: StopMouseHook(c); return 1;
         case BI_MOUSE_SET_CAPTURE_WND:
-            c.captureWindow = va_arg(args, HWND);
-            c.clientOnly = va_arg(args, BOOL);
+            c.captureWindow = r.window;
+            c.clientOnly = r.flag;
             return 1;
         case BI_MOUSE_ADD_PASSTHROUGH_WND: {
-            HWND hwnd = va_arg(args, HWND);
             std::lock_guard<std::mutex> guard(c.lock);
-            c.passThrough.push_back(reinterpret_cast<WindowId>(hwnd));
+            c.passThrough.push_back(reinterpret_cast<WindowId>(r.window));
             return 1;
         }
         case BI_MOUSE_REMOVE_PASSTHROUGH_WND: {
-            HWND hwnd = va_arg(args, HWND);
             std::lock_guard<std::mutex> guard(c.lock);
-            RemoveEvery(c.passThrough, reinterpret_cast<WindowId>(hwnd));
+            RemoveEvery(c.passThrough, reinterpret_cast<WindowId>(r.window));
             return 1;
         }
         case BI_KEY_HOOK_START: {
-            c.keyTarget = va_arg(args, HWND);
-            c.keyMessage = va_arg(args, UINT);
+            c.keyTarget = r.window;
+            c.keyMessage = r.value;
             if (!c.keyHook) {
-                c.keys.Set(::GetKeyState(VK_CONTROL) < 0, ::GetKeyState(VK_MENU) < 0,
-                           ::GetKeyState(VK_SHIFT) < 0,
-                           ::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0);
+                // The modifiers held now are the caller's: this thread has no key state of its own.
+                c.keys.Set((r.flag & 1) != 0, (r.flag & 2) != 0, (r.flag & 4) != 0, (r.flag & 8) != 0);
                 c.keyHook.reset(::SetWindowsHookExW(WH_KEYBOARD_LL, &HotkeyHookProc, c.module, 0));
             }
             return c.keyHook ? TRUE : FALSE;
         }
         case BI_KEY_HOOK_STOP: StopKeyHook(c); return 1;
         case BI_KEY_ADD_HOTKEY: {
-            UINT entry = va_arg(args, UINT);
             std::lock_guard<std::mutex> guard(c.lock);
-            c.hotkeys.push_back(entry);
+            c.hotkeys.push_back(r.value);
             return 1;
         }
         case BI_KEY_REMOVE_HOTKEY: {
-            UINT entry = va_arg(args, UINT);
             std::lock_guard<std::mutex> guard(c.lock);
-            RemoveEvery(c.hotkeys, static_cast<unsigned>(entry));
+            RemoveEvery(c.hotkeys, static_cast<unsigned>(r.value));
             return 1;
         }
         default: return 0;
     }
 }
 
+Request Decode(BoardManagerInterface::BiAction action, va_list args) {
+    using namespace BoardManagerInterface;
+    Request r;
+    r.action = action;
+    switch (action) {
+        case BI_MOUSE_HOOK_START:
+            r.window = va_arg(args, HWND);
+            r.value = va_arg(args, UINT);
+            break;
+        case BI_KEY_HOOK_START:
+            r.window = va_arg(args, HWND);
+            r.value = va_arg(args, UINT);
+            r.flag = (::GetKeyState(VK_CONTROL) < 0 ? 1 : 0) | (::GetKeyState(VK_MENU) < 0 ? 2 : 0) |
+                     (::GetKeyState(VK_SHIFT) < 0 ? 4 : 0) |
+                     (::GetKeyState(VK_LWIN) < 0 || ::GetKeyState(VK_RWIN) < 0 ? 8 : 0);
+            break;
+        case BI_MOUSE_SET_CAPTURE_WND:
+            r.window = va_arg(args, HWND);
+            r.flag = va_arg(args, BOOL);
+            break;
+        case BI_MOUSE_ADD_PASSTHROUGH_WND:
+        case BI_MOUSE_REMOVE_PASSTHROUGH_WND: r.window = va_arg(args, HWND); break;
+        case BI_KEY_ADD_HOTKEY:
+        case BI_KEY_REMOVE_HOTKEY: r.value = va_arg(args, UINT); break;
+        default: break;
+    }
+    return r;
+}
+
 INT_PTR BiActionDispatcher(BoardManagerInterface::BiAction action, ...) {
     va_list args;
     va_start(args, action);
-    INT_PTR result = Dispatch(action, args);
+    const Request request = Decode(action, args);
     va_end(args);
-    return result;
+    return RunOnHookThread(State(), [&request] { return Dispatch(request); });
 }
 
 // Runs the process's attach when the library is loaded and the detach when it is unloaded, so the
@@ -242,7 +335,14 @@ void AttachProcess(HMODULE module) noexcept {
 void DetachProcess() noexcept {
     Capture& c = State();
     if (!c.attached) return;
-    // A hook left behind would call into unloaded code: both go with the library.
+    // The hooks belong to the hooks' thread. At the process's end it is gone already; a library
+    // unloaded earlier cannot wait for it here (the loader's lock is held), so it is only told to
+    // end, and the hooks are removed from here.
+    if (c.hookThread.joinable()) {
+        ::PostThreadMessageW(c.hookThreadId, WM_QUIT, 0, 0);
+        c.hookThread.detach();
+        c.hookThreadId = 0;
+    }
     c.mouseHook.reset();
     c.keyHook.reset();
     c.ownerToken.reset();
@@ -273,7 +373,12 @@ BOOL BiDeinitialize(BiActionProc dispatcher) {
         dispatcher != &lxboard::input::BiActionDispatcher) {
         return FALSE;
     }
-    lxboard::input::StopMouseHook(c);
+    lxboard::input::RunOnHookThread(c, [&c] {
+        lxboard::input::StopMouseHook(c);
+        return INT_PTR{1};
+    });
+    // The thread ends with its last hook (a key hook left set keeps it).
+    if (!c.keyHook) lxboard::input::EndHookThread(c);
     {
         std::lock_guard<std::mutex> guard(c.lock);
         c.passThrough.clear();
