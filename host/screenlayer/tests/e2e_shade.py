@@ -63,8 +63,8 @@ def main():
         # Pen: ink on the curtain, moved with it by the middle button, erased by Shift+F5.
         s.post(main_window, WM_COMMAND, ID_SHADER, 0)
         s.wait_for(lambda: covered(s.screenshot("shade-again.png"), 1000), what="the curtain again")
-        s.post(main_window, WM_COMMAND, ID_PEN, 0)
-        time.sleep(0.5)
+        # Sent, not posted: the pen is the tool once the host has answered.
+        s.send(main_window, WM_COMMAND, ID_PEN, 0)
         iy = 700
         s.drag([(x, iy) for x in range(400, 801, 20)])
         shot = s.wait_for(lambda: (p := s.screenshot("shade-ink.png")) and dark(s.pixel(p, 600, iy)) and p,
