@@ -55,7 +55,7 @@ private:
 
 bool Check(const void* p) {
     if (!p) {
-        Kv7SetLastErrorCode(Kv70ErrorInvalidParameter);
+        Kv7SetLastErrorCode(Kv70ErrInvalidParameter);
         return false;
     }
     return true;
@@ -90,7 +90,7 @@ const char* Kv7GetDevPath(uint16_t vendorId, uint16_t productId, uint16_t interf
 HKV7 Kv7Open(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) {
     IKv7Platform* platform = Kv7GetPlatform();
     if (!platform) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return nullptr;
     }
     auto* handle = new CKv7Handle(platform);
@@ -108,7 +108,7 @@ void Kv7Close(HKV7 handle) { CKv7Handle::Destroy(handle); }
 int Kv7SetNotifyCallbacks(HKV7 handle, const Kv7HandleNotifyCallbacks* callbacks) {
     if (!Check(handle) || !Check(callbacks)) return 0;
     CallScope scope(handle);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     handle->SetNotify(std::make_shared<CKv7NotifyTable>(*callbacks));
     return 1;
 }
@@ -116,47 +116,47 @@ int Kv7SetNotifyCallbacks(HKV7 handle, const Kv7HandleNotifyCallbacks* callbacks
 const char* Kv7GetHandleDevPath(HKV7 handle) {
     if (!Check(handle)) return nullptr;
     CallScope scope(handle);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     return handle->DevicePath();
 }
 
 const char* Kv7CheckResult(const char* text) {
-    Kv7SetLastErrorCode(text ? Kv70ErrorNone : Kv70ErrorInvalidParameter);
+    Kv7SetLastErrorCode(text ? Kv70ErrNone : Kv70ErrInvalidParameter);
     return text;
 }
 
 int Kv7SetInstantMode(HKV7 handle, int mask, uint16_t expiration, int gestureMask) {
     if (!Check(handle)) return 0;
     CallScope scope(handle);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     return handle->SetInstantMode(mask, expiration, gestureMask) > 0 ? 1 : 0;
 }
 
 int Kv7SendCommand(HKV7 handle, const char* text, int async, uint16_t timeout) {
     if (!Check(handle) || !Check(text)) return 0;
     CallScope scope(handle);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     return handle->SendCommand(text, async == 1, timeout);
 }
 
 int Kv7SendRawReport(HKV7 handle, const uint8_t* report, uint16_t length, int async, uint16_t timeout) {
     if (!Check(handle) || !Check(report)) return 0;
     CallScope scope(handle);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     return handle->SendRawReport(report, length, async == 1, timeout) ? 1 : 0;
 }
 
 int Kv7QueryFirmwareVersion(HKV7 handle, uint16_t partBits, int* probeAnswer, int async, uint16_t timeout) {
     if (!Check(handle) || !Check(probeAnswer)) return 0;
     CallScope scope(handle);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     return handle->QueryFirmwareVersion(partBits, probeAnswer, async == 1, timeout) ? 1 : 0;
 }
 
 void Kv7UseTopMostApplication(HKV7 handle, int use) {
     if (!Check(handle)) return;
     CallScope scope(handle);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     handle->UseTopMostApplication(use == 1);
 }
 

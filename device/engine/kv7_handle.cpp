@@ -109,7 +109,7 @@ bool CKv7Handle::Open(uint16_t vendorId, uint16_t productId, uint16_t interfaceN
     m_downloading.store(false);
     m_mode.StartTimer(m_mode.Expiration());
     if (m_platform->RunTimerThread()) m_mode.StartThread(this);
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     return true;
 }
 
@@ -130,7 +130,7 @@ bool CKv7Handle::DownloadGate() {
     const Kv7DeviceInfo* info = &m_session.DeviceInfo();
     if (!m_downloading.load() && downloadingNow()) {
         if (!m_downloading.exchange(true)) {
-            Kv7SetLastErrorCode(Kv70ErrorFirmwareDownload);
+            Kv7SetLastErrorCode(Kv70ErrFirmwareDownload);
             if (auto n = m_session.Notify(); n && !m_session.CloseRequested())
                 n->OnFirmwareDownload(info, true);
         }
@@ -143,7 +143,7 @@ bool CKv7Handle::DownloadGate() {
         }
     }
     if (m_downloading.load()) {
-        Kv7SetLastErrorCode(Kv70ErrorFirmwareDownload);
+        Kv7SetLastErrorCode(Kv70ErrFirmwareDownload);
         return false;
     }
     return true;
@@ -159,11 +159,11 @@ int CKv7Handle::SendCommand(const char* text, bool async, uint16_t timeout) {
 
 int CKv7Handle::SendText(const char* text, bool async, uint16_t timeout) {
     if (!IsOpen()) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return async ? -1 : 0;
     }
     if (!DownloadGate()) return async ? -1 : 0;
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     const uint8_t id = m_registration.NextPacketId();
     const size_t length = std::strlen(text);
     if (async) return m_session.PostCommand(text, length, id) ? id : -1;
@@ -172,11 +172,11 @@ int CKv7Handle::SendText(const char* text, bool async, uint16_t timeout) {
 
 bool CKv7Handle::SendRawReport(const uint8_t* report, size_t length, bool async, uint16_t timeout) {
     if (!IsOpen()) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return false;
     }
     if (!DownloadGate()) return false;
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     return m_session.SendRawReport(report, length, async, timeout);
 }
 
@@ -213,7 +213,7 @@ bool CKv7Handle::QueryFirmwareVersion(uint16_t partBits, int* probeAnswer, bool 
 int CKv7Handle::SetInstantMode(int mask, int expiration, int gestureMask) {
     if (!IsOpen() || m_registration.Slot() < 0) {
         m_mode.StoreUnsent(mask, expiration);
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return 0;
     }
     m_registration.SetReportMask(mask);
@@ -232,11 +232,11 @@ int CKv7Handle::SendMode(int mask, int expiration, int gestureMask, uint64_t gen
     const std::string text =
         Kv7BuildInstantModeText(merged.combinedMask, expiration, merged.gestureMaskToSend);
     if (!IsOpen()) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return -1;
     }
     if (!DownloadGate()) return -1;
-    Kv7SetLastErrorCode(Kv70ErrorNone);
+    Kv7SetLastErrorCode(Kv70ErrNone);
     const uint8_t id = m_registration.NextPacketId();
     const bool sent = m_session.PostCommand(text.c_str(), text.size(), id,
                                             [this, generation] { return m_mode.IsCurrent(generation); });

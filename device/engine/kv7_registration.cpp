@@ -48,12 +48,11 @@ bool CKv7Registration::Register(const Kv7DeviceInfo& device, int reportMask) {
     if (!m_table || !m_table->Create(names.semaphore.c_str(), names.mapping.c_str(),
                                      sizeof(Kv7SharedClientTable), &created)) {
         m_table.reset();
-        Kv7SetLastErrorCode(Kv70ErrorUnknown);
+        Kv7SetLastErrorCode(Kv70ErrUnknown);
         return false;
     }
     int rc = 0;
-    if (!WithTable([&](Kv7SharedClientTable& t) { rc = Kv7TableRegister(t, m_client); }))
-        rc = Kv70ErrorUnknown;
+    if (!WithTable([&](Kv7SharedClientTable& t) { rc = Kv7TableRegister(t, m_client); })) rc = Kv70ErrUnknown;
     if (rc != 0) {
         m_table->Close();
         m_table.reset();

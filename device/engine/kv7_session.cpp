@@ -109,12 +109,12 @@ const char* CKv7Session::DevicePath() const { return m_device->IsOpen() ? m_devi
 
 bool CKv7Session::Find(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber, int index) {
     if (m_device->IsOpen()) {
-        Kv7SetLastErrorCode(Kv70ErrorAlreadyOpened);
+        Kv7SetLastErrorCode(Kv70ErrAlreadyOpened);
         return false;
     }
     const char* path = m_device->GetPath(vendorId, productId, interfaceNumber, index);
     if (!path) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return false;
     }
     std::memset(m_info.path, 0, sizeof(m_info.path));
@@ -133,7 +133,7 @@ bool CKv7Session::OpenTransport() {
     callbacks.lost = &CKv7Session::ReadLostProc;
     m_device->SetReadCallbacks(&callbacks);
     if (!m_device->Open(m_info.vendorId, m_info.productId, m_info.interfaceNumber, m_info.index)) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return false;
     }
     return true;
@@ -220,13 +220,13 @@ bool CKv7Session::WritePacket(const uint8_t* packet, size_t length) {
 bool CKv7Session::PostCommand(const char* text, size_t length, uint8_t packetId,
                               const std::function<bool()>& stillWanted) {
     if (!IsOpen()) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return false;
     }
     uint8_t packet[kOutgoingBuffer];
     uint16_t packetLength = 0;
     if (!Kv7BuildTextPacket(text, length, packetId, packet, &packetLength)) {
-        Kv7SetLastErrorCode(Kv70ErrorUnknown);
+        Kv7SetLastErrorCode(Kv70ErrUnknown);
         return false;
     }
     bool written;
@@ -235,7 +235,7 @@ bool CKv7Session::PostCommand(const char* text, size_t length, uint8_t packetId,
         written = (stillWanted && !stillWanted()) || WritePacket(packet, packetLength);
     }
     if (!written) {
-        Kv7SetLastErrorCode(Kv70ErrorSendFail);
+        Kv7SetLastErrorCode(Kv70ErrSendFail);
         return false;
     }
     return true;
@@ -243,13 +243,13 @@ bool CKv7Session::PostCommand(const char* text, size_t length, uint8_t packetId,
 
 bool CKv7Session::SendCommandSync(const char* text, size_t length, uint8_t packetId, uint16_t timeout) {
     if (!IsOpen()) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return false;
     }
     uint8_t packet[kOutgoingBuffer];
     uint16_t packetLength = 0;
     if (!Kv7BuildTextPacket(text, length, packetId, packet, &packetLength)) {
-        Kv7SetLastErrorCode(Kv70ErrorUnknown);
+        Kv7SetLastErrorCode(Kv70ErrUnknown);
         return false;
     }
     m_responses.AddPending(packetId);
@@ -259,12 +259,12 @@ bool CKv7Session::SendCommandSync(const char* text, size_t length, uint8_t packe
         written = WritePacket(packet, packetLength);
     }
     if (!written) {
-        Kv7SetLastErrorCode(Kv70ErrorSendFail);
+        Kv7SetLastErrorCode(Kv70ErrSendFail);
         m_responses.RemovePending(packetId);
         return false;
     }
     if (!WaitForResponse(packetId, timeout)) {
-        Kv7SetLastErrorCode(Kv70ErrorTimeout);
+        Kv7SetLastErrorCode(Kv70ErrTimeout);
         return false;
     }
     return true;
@@ -301,7 +301,7 @@ bool CKv7Session::SendRawReport(const uint8_t* report, size_t length, bool async
     {
         std::lock_guard<std::mutex> lock(m_rawMutex);
         if (m_pendingRawCode != kNoRawCode) {
-            Kv7SetLastErrorCode(Kv70ErrorDeviceBusy);
+            Kv7SetLastErrorCode(Kv70ErrDeviceBusy);
             return false;
         }
         m_pendingRawCode = code;

@@ -15,21 +15,9 @@
 #include "kv7_platform.h"
 #include "kv7_protocol.h"
 #include "kv7_text.h"
+#include "Kv70Device.h"
 
 namespace kv7_hid_library {
-
-enum Kv70ErrorCode : int {
-    Kv70ErrorNone = 0,
-    Kv70ErrorNoDevice = -1,
-    Kv70ErrorFirmwareDownload = -2,
-    Kv70ErrorTimeout = -3,
-    Kv70ErrorSyncObjOverflow = -4,
-    Kv70ErrorAlreadyOpened = -5,
-    Kv70ErrorDeviceBusy = -6,
-    Kv70ErrorSendFail = -8,
-    Kv70ErrorInvalidParameter = -9,
-    Kv70ErrorUnknown = -20,
-};
 
 // One value for the whole process, shared by every handle and thread.
 void Kv7SetLastErrorCode(int code);

@@ -129,21 +129,21 @@ TEST_F(EngineTest, OpenReportsTheErrorCodes) {
     EXPECT_STREQ(Kv7GetDevPath(kVid, kPid, kMi, 1), "");
 
     EXPECT_EQ(Kv7Open(kVid, 0x9999, kMi, 0), nullptr);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorNoDevice);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrNoDevice);
 
     HKV7 h = Kv7Open(kVid, kPid, kMi, 0);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorNone);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrNone);
     EXPECT_STREQ(Kv7GetHandleDevPath(h), kPath);
     EXPECT_FALSE(h->Open(kVid, kPid, kMi, 0));
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorAlreadyOpened);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrAlreadyOpened);
 
     // A full table refuses the next client and leaves nothing open.
     ASSERT_TRUE(world.EditMemory(kTableMapping, [](uint8_t* m) {
         reinterpret_cast<Kv7SharedClientTable*>(m)->clientCount = kMaxClients;
     }));
     EXPECT_EQ(Kv7Open(kVid, kPid, kMi, 0), nullptr);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorSyncObjOverflow);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrSyncObjOverflow);
     EXPECT_EQ(TableOf(world).clientCount, kMaxClients);
     EXPECT_EQ(world.OpenTransports(), 1);
     Kv7Close(h);
@@ -151,10 +151,10 @@ TEST_F(EngineTest, OpenReportsTheErrorCodes) {
 
     // Null arguments.
     EXPECT_EQ(Kv7SendCommand(nullptr, "x", 1, 10), 0);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorInvalidParameter);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrInvalidParameter);
     EXPECT_EQ(Kv7GetHandleDevPath(nullptr), nullptr);
     EXPECT_EQ(Kv7CheckResult(nullptr), nullptr);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorInvalidParameter);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrInvalidParameter);
     Kv7Close(nullptr);
 }
 
@@ -176,11 +176,11 @@ TEST_F(EngineTest, CommandsAsynchronousAndSynchronous) {
         int result;
         int error;
     } cases[] = {
-        {"calibrate", 0, 2000, 1, Kv70ErrorNone},
-        {"echo only", 0, 2000, 1, Kv70ErrorNone},       // the echo answers as well as a response
-        {"flagged answer", 0, 2000, 1, Kv70ErrorNone},  // no report, but the id is answered
-        {"calibrate", 2, 2000, 1, Kv70ErrorNone},       // only 1 means asynchronous
-        {"quiet please", 0, 60, 0, Kv70ErrorTimeout},
+        {"calibrate", 0, 2000, 1, Kv70ErrNone},
+        {"echo only", 0, 2000, 1, Kv70ErrNone},       // the echo answers as well as a response
+        {"flagged answer", 0, 2000, 1, Kv70ErrNone},  // no report, but the id is answered
+        {"calibrate", 2, 2000, 1, Kv70ErrNone},       // only 1 means asynchronous
+        {"quiet please", 0, 60, 0, Kv70ErrTimeout},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Kv7SendCommand(h, c.text, c.async, c.timeout), c.result) << c.text;
@@ -283,10 +283,10 @@ TEST_F(EngineTest, RawReportsOneAtATime) {
     };
     EXPECT_EQ(Kv7SendRawReport(h, unanswered, 64, 0, 80), 0);  // never answered: times out
     EXPECT_EQ(inner, 0);
-    EXPECT_EQ(innerError, Kv70ErrorDeviceBusy);
+    EXPECT_EQ(innerError, Kv70ErrDeviceBusy);
     events.onWait = nullptr;
     EXPECT_EQ(Kv7SendRawReport(h, unanswered, 64, 0, 20), 0);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorNone);  // a raw timeout leaves no error
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrNone);  // a raw timeout leaves no error
 
     uint8_t probe[64];
     Kv7BuildVersionProbe(PART_MAIN, probe);
@@ -304,9 +304,9 @@ TEST_F(EngineTest, DownloadHoldsEverySendBack) {
     const int modesBefore = device.InstantModeCount();
     world.SetDownloading(true);
     EXPECT_EQ(Kv7SendCommand(h, "calibrate", 1, 100), -1);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorFirmwareDownload);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrFirmwareDownload);
     EXPECT_EQ(Kv7SendCommand(h, "calibrate", 0, 100), 0);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorFirmwareDownload);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrFirmwareDownload);
     uint8_t probe[64];
     Kv7BuildVersionProbe(PART_MAIN, probe);
     EXPECT_EQ(Kv7SendRawReport(h, probe, 64, 1, 0), 0);
@@ -361,7 +361,7 @@ TEST_F(EngineTest, InterceptedInstantModeTexts) {
     // On a handle that is not open the values are kept and the call fails.
     CKv7Handle closed(&platform);
     EXPECT_EQ(closed.SetInstantMode(0x20, 3000, -1), 0);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorNoDevice);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrNoDevice);
     EXPECT_EQ(closed.Expiration(), 3000);
 }
 
@@ -543,7 +543,7 @@ TEST_F(EngineTest, UnplugEndsWaitsAndReportsTheLossOnce) {
         }
     };
     EXPECT_EQ(Kv7SendCommand(h, "quiet", 0, 5000), 0);
-    EXPECT_EQ(Kv7GetLastError(), Kv70ErrorTimeout);
+    EXPECT_EQ(Kv7GetLastError(), Kv70ErrTimeout);
     EXPECT_TRUE(Eventually([&] { return events.lost.load() == 1; }));
     EXPECT_NE(lostOn, std::this_thread::get_id());
     Kv7Close(h);

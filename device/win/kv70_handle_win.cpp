@@ -303,7 +303,7 @@ void CKv70Handle::UseTopMostApplication(bool use) {
 
 int CKv70Handle::QueryFirmwareVersion(uint16_t partBits, int* answer) {
     if (!m_engine) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return 0;
     }
     return Kv7QueryFirmwareVersion(m_engine, partBits, answer, 0, 300) == 1 ? 1 : 0;
@@ -336,10 +336,10 @@ const char* CKv70Handle::GetDevPath(int index) {
 const char* CKv70Handle::GetDevPath(uint16_t vid, uint16_t pid, uint16_t mi, int index) {
     const char* path = Kv7GetDevPath(vid, pid, mi, index);
     if (path && path[0]) {
-        Kv7SetLastErrorCode(Kv70ErrorNone);
+        Kv7SetLastErrorCode(Kv70ErrNone);
         return path;
     }
-    Kv7SetLastErrorCode(Kv70ErrorInvalidParameter);
+    Kv7SetLastErrorCode(Kv70ErrInvalidParameter);
     return nullptr;
 }
 
@@ -348,7 +348,7 @@ const char* CKv70Handle::GetDevPath(uint16_t vid, uint16_t pid, uint16_t mi, int
 int CKv70Handle::SendCommand(const char* text, bool async, uint16_t timeoutMs) {
     if (!text) return async ? -1 : 0;
     if (!m_engine) {
-        Kv7SetLastErrorCode(Kv70ErrorNoDevice);
+        Kv7SetLastErrorCode(Kv70ErrNoDevice);
         return async ? -1 : 0;
     }
     Kv7InstantModeRequest request;

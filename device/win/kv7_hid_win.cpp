@@ -251,8 +251,8 @@ public:
                 ok = false;
             }
         } else {
-            Kv7SetLastErrorCode(GetLastError() == ERROR_DEVICE_NOT_CONNECTED ? Kv70ErrorNoDevice
-                                                                             : Kv70ErrorSendFail);
+            Kv7SetLastErrorCode(GetLastError() == ERROR_DEVICE_NOT_CONNECTED ? Kv70ErrNoDevice
+                                                                             : Kv70ErrSendFail);
             ok = false;
         }
         return ok;

@@ -42,7 +42,7 @@ public:
         SimDevice* device = m_device.load();
         if (!m_open || !device) return false;
         if (m_world.m_failWrites.load() > 0 && m_world.m_failWrites.fetch_sub(1) > 0) {
-            Kv7SetLastErrorCode(Kv70ErrorSendFail);
+            Kv7SetLastErrorCode(Kv70ErrSendFail);
             return false;
         }
         {
