@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lxcom/com.h"
 
@@ -187,6 +189,111 @@ TEST(LxCom, BstrAndVariantOwnTheirValues) {
     EXPECT_EQ(handed.boolVal, VARIANT_TRUE);
     VARIANT* slot = w.put();
     EXPECT_EQ(slot->vt, VT_EMPTY);
+}
+
+// Aggregation: a part made inside a whole, which hands out the part's ICounter as its own.
+std::vector<std::string> g_order;
+
+class Part : public lxcom::Object<Part, ICounter> {
+public:
+    static constexpr bool kAggregatable = true;
+    static constexpr lxcom::InterfaceEntry kInterfaces[] = {LXCOM_INTERFACE(Part, ICounter, IID_ICounter)};
+    ~Part() override { g_order.push_back("part"); }
+    LONG STDMETHODCALLTYPE Next() override { return ++m_value; }
+
+private:
+    LONG m_value = 0;
+};
+
+class Whole : public lxcom::Object<Whole, INamed> {
+public:
+    static constexpr lxcom::InterfaceEntry kInterfaces[] = {LXCOM_INTERFACE(Whole, INamed, IID_INamed)};
+    HRESULT Init() {
+        lxcom::ComPtr<IClassFactory> factory;
+        HRESULT hr = lxcom::ClassFactory<Part>::Get(IID_IClassFactory, factory.put_void());
+        if (FAILED(hr)) return hr;
+        return factory->CreateInstance(static_cast<INamed*>(this), IID_IUnknown, m_part.put_void());
+    }
+    ~Whole() override {
+        g_order.push_back("whole");
+        m_part.Reset();
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) noexcept override {
+        if (out && ::IsEqualIID(iid, IID_ICounter) && m_part) return m_part->QueryInterface(iid, out);
+        return Object::QueryInterface(iid, out);
+    }
+    const wchar_t* STDMETHODCALLTYPE Name() override { return L"whole"; }
+    IUnknown* PartUnknown() const { return m_part.get(); }
+
+private:
+    lxcom::ComPtr<IUnknown> m_part;
+};
+
+TEST(LxCom, AggregatedPartSharesTheOuterIdentityAndGoesWithIt) {
+    g_order.clear();
+    const LONG baseline = lxcom::Module::LockCount();
+    {
+        lxcom::ComPtr<Whole> whole = lxcom::Make<Whole>();
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(whole->Init(), S_OK);
+        EXPECT_EQ(lxcom::Module::LockCount(), baseline + 2);
+
+        // The non-delegating IUnknown answers IUnknown with itself and keeps the part's own count.
+        IUnknown* inner = whole->PartUnknown();
+        lxcom::ComPtr<IUnknown> innerAgain;
+        ASSERT_EQ(inner->QueryInterface(IID_IUnknown, innerAgain.put_void()), S_OK);
+        EXPECT_EQ(innerAgain.get(), inner);
+        innerAgain.Reset();
+        EXPECT_EQ(RefCount(inner), 1u);
+
+        lxcom::ComPtr<ICounter> counter;
+        ASSERT_EQ(whole->QueryInterface(IID_ICounter, counter.put_void()), S_OK);
+        EXPECT_EQ(counter->Next(), 1);
+        EXPECT_EQ(RefCount(whole.get()), 2u) << "the part's interface counts on the whole";
+        EXPECT_EQ(RefCount(inner), 1u);
+
+        // One identity: the part's interface answers the whole's IUnknown and its other interfaces.
+        lxcom::ComPtr<IUnknown> fromPart, fromWhole;
+        ASSERT_EQ(counter.As(IID_IUnknown, fromPart), S_OK);
+        ASSERT_EQ(whole.As(IID_IUnknown, fromWhole), S_OK);
+        EXPECT_EQ(fromPart.get(), fromWhole.get());
+        EXPECT_NE(fromPart.get(), inner);
+        lxcom::ComPtr<INamed> named;
+        ASSERT_EQ(counter.As(named), S_OK);
+        EXPECT_EQ(std::wstring_view(named->Name()), L"whole");
+
+        // The whole lives while a client holds only the part's interface.
+        fromPart.Reset();
+        fromWhole.Reset();
+        named.Reset();
+        whole.Reset();
+        EXPECT_TRUE(g_order.empty());
+        EXPECT_EQ(counter->Next(), 2);
+        counter.Reset();
+    }
+    EXPECT_EQ(g_order, (std::vector<std::string>{"whole", "part"}));
+    EXPECT_EQ(lxcom::Module::LockCount(), baseline);
+}
+
+TEST(LxCom, AggregationOnlyForIUnknownAndOnlyWhereTheClassAllows) {
+    lxcom::ComPtr<Whole> outer = lxcom::Make<Whole>();
+    lxcom::ComPtr<IClassFactory> parts, counters;
+    ASSERT_EQ(lxcom::ClassFactory<Part>::Get(IID_IClassFactory, parts.put_void()), S_OK);
+    ASSERT_EQ(lxcom::ClassFactory<Counter>::Get(IID_IClassFactory, counters.put_void()), S_OK);
+    void* out = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(parts->CreateInstance(static_cast<INamed*>(outer.get()), IID_ICounter, &out),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(counters->CreateInstance(static_cast<INamed*>(outer.get()), IID_IUnknown, &out),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(out, nullptr);
+    // Stand-alone, the aggregatable class is an ordinary object.
+    lxcom::ComPtr<ICounter> alone;
+    ASSERT_EQ(parts->CreateInstance(nullptr, IID_ICounter, alone.put_void()), S_OK);
+    lxcom::ComPtr<IUnknown> identity;
+    ASSERT_EQ(alone.As(IID_IUnknown, identity), S_OK);
+    EXPECT_EQ(static_cast<void*>(identity.get()), static_cast<void*>(alone.get()));
+    EXPECT_EQ(RefCount(alone.get()), 2u);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
-// A class factory for any default-constructible object class, and the lookup behind
-// DllGetClassObject:
+// A class factory for any default-constructible object class (aggregated inside an outer object
+// when the class sets kAggregatable), and the lookup behind DllGetClassObject:
 //
 //   static const lxcom::ClassEntry kClasses[] = {{&CLSID_Pen, &lxcom::ClassFactory<Pen>::Get}};
 //   STDAPI DllGetClassObject(REFCLSID c, REFIID i, void** o) { return lxcom::GetClassObject(kClasses, c, i,
 //   o); } STDAPI DllCanUnloadNow() { return lxcom::Module::CanUnloadNow(); }
 
 #include <objbase.h>
+
+#include <new>
 
 #include "lxcom/object.h"
 
@@ -31,7 +33,20 @@ public:
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) noexcept override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
+        if (outer) {
+            // Inside an outer object: only classes made for it, and only for the outer's first
+            // question, IUnknown (the outer keeps the non-delegating IUnknown it gets).
+            if constexpr (!T::kAggregatable) {
+                return CLASS_E_NOAGGREGATION;
+            } else {
+                if (!::IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+                T* object = new (std::nothrow) T();
+                if (!object) return E_OUTOFMEMORY;
+                object->SetOuter(outer);
+                *out = object->NonDelegatingUnknown();  // takes over the first reference
+                return S_OK;
+            }
+        }
         ComPtr<T> object = Make<T>();
         if (!object) return E_OUTOFMEMORY;
         return object->QueryInterface(iid, out);
