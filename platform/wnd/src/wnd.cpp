@@ -27,8 +27,8 @@ CLxWnd::~CLxWnd() {
 }
 
 bool CLxWnd::RegisterClass(const wchar_t* className, UINT style, HBRUSH background, HCURSOR cursor,
-                           HICON icon, HICON smallIcon) {
-    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+                           HICON icon, HICON smallIcon, HINSTANCE module) {
+    HINSTANCE inst = module ? module : ::GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     if (::GetClassInfoExW(inst, className, &existing)) return true;
@@ -46,11 +46,11 @@ bool CLxWnd::RegisterClass(const wchar_t* className, UINT style, HBRUSH backgrou
 }
 
 bool CLxWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
-                      const RECT& rect, HWND parent, HMENU menuOrId) {
+                      const RECT& rect, HWND parent, HMENU menuOrId, HINSTANCE module) {
     if (m_hWnd) return false;
-    HWND hwnd =
-        ::CreateWindowExW(exStyle, className, title, style, rect.left, rect.top, rect.right - rect.left,
-                          rect.bottom - rect.top, parent, menuOrId, ::GetModuleHandleW(nullptr), this);
+    HWND hwnd = ::CreateWindowExW(exStyle, className, title, style, rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, parent, menuOrId,
+                                  module ? module : ::GetModuleHandleW(nullptr), this);
     return hwnd != nullptr && m_hWnd == hwnd;
 }
 

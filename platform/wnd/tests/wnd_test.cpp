@@ -135,6 +135,27 @@ TEST(LxWnd, ObjectDestroyedFirstTakesItsWindowAlong) {
     EXPECT_FALSE(::IsWindow(hwnd));
 }
 
+// A DLL's windows belong to the DLL: its class is found only under its own module handle, and it
+// can be unregistered before the DLL goes.
+TEST(LxWnd, ClassOfAModuleIsCreatedUnderThatModule) {
+    TestApp app;
+    constexpr wchar_t kModuleClass[] = L"LxWndTestModuleClass";
+    HINSTANCE module = ::GetModuleHandleW(L"LxWnd.dll");
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kModuleClass, 0, nullptr, nullptr, nullptr, nullptr, module));
+    {
+        TestWindow wrongModule;
+        EXPECT_FALSE(
+            wrongModule.CreateEx(0, kModuleClass, L"t", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr));
+        TestWindow w;
+        ASSERT_TRUE(
+            w.CreateEx(0, kModuleClass, L"t", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, nullptr, module));
+        EXPECT_EQ(lxw::CLxWnd::FromHandle(w.GetSafeHwnd()), &w);
+        EXPECT_EQ(reinterpret_cast<HINSTANCE>(::GetClassLongPtrW(w.GetSafeHwnd(), GCLP_HMODULE)), module);
+    }
+    EXPECT_TRUE(::UnregisterClassW(kModuleClass, module));
+}
+
 TEST(LxWnd, CommandRoutingWithUpdateUi) {
     TestApp app;
     ASSERT_TRUE(lxw::CLxWnd::RegisterClass(kClass));

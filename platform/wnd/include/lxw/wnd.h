@@ -24,11 +24,14 @@ public:
     operator HWND() const noexcept { return m_hWnd; }
 
     // Registers (once per process and module) a window class whose procedure binds to objects.
+    // module: the module the class belongs to (null: the program). A DLL that registers classes
+    // of its own passes its handle and unregisters them before it is unloaded.
     static bool RegisterClass(const wchar_t* className, UINT style = CS_DBLCLKS, HBRUSH background = nullptr,
-                              HCURSOR cursor = nullptr, HICON icon = nullptr, HICON smallIcon = nullptr);
-    // Creates the window; the class must have been registered by RegisterClass.
+                              HCURSOR cursor = nullptr, HICON icon = nullptr, HICON smallIcon = nullptr,
+                              HINSTANCE module = nullptr);
+    // Creates the window; the class must have been registered by RegisterClass with the same module.
     bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
-                  const RECT& rect, HWND parent, HMENU menuOrId);
+                  const RECT& rect, HWND parent, HMENU menuOrId, HINSTANCE module = nullptr);
     bool DestroyWindow();
 
     // Binds an existing window of another class (a control) to this object.

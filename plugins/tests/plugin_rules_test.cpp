@@ -1,0 +1,247 @@
+// The plug-ins' rules apart from windows: the snapshot window's placement and start command, the
+// overlays' snapping and picks, the encoder by file name, and the spotlight's hole.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "SnapShotRules.h"
+#include "SpotlightRules.h"
+
+namespace {
+
+using namespace bcn;
+
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+::testing::AssertionResult RectIs(const RECT& got, const RECT& want) {
+    if (Same(got, want)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << got.left << "," << got.top << ")-(" << got.right << "," << got.bottom << ") instead of ("
+           << want.left << "," << want.top << ")-(" << want.right << "," << want.bottom << ")";
+}
+
+TEST(SnapShotPlacement, PositionTextsOnAFullHdArea) {
+    // A window of 164 x 80 on a 1920 x 1080 area at (0, 0).
+    const RECT area{0, 0, 1920, 1080};
+    const SIZE window{164, 80};
+    const struct {
+        const wchar_t* text;
+        LONG x, y;
+    } cases[] = {
+        {L"-50,-10", 0, 0},           // out by less than half: pulled in
+        {L"-200,10", 878, 10},        // out by more than half: centred
+        {L"1800,1030", 1756, 1000},   // pulled into the bottom-right corner
+        {L"1900,1070", 878, 500},     // centred both ways
+        {L"1800", 878, 500},          // no comma
+        {L",10", 878, 500},           // comma first
+        {L"", 878, 500},              // nothing stored
+        {L"0x20, 010", 32, 8},        // base 0: hexadecimal and octal
+        {L"12px,  7", 12, 7},         // conversion stops at the first foreign character
+        {L"abc,def", 0, 0},           // nothing converts: 0
+        {L"99999999999,5", 878, 5},   // saturated, then centred
+        {L"-99999999999,5", 878, 5},  // saturated, then centred
+    };
+    for (const auto& c : cases) {
+        const POINT at = PlaceWindow(ParsePosition(c.text), window, area);
+        EXPECT_EQ(at.x, c.x) << static_cast<const void*>(c.text) << " x";
+        EXPECT_EQ(at.y, c.y) << static_cast<const void*>(c.text) << " y";
+    }
+    // The offset is from the area's top-left: a second monitor to the right.
+    const POINT second = PlaceWindow(POINT{10, 20}, window, RECT{1920, -100, 3200, 924});
+    EXPECT_EQ(second.x, 1930);
+    EXPECT_EQ(second.y, -80);
+    EXPECT_EQ(FormatPosition(POINT{-3, 40}), L"-3,40");
+    // Stored and read back it places the same.
+    const POINT back = ParsePosition(FormatPosition(POINT{123, 456}));
+    EXPECT_EQ(back.x, 123);
+    EXPECT_EQ(back.y, 456);
+}
+
+TEST(SnapShotPlacement, StartCommandIsTheWholeTextLowerCased) {
+    EXPECT_EQ(StartCommandFor(L"/SCREEN"), kCmdCaptureScreen);
+    EXPECT_EQ(StartCommandFor(L"/Window"), kCmdCaptureWindow);
+    EXPECT_EQ(StartCommandFor(L"/region"), kCmdCaptureRegion);
+    EXPECT_EQ(StartCommandFor(L"/screen "), 0u);
+    EXPECT_EQ(StartCommandFor(L" /screen"), 0u);
+    EXPECT_EQ(StartCommandFor(L""), 0u);
+    EXPECT_EQ(StartCommandFor(nullptr), 0u);
+}
+
+TEST(CaptureOverlay, SnappingToWindowAndMonitorEdges) {
+    const std::vector<RECT> monitors{{0, 0, 1920, 1080}};
+    const std::vector<RECT> windows{{300, 200, 900, 700}};
+    const struct {
+        POINT p;
+        POINT want;
+        const char* what;
+    } cases[] = {
+        {{319, 450}, {300, 450}, "19 px from a window's left edge snaps to it"},
+        {{320, 450}, {320, 450}, "20 px does not"},
+        {{880, 450}, {899, 450}, "19 px from the right edge: the window's last column"},
+        {{879, 450}, {879, 450}, "20 px from the last column does not"},
+        {{600, 205}, {600, 200}, "top edge"},
+        {{600, 690}, {600, 699}, "bottom edge: the last row"},
+        {{310, 690}, {300, 699}, "a corner snaps both ways"},
+        {{600, 450}, {600, 450}, "inside a window, far from its edges: no snap"},
+        {{1915, 500}, {1919, 500}, "5 px from the monitor's right edge: its last column"},
+        {{5, 1075}, {0, 1079}, "monitor corner"},
+        {{305, 5}, {305, 0}, "inside no window: the monitor's top edge"},
+        {{2500, 500}, {2500, 500}, "outside every monitor and window"},
+    };
+    for (const auto& c : cases) {
+        const POINT got = SnapPoint(c.p, monitors, windows);
+        EXPECT_EQ(got.x, c.want.x) << c.what;
+        EXPECT_EQ(got.y, c.want.y) << c.what;
+    }
+    // A point inside a window near a monitor edge stays: the window's rule replaces the monitor's.
+    const POINT inWindow = SnapPoint(POINT{1910, 500}, monitors, std::vector<RECT>{{1000, 0, 2500, 1080}});
+    EXPECT_EQ(inWindow.x, 1910);
+    EXPECT_EQ(inWindow.y, 500);
+}
+
+TEST(CaptureOverlay, EdgeSnappedRegionEndsAtTheWindowEdge) {
+    // Dragged from near a window's top-left to near its bottom-right: exactly the window.
+    const std::vector<RECT> monitors{{0, 0, 1920, 1080}};
+    const std::vector<RECT> windows{{300, 200, 900, 700}};
+    const POINT a = SnapPoint(POINT{305, 204}, monitors, windows);
+    const POINT b = SnapPoint(POINT{895, 696}, monitors, windows);
+    EXPECT_TRUE(RectIs(RegionRect(a, b), RECT{300, 200, 900, 700}));
+    // Dragged backwards it is the same.
+    EXPECT_TRUE(RectIs(RegionRect(b, a), RECT{300, 200, 900, 700}));
+}
+
+TEST(CaptureOverlay, RegionSizeRule) {
+    const RECT taken = RegionRect(POINT{100, 100}, POINT{132, 132});
+    EXPECT_TRUE(RectIs(taken, RECT{100, 100, 133, 133}));
+    EXPECT_TRUE(IsRegionLargeEnough(taken));
+    EXPECT_FALSE(IsRegionLargeEnough(RegionRect(POINT{100, 100}, POINT{131, 131})));
+    EXPECT_FALSE(IsRegionLargeEnough(RegionRect(POINT{100, 100}, POINT{300, 131})));
+    EXPECT_FALSE(IsRegionLargeEnough(RegionRect(POINT{100, 100}, POINT{100, 100})));
+}
+
+TEST(CaptureOverlay, MonitorAndWindowPicksOnTwoMonitors) {
+    const std::vector<RECT> monitors{{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}};
+    const std::vector<RECT> windows{{-8, -8, 1928, 1048}, {2000, 100, 2400, 500}};
+    EXPECT_TRUE(RectIs(MonitorRectAt(POINT{100, 100}, monitors), monitors[0]));
+    EXPECT_TRUE(RectIs(MonitorRectAt(POINT{1920, 5}, monitors), monitors[1]));
+    EXPECT_TRUE(RectIs(MonitorRectAt(POINT{2500, 1050}, monitors), RECT{2500, 1050, 2500, 1050}));
+    // A maximised window's rectangle reaches past the monitor edges.
+    EXPECT_TRUE(RectIs(WindowRectAt(POINT{100, 100}, monitors, windows), windows[0]));
+    // Z order: the first window that holds the point.
+    EXPECT_TRUE(RectIs(WindowRectAt(POINT{1921, 100}, monitors, windows), windows[0]));
+    EXPECT_TRUE(RectIs(WindowRectAt(POINT{2100, 200}, monitors, windows), windows[1]));
+    EXPECT_TRUE(RectIs(WindowRectAt(POINT{2100, 700}, monitors, windows), monitors[1]));
+    EXPECT_TRUE(RectIs(WindowRectAt(POINT{5000, 5}, monitors, windows), RECT{5000, 5, 5000, 5}));
+    EXPECT_TRUE(RectIs(UnionOf(monitors), RECT{0, 0, 3200, 1080}));
+    EXPECT_TRUE(RectIs(Intersect(windows[0], UnionOf(monitors)), RECT{0, 0, 1928, 1048}));
+    EXPECT_TRUE(RectIs(Intersect(RECT{4000, 0, 4100, 10}, UnionOf(monitors)), RECT{0, 0, 0, 0}));
+}
+
+TEST(SnapShotSave, EncoderByEnding) {
+    const struct {
+        const wchar_t* path;
+        ImageFormat want;
+    } cases[] = {
+        {L"C:\\a\\shot.JPEG", ImageFormat::Jpeg},
+        {L"shot.jpg", ImageFormat::Jpeg},
+        {L"shot.tiff", ImageFormat::Tiff},
+        {L"shot.TIF", ImageFormat::Tiff},
+        {L"shot.bmp", ImageFormat::Bmp},
+        {L"shot.gif", ImageFormat::Gif},
+        {L"shot.png", ImageFormat::Png},
+        {L"shot.jpe", ImageFormat::None},
+        {L"shot", ImageFormat::None},
+        {L".png", ImageFormat::None},
+        {L"x.png.txt", ImageFormat::None},
+        {L"C:\\a.png\\shot", ImageFormat::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatForPath(c.path), c.want) << static_cast<const void*>(c.path);
+}
+
+TEST(SnapShotSave, FilterStringHasSevenPairs) {
+    const std::wstring f = SaveFilterString();
+    int zeros = 0;
+    for (wchar_t c : f) zeros += c == L'\0';
+    EXPECT_EQ(zeros, 15);
+    EXPECT_EQ(f.substr(0, 10), std::wstring(L"All Image") + L'\0');
+    EXPECT_EQ(f.substr(f.size() - 5), std::wstring(L"*.*") + L'\0' + L'\0');
+}
+
+TEST(SpotlightHole, FirstHoleIsCentred) {
+    EXPECT_TRUE(RectIs(InitialHole(1920, 1080), RECT{690, 270, 1230, 810}));
+    EXPECT_TRUE(RectIs(InitialHole(1080, 1920), RECT{270, 690, 810, 1230}));
+    EXPECT_TRUE(RectIs(InitialHole(1280, 1024), RECT{384, 256, 896, 768}));
+}
+
+TEST(SpotlightHole, PressesResizeNearTheHoleAndMoveElsewhere) {
+    const RECT hole{690, 270, 1230, 810};  // circle of radius 270 around (960, 540)
+    const struct {
+        HoleShape shape;
+        POINT p;
+        bool resize;
+        Quadrant q;
+        const char* what;
+    } cases[] = {
+        {HoleShape::Circle, {960 + 270 + 10, 540}, true, kBottomRight, "10 px outside the circle resizes"},
+        {HoleShape::Circle, {960 + 270 + 20, 540}, false, kTopLeft, "20 px outside moves"},
+        {HoleShape::Circle, {960, 540 - 270 - 10}, true, kTopRight, "above the centre, x = cx: top-right"},
+        {HoleShape::Circle, {900, 500}, true, kTopLeft, "inside, upper left"},
+        {HoleShape::Circle, {1000, 540}, true, kBottomRight, "y = cy counts as below"},
+        {HoleShape::Circle, {900, 700}, true, kBottomLeft, "inside, lower left"},
+        // The circle's bounding-box corner is inside the grown rectangle, not the grown ellipse.
+        {HoleShape::Circle, {700, 280}, false, kTopLeft, "the box's corner outside the circle moves"},
+        {HoleShape::Rectangle, {700, 280}, true, kTopLeft, "the rectangle's corner resizes"},
+        {HoleShape::Rectangle, {1230 + 14, 810 + 14}, true, kBottomRight, "14 px out of the corner"},
+        {HoleShape::Rectangle, {1230 + 15, 540}, false, kTopLeft, "the grown right edge is outside"},
+        {HoleShape::Rectangle, {690 - 15, 540}, true, kBottomLeft, "the grown left edge is inside"},
+    };
+    for (const auto& c : cases) {
+        const PressAction a = ClassifyPress(hole, c.shape, c.p);
+        EXPECT_EQ(a.resize, c.resize) << c.what;
+        if (c.resize) {
+            EXPECT_EQ(a.quadrant, c.q) << c.what;
+        }
+    }
+    EXPECT_TRUE(PtInEllipse(hole, POINT{960, 270}));
+    EXPECT_FALSE(PtInEllipse(hole, POINT{960, 269}));
+    EXPECT_FALSE(PtInEllipse(RECT{5, 5, 5, 50}, POINT{5, 20}));
+}
+
+TEST(SpotlightHole, MovesKeepTheCentreInTheWindow) {
+    const RECT hole{690, 270, 1230, 810};
+    // The pointer went 100 right and 50 up: dx = last - x = -100, dy = 50.
+    EXPECT_TRUE(RectIs(MoveHole(hole, -100, 50, 1920, 1080), RECT{790, 220, 1330, 760}));
+    // Far to the left: the centre stops on the left edge.
+    const RECT left = MoveHole(hole, 5000, 0, 1920, 1080);
+    EXPECT_TRUE(RectIs(left, RECT{-270, 270, 270, 810}));
+    // Moving back right follows at once (moves are relative to the last pointer position).
+    EXPECT_TRUE(RectIs(MoveHole(left, -30, 0, 1920, 1080), RECT{-240, 270, 300, 810}));
+    // Far down and right.
+    EXPECT_TRUE(RectIs(MoveHole(hole, -5000, -5000, 1920, 1080), RECT{1650, 810, 2190, 1350}));
+    // An odd width loses a pixel when the correction applies.
+    EXPECT_TRUE(RectIs(MoveHole(RECT{0, 0, 101, 100}, 500, 0, 1920, 1080), RECT{-50, 0, 50, 100}));
+    // Up to the top edge.
+    EXPECT_TRUE(RectIs(MoveHole(hole, 0, 2000, 1920, 1080), RECT{690, -270, 1230, 270}));
+}
+
+TEST(SpotlightHole, ResizingStopsAtTheFloor) {
+    const RECT hole{690, 270, 1230, 810};
+    // Each quadrant moves its own corner.
+    EXPECT_TRUE(RectIs(ResizeHole(hole, kTopLeft, 10, 20), RECT{680, 250, 1230, 810}));
+    EXPECT_TRUE(RectIs(ResizeHole(hole, kTopRight, 10, 20), RECT{690, 250, 1220, 810}));
+    EXPECT_TRUE(RectIs(ResizeHole(hole, kBottomRight, -10, -20), RECT{690, 270, 1240, 830}));
+    EXPECT_TRUE(RectIs(ResizeHole(hole, kBottomLeft, 10, -20), RECT{680, 270, 1230, 830}));
+    // Shrinking from the top-left stops at 100 x 100 and never moves the opposite edges.
+    RECT r = hole;
+    for (int i = 0; i < 10; ++i) r = ResizeHole(r, kTopLeft, -100, -100);
+    EXPECT_TRUE(RectIs(r, RECT{1130, 710, 1230, 810}));
+    r = hole;
+    for (int i = 0; i < 10; ++i) r = ResizeHole(r, kBottomRight, 100, 100);
+    EXPECT_TRUE(RectIs(r, RECT{690, 270, 790, 370}));
+    // Not limited by the window.
+    EXPECT_TRUE(RectIs(ResizeHole(hole, kBottomRight, -5000, 0), RECT{690, 270, 6230, 810}));
+}
+
+}  // namespace
