@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lxw/dialog.h"
-#include "ui/CnButton.h"
+#include "lxw/CnButton.h"
 
 class CVornBoardDialog : public lxw::CLxDialog {
 public:
@@ -40,6 +40,6 @@ protected:
     bool OnCmdMsg(UINT id, UINT code, HWND control) override;
 
 private:
-    CnButton m_web;
-    CnButton m_mail;
+    lxw::CnButton m_web;
+    lxw::CnButton m_mail;
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "CnButton.h"
+#include "lxw/CnButton.h"
 #include "SplashWnd.h"
 #include "HostPaths.h"
 #include "lxw/handles.h"
@@ -20,6 +20,9 @@
 #include "resource.h"
 #include "lxw/dialog.h"
 #include "tests/host_ui_test_res.h"
+
+using lxw::CnButton;
+using lxw::DDX_CnButtonCheck;
 
 namespace {
 

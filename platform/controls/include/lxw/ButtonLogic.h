@@ -1,12 +1,12 @@
 #pragma once
-// The state rules of the host's owner-drawn button: style conversion, check-state cycling, which
+// The state rules of the owner-drawn button: style conversion, check-state cycling, which
 // image and which frames a state shows. The window class applies them with GDI.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-namespace ScriboraHost {
+namespace lxw {
 
 namespace ButtonBits {
 constexpr std::uint32_t kCheckMask = 0x3;
@@ -74,4 +74,4 @@ enum FrameColour { kHi = 0, kSh = 1, kDk = 2 };
 std::vector<Frame> ChooseFrames(std::uint32_t state, std::uint32_t flags, std::uint32_t itemState,
                                 std::uint32_t windowStyle);
 
-}  // namespace ScriboraHost
+}  // namespace lxw

@@ -1,11 +1,12 @@
-#include "CnButton.h"
+#include "lxw/CnButton.h"
 
 #include <string>
 
 #include "lxw/handles.h"
 
-using namespace ScriboraHost;
-using namespace ScriboraHost::ButtonBits;
+namespace lxw {
+
+using namespace ButtonBits;
 
 CnButton::CnButton() noexcept : m_background(::GetSysColor(COLOR_BTNFACE)) {}
 
@@ -529,3 +530,5 @@ void DDX_CnButtonCheck(lxw::CLxDataExchange& dx, int controlId, int& value) {
         button->OnSetCheck(value);
     }
 }
+
+}  // namespace lxw

@@ -1,5 +1,5 @@
 #pragma once
-// The host's own push button: owner-drawn face, text and per-state images, a hot state kept by
+// The suite's own push button: owner-drawn face, text and per-state images, a hot state kept by
 // mouse capture, optional two- or three-state checking, flicker-free drawing through a memory
 // bitmap. Dialog buttons become CnButtons by subclassing (SubclassDlgItem), panels create them.
 
@@ -9,18 +9,20 @@
 #include <array>
 #include <cstdint>
 
-#include "ButtonLogic.h"
+#include "lxw/ButtonLogic.h"
 #include "lxw/dialog.h"
 #include "lxw/wnd.h"
 
-class CnButton : public lxw::CLxWnd {
+namespace lxw {
+
+class CnButton : public CLxWnd {
 public:
-    static constexpr DWORD BTNX_CHECKBOX = ScriboraHost::ButtonBits::BTNX_CHECKBOX;
-    static constexpr DWORD BTNX_THREESTATE = ScriboraHost::ButtonBits::BTNX_THREESTATE;
-    static constexpr DWORD BTNX_HOTTRACK = ScriboraHost::ButtonBits::BTNX_HOTTRACK;
-    static constexpr DWORD BTNX_THINFRAME = ScriboraHost::ButtonBits::BTNX_THINFRAME;
-    static constexpr DWORD BTNX_TRANSPARENT = ScriboraHost::ButtonBits::BTNX_TRANSPARENT;
-    static constexpr DWORD BTNX_NOFOCUSRECT = ScriboraHost::ButtonBits::BTNX_NOFOCUSRECT;
+    static constexpr DWORD BTNX_CHECKBOX = ButtonBits::BTNX_CHECKBOX;
+    static constexpr DWORD BTNX_THREESTATE = ButtonBits::BTNX_THREESTATE;
+    static constexpr DWORD BTNX_HOTTRACK = ButtonBits::BTNX_HOTTRACK;
+    static constexpr DWORD BTNX_THINFRAME = ButtonBits::BTNX_THINFRAME;
+    static constexpr DWORD BTNX_TRANSPARENT = ButtonBits::BTNX_TRANSPARENT;
+    static constexpr DWORD BTNX_NOFOCUSRECT = ButtonBits::BTNX_NOFOCUSRECT;
 
     CnButton() noexcept;
     ~CnButton() override;
@@ -31,15 +33,15 @@ public:
     bool SubclassDlgItem(UINT id, CLxWnd* parent);
     bool SubclassWindow(HWND hwnd);
 
-    static DWORD MakeOwnerDrawStyle(DWORD style) { return ScriboraHost::MakeOwnerDrawStyle(style); }
+    static DWORD MakeOwnerDrawStyle(DWORD style) { return lxw::MakeOwnerDrawStyle(style); }
     void SetButtonStyle(DWORD style, BOOL redraw = TRUE);
 
     void OnSetCheck(int state);
     int GetCheck() const noexcept { return static_cast<int>(m_flags & 3); }
     UINT GetState() const;
     void SetExtendedStyle(DWORD exStyle);
-    DWORD GetExtendedStyle() const noexcept { return m_flags & ScriboraHost::ButtonBits::kExStyleMask; }
-    BOOL IsMouseOver() const noexcept { return (m_flags & ScriboraHost::ButtonBits::kMouseOver) != 0; }
+    DWORD GetExtendedStyle() const noexcept { return m_flags & ButtonBits::kExStyleMask; }
+    BOOL IsMouseOver() const noexcept { return (m_flags & ButtonBits::kMouseOver) != 0; }
     BOOL SetBackgroundColor(COLORREF colour) {
         if (!m_hWnd) return FALSE;
         m_background = colour;
@@ -82,7 +84,7 @@ private:
         HIMAGELIST list = nullptr;
         int width = 0;
         int height = 0;
-        ScriboraHost::ImageIndices indices{};
+        ImageIndices indices{};
     };
     void PreSubclassWindow();
     void SetImageMode(DWORD bits);
@@ -96,4 +98,6 @@ private:
 };
 
 // Dialog data exchange of a CnButton's check state.
-void DDX_CnButtonCheck(lxw::CLxDataExchange& dx, int controlId, int& value);
+void DDX_CnButtonCheck(CLxDataExchange& dx, int controlId, int& value);
+
+}  // namespace lxw

@@ -1,8 +1,8 @@
-#include "ButtonLogic.h"
+#include "lxw/ButtonLogic.h"
 
 #include <cstddef>
 
-namespace ScriboraHost {
+namespace lxw {
 using namespace ButtonBits;
 
 std::uint32_t MakeOwnerDrawStyle(std::uint32_t style) {
@@ -131,4 +131,4 @@ std::vector<Frame> ChooseFrames(std::uint32_t state, std::uint32_t flags, std::u
     return {{-1, kHi, kSh}, {0, kHi, kDk}};
 }
 
-}  // namespace ScriboraHost
+}  // namespace lxw
