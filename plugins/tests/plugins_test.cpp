@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <objidl.h>
+#include <gdiplus.h>
 #include <lxdraw/DrawingHelpers.h>
 
 #include <chrono>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +23,7 @@
 #include "LxBoard/IBoardMain.h"
 #include "LxBoard/IProfile.h"
 #include "ScriboraHost/ContentsCreateInfo.h"
+#include "lxw/handles.h"
 
 namespace {
 
@@ -245,11 +251,7 @@ protected:
 
 // ---- both plug-ins ----
 
-const wchar_t* const kPluginFiles[] = {L"Spotlight.bcn",
-#if PLUGINS_TEST_SNAPSHOT
-                                       L"SnapShot.bcn"
-#endif
-};
+const wchar_t* const kPluginFiles[] = {L"Spotlight.bcn", L"SnapShot.bcn"};
 
 TEST_F(PluginsTest, RefuseWithoutTheToolLayerFlag) {
     for (const wchar_t* file : kPluginFiles) {
@@ -273,12 +275,7 @@ TEST_F(PluginsTest, StartCloseThreeTimesUnloadsTheModuleBetween) {
     const struct {
         const wchar_t* file;
         const wchar_t* windowClass;
-    } plugins[] = {
-        {L"Spotlight.bcn", L"ScriboraSpotlight"},
-#if PLUGINS_TEST_SNAPSHOT
-        {L"SnapShot.bcn", L"ScriboraSnapShot"}
-#endif
-    };
+    } plugins[] = {{L"Spotlight.bcn", L"ScriboraSpotlight"}, {L"SnapShot.bcn", L"ScriboraSnapShot"}};
     size_t notices = 0;
     for (const auto& p : plugins) {
         for (int round = 0; round < 3; ++round) {
@@ -345,6 +342,338 @@ TEST_F(PluginsTest, SpotlightWithoutAToolBarMonitorCoversThePrimaryMonitor) {
     EXPECT_EQ(r.bottom - r.top, ::GetSystemMetrics(SM_CYSCREEN));
     start.contents->Close(nullptr);
     ASSERT_TRUE(WaitClosed(1, L"Spotlight.bcn"));
+}
+
+// ---- snapshot ----
+
+// A modal dialog of this thread as the snapshot command shows them: the Save As dialog (it has an
+// edit field for the name) or a message box (its text is a static control).
+struct Dialog {
+    HWND hwnd = nullptr;
+    bool saveAs = false;
+    std::wstring text;  // a message box's text
+};
+
+Dialog TopDialog() {
+    Dialog d;
+    d.hwnd = FindTopLevel(L"#32770");
+    if (!d.hwnd) return d;
+    HWND edit = ::FindWindowExW(d.hwnd, nullptr, L"Edit", nullptr);
+    HWND combo = ::FindWindowExW(d.hwnd, nullptr, L"ComboBoxEx32", nullptr);
+    if (!edit && combo) edit = ::FindWindowExW(combo, nullptr, nullptr, nullptr);
+    d.saveAs =
+        edit != nullptr || ::GetDlgItem(d.hwnd, 0x47c) != nullptr || ::GetDlgItem(d.hwnd, 0x480) != nullptr;
+    wchar_t text[512] = {};
+    ::GetDlgItemTextW(d.hwnd, 0xFFFF, text, 512);
+    d.text = text;
+    return d;
+}
+
+// The file-name field of a Save As dialog (the edit of its name combo box, or its name edit).
+HWND NameField(HWND dialog) {
+    for (int id : {0x47c, 0x480}) {
+        HWND item = ::GetDlgItem(dialog, id);
+        if (!item) continue;
+        wchar_t cls[32];
+        ::GetClassNameW(item, cls, 32);
+        if (::wcscmp(cls, L"Edit") == 0) return item;
+        if (HWND inner = ::FindWindowExW(item, nullptr, L"Edit", nullptr)) return inner;
+        if (HWND box = ::FindWindowExW(item, nullptr, L"ComboBox", nullptr)) {
+            if (HWND inner = ::FindWindowExW(box, nullptr, L"Edit", nullptr)) return inner;
+        }
+    }
+    return nullptr;
+}
+
+std::wstring TextOf(HWND w) {
+    wchar_t text[1024] = {};
+    ::GetWindowTextW(w, text, 1024);
+    return text;
+}
+
+// Answers the command's dialogs in order, one step for each new dialog.
+class DialogScript {
+public:
+    struct Step {
+        bool saveAs;         // the kind of dialog expected
+        std::wstring name;   // Save As: the name typed (empty: cancel)
+        int answer;          // message box: the button
+        std::wstring* seen;  // receives the name field's text or the message text
+    };
+    explicit DialogScript(std::vector<Step> steps) : m_steps(std::move(steps)) {}
+
+    void Tick() {
+        if (m_next >= m_steps.size()) return;
+        const Dialog d = TopDialog();
+        if (!d.hwnd || (d.hwnd == m_last && ::IsWindow(m_last))) return;
+        Step& step = m_steps[m_next];
+        if (d.saveAs != step.saveAs) {
+            mismatch = true;
+            return;
+        }
+        m_last = d.hwnd;
+        ++m_next;
+        if (d.saveAs) {
+            HWND field = NameField(d.hwnd);
+            if (step.seen) *step.seen = field ? TextOf(field) : L"";
+            if (step.name.empty() || !field) {
+                ::PostMessageW(d.hwnd, WM_COMMAND, IDCANCEL, 0);
+            } else {
+                ::SetWindowTextW(field, step.name.c_str());
+                ::PostMessageW(d.hwnd, WM_COMMAND, IDOK, 0);
+            }
+        } else {
+            if (step.seen) *step.seen = d.text;
+            ::PostMessageW(d.hwnd, WM_COMMAND, step.answer, 0);
+        }
+    }
+    bool Done() const { return m_next >= m_steps.size(); }
+    bool mismatch = false;
+
+private:
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    HWND m_last = nullptr;
+};
+
+std::filesystem::path TempFolder() {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    auto folder = std::filesystem::path(temp) / L"plugins_test";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+SIZE ImageSize(const std::filesystem::path& file) {
+    Gdiplus::Bitmap image(file.wstring().c_str());
+    if (image.GetLastStatus() != Gdiplus::Ok) return SIZE{0, 0};
+    return SIZE{static_cast<LONG>(image.GetWidth()), static_cast<LONG>(image.GetHeight())};
+}
+
+std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+SIZE ClipboardBitmapSize() {
+    SIZE size{0, 0};
+    if (!::OpenClipboard(nullptr)) return size;
+    if (HBITMAP b = static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP))) {
+        BITMAP bm{};
+        if (::GetObjectW(b, sizeof(bm), &bm)) size = SIZE{bm.bmWidth, bm.bmHeight};
+    }
+    ::CloseClipboard();
+    return size;
+}
+
+void EmptyTheClipboard() {
+    if (::OpenClipboard(nullptr)) {
+        ::EmptyClipboard();
+        ::CloseClipboard();
+    }
+}
+
+TEST_F(PluginsTest, SnapShotWindowPlacedShownAndSkinned) {
+    auto section = std::make_shared<Section>();
+    section->values[L"position"] = L"100,50";
+    const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    // A trailing blank is no start command: the window shows.
+    Start start(L"SnapShot.bcn", host, &main, L"/screen ", section, CONTENTS_FLAG_SYSTOOL, area);
+    ASSERT_NE(start.contents, nullptr);
+    HWND w = FindTopLevel(L"ScriboraSnapShot");
+    ASSERT_NE(w, nullptr);
+    RECT client, window;
+    ::GetClientRect(w, &client);
+    ::GetWindowRect(w, &window);
+    EXPECT_EQ(client.right, 158);
+    EXPECT_EQ(client.bottom, 55);
+    EXPECT_EQ(window.left, 100);
+    EXPECT_EQ(window.top, 50);
+    EXPECT_EQ(TextOf(w), L"Snapshot");
+    EXPECT_TRUE(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    const POINT corners[] = {{8, 5}, {58, 5}, {108, 5}};
+    for (int i = 0; i < 3; ++i) {
+        HWND b = ::GetDlgItem(w, 32771 + i);
+        ASSERT_NE(b, nullptr);
+        RECT r;
+        ::GetWindowRect(b, &r);
+        ::MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, corners[i].x);
+        EXPECT_EQ(r.top, corners[i].y);
+        EXPECT_EQ(r.right - r.left, 45);
+        EXPECT_EQ(r.bottom - r.top, 45);
+    }
+    ASSERT_FALSE(main.skinned.empty());
+    EXPECT_EQ(main.skinned.front().first, w);
+    EXPECT_TRUE(main.skinned.front().second);
+
+    // Closed where it was opened: the stored position is not written again.
+    start.contents->Close(nullptr);
+    ASSERT_TRUE(WaitClosed(1, L"SnapShot.bcn"));
+    EXPECT_EQ(section->writes, 0);
+    ASSERT_EQ(main.skinned.size(), 2u);
+    EXPECT_FALSE(main.skinned.back().second);
+}
+
+TEST_F(PluginsTest, SnapShotParksAndComesBackAndStoresThePlaceItHad) {
+    auto section = std::make_shared<Section>();
+    section->values[L"position"] = L"200,120";
+    Start start(L"SnapShot.bcn", host, &main, L"", section);
+    ASSERT_NE(start.contents, nullptr);
+    HWND w = FindTopLevel(L"ScriboraSnapShot");
+    ASSERT_NE(w, nullptr);
+    ::SetWindowPos(w, nullptr, 300, 240, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_NE(start.contents->Notify(0, nullptr, nullptr), 0);
+    EXPECT_FALSE(::IsWindowVisible(w));
+    RECT r;
+    ::GetWindowRect(w, &r);
+    const int screenRight = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    EXPECT_GE(r.left, screenRight);                             // off every screen
+    EXPECT_EQ(start.contents->Notify(0, nullptr, nullptr), 0);  // parked already
+    EXPECT_EQ(start.contents->Notify(5, nullptr, nullptr), 5);
+    start.contents->Notify(2, nullptr, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(w));
+    ::GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.top, 240);
+    // Closed while parked, it stores where it was before, not the parking place.
+    start.contents->Notify(0, nullptr, nullptr);
+    start.contents->Close(nullptr);
+    ASSERT_TRUE(WaitClosed(1, L"SnapShot.bcn"));
+    EXPECT_EQ(section->values[L"position"], L"300,240");
+    EXPECT_EQ(section->writes, 1);
+}
+
+TEST_F(PluginsTest, SnapShotStartCommandCapturesTheScreenAndCloses) {
+    EmptyTheClipboard();
+    std::wstring suggested;
+    DialogScript script({{true, L"", 0, &suggested}});
+    g_onTick = [&] { script.Tick(); };
+    // Upper case: the command is compared after lower-casing. One monitor: no overlay.
+    Start start(L"SnapShot.bcn", host, &main, L"/SCREEN");
+    ASSERT_NE(start.contents, nullptr);
+    ASSERT_TRUE(WaitClosed(1, L"SnapShot.bcn"));
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(script.mismatch);
+    const SIZE clip = ClipboardBitmapSize();
+    EXPECT_EQ(clip.cx, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(clip.cy, ::GetSystemMetrics(SM_CYSCREEN));
+    // The default name: month, day, hour, minute, second of now in the language's format.
+    ASSERT_EQ(suggested.size(), std::wstring(L"Board_MMDD_hhmmss").size())
+        << static_cast<const void*>(suggested.c_str());
+    EXPECT_EQ(suggested.substr(0, 6), L"Board_");
+    for (size_t i = 6; i < suggested.size(); ++i) {
+        if (i != 10) {
+            EXPECT_TRUE(std::iswdigit(suggested[i]));
+        }
+    }
+}
+
+TEST_F(PluginsTest, SnapShotSavesAsksBeforeReplacingAndKeepsTheOldFileOnFailure) {
+    const auto folder = TempFolder();
+    const auto shot = folder / L"shot.png";
+    const auto old = folder / L"old.bmp";
+    const auto locked = folder / L"locked.png";
+    { std::ofstream(old, std::ios::binary) << "old contents"; }
+    { std::ofstream(locked, std::ios::binary) << "locked contents"; }
+    ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY);
+    // Held open without sharing: the new file cannot take its place.
+    lxw::unique_file lock(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+
+    std::wstring formatText, existText, existText2, writeText;
+    DialogScript script({
+        {true, (folder / L"shot.jpe").wstring(), 0, nullptr},  // no encoder for that ending
+        {false, L"", IDOK, &formatText},
+        {true, shot.wstring(), 0, nullptr},  // saved: the command ends
+    });
+    g_onTick = [&] { script.Tick(); };
+    Start first(L"SnapShot.bcn", host, &main, L"/screen");
+    ASSERT_NE(first.contents, nullptr);
+    ASSERT_TRUE(WaitClosed(1, L"SnapShot.bcn"));
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(script.mismatch);
+    EXPECT_EQ(formatText.substr(0, 10), L"This file ");
+    const SIZE size = ImageSize(shot);
+    EXPECT_EQ(size.cx, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(size.cy, ::GetSystemMetrics(SM_CYSCREEN));
+
+    // Existing files: No reopens the dialog; a failed replacement keeps the old file; Yes over a
+    // read-only file replaces it; a bare name takes the default extension.
+    DialogScript second({
+        {true, old.wstring(), 0, nullptr},
+        {false, L"", IDNO, &existText},
+        {true, locked.wstring(), 0, nullptr},
+        {false, L"", IDYES, &existText2},
+        {false, L"", IDOK, &writeText},
+        {true, old.wstring(), 0, nullptr},
+        {false, L"", IDYES, nullptr},
+    });
+    g_onTick = [&] { second.Tick(); };
+    Start again(L"SnapShot.bcn", host, &main, L"/screen");
+    ASSERT_NE(again.contents, nullptr);
+    ASSERT_TRUE(WaitClosed(2, L"SnapShot.bcn"));
+    lock.reset();
+    EXPECT_TRUE(second.Done());
+    EXPECT_FALSE(second.mismatch);
+    EXPECT_EQ(existText.substr(0, 24), L"The file already exists.");
+    EXPECT_EQ(existText2, existText);
+    EXPECT_EQ(writeText, L"The file could not be written.");
+    EXPECT_EQ(Contents(locked), "locked contents");
+    EXPECT_EQ(ImageSize(old).cx, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_FALSE(::GetFileAttributesW(old.c_str()) & FILE_ATTRIBUTE_READONLY);
+    // Nothing of the failed attempts is left behind.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+    EXPECT_EQ(files, 3);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PluginsTest, SnapShotBareNameTakesTheChosenFiltersExtension) {
+    const auto folder = TempFolder();
+    DialogScript script({{true, (folder / L"bare").wstring(), 0, nullptr}});
+    g_onTick = [&] { script.Tick(); };
+    Start start(L"SnapShot.bcn", host, &main, L"/screen");
+    ASSERT_NE(start.contents, nullptr);
+    ASSERT_TRUE(WaitClosed(1, L"SnapShot.bcn"));
+    EXPECT_TRUE(script.Done());
+    EXPECT_GT(ImageSize(folder / L"bare.jpg").cx, 0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PluginsTest, SnapShotClosedDuringACaptureEndsAfterTheCommand) {
+    // Closed from inside the overlay's loop, and from inside the Save As dialog: the close notice
+    // (after which the host frees the module) waits until the command has returned.
+    const struct {
+        const wchar_t* parameters;
+        const wchar_t* waitFor;
+    } cases[] = {{L"/region", L"ScriboraSnapShotOverlay"}, {L"/screen", L"#32770"}};
+    size_t notices = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<const void*>(c.parameters));
+        IBoardContents* contents = nullptr;
+        size_t noticesInClose = 99;
+        int done = 0;
+        g_onTick = [&] {
+            if (!contents || noticesInClose != 99 || !FindTopLevel(c.waitFor)) return;
+            const size_t before = host.notices.size();
+            contents->Close(&done);
+            noticesInClose = host.notices.size() - before;
+        };
+        Start start(L"SnapShot.bcn", host, &main, c.parameters);
+        ASSERT_NE(start.contents, nullptr);
+        contents = start.contents;
+        ASSERT_TRUE(WaitClosed(++notices, L"SnapShot.bcn"));
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(noticesInClose, 0u);
+        EXPECT_EQ(host.notices.back().contents, contents);
+        EXPECT_EQ(FindTopLevel(c.waitFor), nullptr);
+        g_onTick = nullptr;
+    }
 }
 
 }  // namespace

@@ -12,8 +12,14 @@
 //                                           extended style in hex); ID 0: the window itself
 //   wintool itemtext HWND ID             -> a dialog control's text
 //   wintool path HWND                    -> the full path of the program that owns the window
+//   wintool findtext CLASS TEXT [TIMEOUT_MS] -> as find, for the window of that class and text
+//   wintool clipboard FILE               -> the clipboard's bitmap written to FILE as a 32-bit BMP
+//                                           (top-down); prints "WIDTH HEIGHT"; 1 when there is none
+//   wintool modules HWND                 -> the file names of the modules loaded in the process
+//                                           that owns the window, one a line
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +52,63 @@ BOOL CALLBACK CountProc(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
+HWND FindByClassAndText(const wchar_t* cls, const wchar_t* text, DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (HWND h = ::FindWindowW(cls, text)) return h;
+        if (::GetTickCount() - start >= timeoutMs) return nullptr;
+        ::Sleep(50);
+    }
+}
+
+int PrintWindowLine(HWND h) {
+    if (!h) return 1;
+    RECT rc{};
+    ::GetWindowRect(h, &rc);
+    std::printf("%llx %ld %ld %ld %ld %d\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)),
+                rc.left, rc.top, rc.right, rc.bottom, ::IsWindowVisible(h) ? 1 : 0);
+    return 0;
+}
+
+// The clipboard's bitmap as a top-down 32-bit BMP file.
+int DumpClipboard(const wchar_t* file) {
+    if (!::OpenClipboard(nullptr)) return 1;
+    int rc = 1;
+    if (HBITMAP bitmap = static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP))) {
+        BITMAP bm{};
+        if (::GetObjectW(bitmap, sizeof(bm), &bm) && bm.bmWidth > 0 && bm.bmHeight > 0) {
+            BITMAPINFOHEADER info{};
+            info.biSize = sizeof(info);
+            info.biWidth = bm.bmWidth;
+            info.biHeight = -bm.bmHeight;
+            info.biPlanes = 1;
+            info.biBitCount = 32;
+            info.biCompression = BI_RGB;
+            const DWORD bytes = static_cast<DWORD>(bm.bmWidth) * static_cast<DWORD>(bm.bmHeight) * 4;
+            std::string pixels(bytes, '\0');
+            lxw::WindowDC screen(nullptr);
+            if (::GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(bm.bmHeight), pixels.data(),
+                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) == bm.bmHeight) {
+                BITMAPFILEHEADER head{};
+                head.bfType = 0x4D42;  // "BM"
+                head.bfOffBits = sizeof(head) + sizeof(info);
+                head.bfSize = head.bfOffBits + bytes;
+                lxw::unique_file out(::CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+                DWORD written = 0;
+                if (out && ::WriteFile(out.get(), &head, sizeof(head), &written, nullptr) &&
+                    ::WriteFile(out.get(), &info, sizeof(info), &written, nullptr) &&
+                    ::WriteFile(out.get(), pixels.data(), bytes, &written, nullptr)) {
+                    std::printf("%ld %ld\n", bm.bmWidth, bm.bmHeight);
+                    rc = 0;
+                }
+            }
+        }
+    }
+    ::CloseClipboard();
+    return rc;
+}
+
 HWND HandleArg(const wchar_t* s) {
     return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::wcstoull(s, nullptr, 16)));
 }
@@ -58,7 +121,10 @@ void PrintUtf8(const std::wstring& text) {
 }
 
 int Usage() {
-    std::fputs("usage: wintool find|gone|count|text|post|send|close|item|itemtext|path ...\n", stderr);
+    std::fputs(
+        "usage: wintool find|findtext|gone|count|text|post|send|close|item|itemtext|path|clipboard|modules "
+        "...\n",
+        stderr);
     return 2;
 }
 
@@ -76,6 +142,27 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%llx %ld %ld %ld %ld %d\n",
                     static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)), rc.left, rc.top, rc.right,
                     rc.bottom, ::IsWindowVisible(h) ? 1 : 0);
+        return 0;
+    }
+    if (cmd == L"findtext") {
+        if (argc < 4) return Usage();
+        DWORD timeout = argc > 4 ? static_cast<DWORD>(Number(argv[4])) : 10000;
+        return PrintWindowLine(FindByClassAndText(argv[2], argv[3], timeout));
+    }
+    if (cmd == L"clipboard") return DumpClipboard(argv[2]);
+    if (cmd == L"modules") {
+        HWND h = HandleArg(argv[2]);
+        DWORD pid = 0;
+        if (!::IsWindow(h) || !::GetWindowThreadProcessId(h, &pid)) return 1;
+        lxw::unique_handle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+        if (!process) return 1;
+        HMODULE modules[1024];
+        DWORD needed = 0;
+        if (!::EnumProcessModules(process.get(), modules, sizeof(modules), &needed)) return 1;
+        for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 1024; ++i) {
+            wchar_t name[MAX_PATH] = {};
+            if (::GetModuleBaseNameW(process.get(), modules[i], name, MAX_PATH)) PrintUtf8(name);
+        }
         return 0;
     }
     if (cmd == L"gone") {

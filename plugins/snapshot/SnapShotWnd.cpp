@@ -1,0 +1,369 @@
+#include "SnapShotWnd.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "BcnModule.h"
+#include "CaptureOverlay_p.h"
+#include "LxBoard/IBoardMain.h"
+#include "LxBoard/LxGdiplusUtil.h"
+#include "SnapShotRules.h"
+#include "ScriboraHost/ContentsCreateInfo.h"
+#include "lxcom/ptr.h"
+#include "lxtext/CheckedFormat.h"
+#include "lxw/handles.h"
+#include "snapshot_res.h"
+
+using namespace bcn;
+
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+constexpr int kButtonSide = 45;
+constexpr COLORREF kMaskColour = RGB(255, 0, 255);
+// Image 0 normally (also focused), 1 pressed (through the checked state's fallback), 2 hovered.
+constexpr std::array<int, 15> kButtonImages{0, 1, -1, -1, -1, -1, 0, -1, -1, 2, -1, -1, -1, -1, -1};
+// The English form of the default file name, for a translation that is not a safe format.
+constexpr wchar_t kFileNameFallback[] = L"Board_%02d%02d_%02d%02d%02d";
+
+struct ButtonPlace {
+    UINT id;
+    WORD bitmap;
+    POINT at;
+};
+constexpr ButtonPlace kButtons[3] = {
+    {kCmdCaptureScreen, IDB_SNAPSHOT_SCREEN, {8, 5}},
+    {kCmdCaptureWindow, IDB_SNAPSHOT_WINDOW, {58, 5}},
+    {kCmdCaptureRegion, IDB_SNAPSHOT_REGION, {108, 5}},
+};
+
+// The first value of key in the item's section; empty when missing.
+std::wstring GetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key) {
+    if (!profile) return std::wstring();
+    int length = 0;
+    if (!profile->GetData(key, nullptr, &length, nullptr) || length <= 0) return std::wstring();
+    std::wstring value(static_cast<size_t>(length), L'\0');
+    if (!profile->GetData(key, value.data(), &length, nullptr)) return std::wstring();
+    value.resize(::wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
+}  // namespace
+
+void CBgButton::DrawBackground(DRAWITEMSTRUCT* dis) {
+    HWND parent = ::GetParent(m_hWnd);
+    if (!parent) return;
+    POINT origin{0, 0};
+    ::ClientToScreen(parent, &origin);
+    RECT button;
+    ::GetWindowRect(m_hWnd, &button);
+    POINT old;
+    ::SetViewportOrgEx(dis->hDC, origin.x - button.left, origin.y - button.top, &old);
+    ::SendMessageW(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dis->hDC), 0);
+    ::SetViewportOrgEx(dis->hDC, old.x, old.y, nullptr);
+}
+
+CSnapShotWnd::CSnapShotWnd(BoardContentsInterface::IBoardMain* main) : IBoardContents(main) {}
+
+CSnapShotWnd::~CSnapShotWnd() = default;
+
+BOOL CSnapShotWnd::Create(const ContentsCreateInfo& info) {
+    const RECT area = AreaOf(info);
+    POINT requested{-kSnapShotClientWidth, -kSnapShotClientHeight};
+    if (info.pProfile) requested = ParsePosition(GetEntryString(info.pProfile, L"position"));
+    RECT frame{0, 0, kSnapShotClientWidth, kSnapShotClientHeight};
+    ::AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+    const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
+    const POINT at = PlaceWindow(requested, size, area);
+    const UINT command = StartCommandFor(info.pszParameters);
+
+    m_host = info.hwndParent;
+    if (!RegisterClass(kClassName, 0, nullptr, ::LoadCursorW(nullptr, IDC_ARROW), nullptr, nullptr,
+                       ModuleInstance()) ||
+        !CreateEx(kExStyle, kClassName, L"SnapShot", kStyle, RECT{at.x, at.y, at.x + size.cx, at.y + size.cy},
+                  info.hwndParent, nullptr, ModuleInstance())) {
+        return FALSE;
+    }
+    m_live = true;
+    m_module = info.hModule;
+    if (info.pProfile) m_profile.reset(info.pProfile->Clone());
+
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    const int dx = kSnapShotClientWidth - client.right;
+    const int dy = kSnapShotClientHeight - client.bottom;
+    if (dx || dy) {
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx + dx, size.cy + dy,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (command) {
+        m_closeAfterCommand = true;
+        PostMessage(WM_COMMAND, command, 0);
+    } else {
+        ShowWindow(SW_SHOW);
+    }
+    SetWindowText(Text(L"BCN_SNAPSHOT", L"TITLE"));
+    m_parked = false;
+    return TRUE;
+}
+
+int CSnapShotWnd::OnCreate(CREATESTRUCTW*) {
+    if (m_pBoardMain) m_pBoardMain->SkinWindow(m_hWnd, TRUE);
+    for (int i = 0; i < 3; ++i) {
+        const ButtonPlace& b = kButtons[i];
+        CBgButton& button = m_buttons[i];
+        if (!button.Create(L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, m_hWnd, b.id)) continue;
+        button.SetBitmapStrip(ModuleInstance(), MAKEINTRESOURCEW(b.bitmap), kButtonSide, kButtonImages,
+                              kMaskColour);
+        button.SizeToContent(TRUE);
+        button.SetExtendedStyle(lxw::CnButton::BTNX_HOTTRACK);
+        ::SetWindowPos(button.GetSafeHwnd(), nullptr, b.at.x, b.at.y, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return 0;
+}
+
+LRESULT CSnapShotWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_COMMAND: {
+            const UINT id = LOWORD(wParam);
+            if (id != kCmdCaptureScreen && id != kCmdCaptureWindow && id != kCmdCaptureRegion) break;
+            if (lParam != 0) {
+                // A button's click arrives while the button is still handling its release: the
+                // command runs from the queue, where nothing of the button is on the stack when
+                // the window goes during it.
+                if (HIWORD(wParam) == BN_CLICKED) PostMessage(WM_COMMAND, id, 0);
+                return 0;
+            }
+            RunCapture(id);
+            return 0;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            ::BeginPaint(m_hWnd, &ps);
+            ::EndPaint(m_hWnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            // Reached only without a skin (the skin erases the windows it skins itself).
+            RECT client;
+            ::GetClientRect(m_hWnd, &client);
+            ::FillRect(reinterpret_cast<HDC>(wParam), &client, ::GetSysColorBrush(COLOR_BTNFACE));
+            return 1;
+        }
+        default: break;
+    }
+    return CLxWnd::WindowProc(msg, wParam, lParam);
+}
+
+void CSnapShotWnd::RunCapture(UINT command) {
+    ++m_running;
+    CaptureCommand(command);
+    if (--m_running == 0 && m_ended) FinishDestroy();
+}
+
+void CSnapShotWnd::CaptureCommand(UINT command) {
+    ShowWindow(SW_HIDE);
+    CLxBitmap bitmap;
+    HWND self = m_hWnd;
+    if (command == kCmdCaptureScreen) {
+        CSnapshotScreen(&bitmap).Track(self);
+    } else if (command == kCmdCaptureWindow) {
+        CSnapshotWindow(&bitmap).Track(self);
+    } else {
+        CSnapshotRegion(&bitmap).Track(self);
+    }
+    // The host may have closed the window meanwhile (m_hWnd is cleared when it goes).
+    if (bitmap.IsCreated() && m_hWnd) {
+        PutOnClipboard(bitmap);
+        if (!m_closeAfterCommand) ShowWindow(SW_SHOW);
+        const std::wstring name = DefaultFileName();
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        const std::wstring filter = SaveFilterString();
+        std::vector<wchar_t> file(4096, L'\0');
+        name.copy(file.data(), std::min(name.size(), file.size() - 1));
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof(ofn);
+        ofn.hwndOwner = m_hWnd;
+        ofn.lpstrFilter = filter.c_str();
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = file.data();
+        ofn.nMaxFile = static_cast<DWORD>(file.size());
+        // The dialog runs in the host's process: it must not move the host's current folder.
+        ofn.Flags = OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+        ofn.lpstrDefExt = kDefaultExtension;
+        while (m_hWnd && ::GetSaveFileNameW(&ofn)) {
+            if (SaveImage(file.data(), bitmap, m_hWnd)) break;
+        }
+    }
+    bitmap.Destroy();
+    if (m_hWnd) {
+        if (m_closeAfterCommand) {
+            PostMessage(WM_CLOSE);
+        } else {
+            ShowWindow(SW_SHOW);
+        }
+    }
+}
+
+void CSnapShotWnd::PutOnClipboard(CLxBitmap& bitmap) {
+    // The window owns the clipboard while it writes: Windows refuses a clipboard opened without one.
+    if (!::OpenClipboard(m_hWnd)) return;
+    ::EmptyClipboard();
+    BITMAPINFO* info = bitmap.GetInfo();
+    lxw::WindowDC screen(nullptr);
+    lxw::unique_hbitmap ddb(
+        ::CreateDIBitmap(screen.get(), &info->bmiHeader, CBM_INIT, bitmap.GetBits(), info, DIB_RGB_COLORS));
+    // Taken, the bitmap is the clipboard's; refused, it stays ours and goes with the owner.
+    if (ddb && ::SetClipboardData(CF_BITMAP, ddb.get())) ddb.release();
+    ::CloseClipboard();
+}
+
+std::wstring CSnapShotWnd::DefaultFileName() const {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    return lxtext::FormatIntegers(Text(L"SCRIBORA", L"MSG_FILE_NAME_FORMAT"), kFileNameFallback,
+                                  {now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond});
+}
+
+int CSnapShotWnd::Ask(const wchar_t* key, UINT buttons) const {
+    const std::wstring text = Text(L"BCN_SNAPSHOT", key);
+    const std::wstring title = Text(L"BCN_SNAPSHOT", L"TITLE");
+    return ::MessageBoxW(m_hWnd, text.c_str(), title.c_str(), buttons);
+}
+
+BOOL CSnapShotWnd::SaveImage(const std::wstring& path, CLxBitmap& bitmap, HWND window) {
+    const ImageFormat format = FormatForPath(path);
+    if (format == ImageFormat::None) {
+        Ask(L"MSG_SAVE_ERR_FORMAT", MB_OK);
+        return FALSE;
+    }
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // Every existing file is asked for, whatever its attributes.
+        const int answer = Ask(L"MSG_SAVE_ERR_EXISTFILE", MB_YESNOCANCEL);
+        if (answer == IDNO) return FALSE;
+        if (answer != IDYES) return TRUE;
+        if (!::IsWindow(window)) return TRUE;
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+    }
+    // Written beside the file and put in its place only when whole: a failed save keeps the old.
+    std::wstring folder = path;
+    const size_t slash = folder.find_last_of(L"\\/");
+    folder = slash == std::wstring::npos ? L"." : folder.substr(0, slash + 1);
+    wchar_t temp[MAX_PATH + 16] = {};
+    bool saved = false;
+    if (folder.size() < MAX_PATH - 14 && ::GetTempFileNameW(folder.c_str(), L"snp", 0, temp)) {
+        {
+            lxcom::ComPtr<IStream> stream;
+            if (SUCCEEDED(::SHCreateStreamOnFileEx(temp, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
+                                                   FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream.put()))) {
+                void* gdiplus = CLxGdiplusUtil::CGdiplus::InitGdiPlus();
+                const GUID* encoder = nullptr;
+                switch (format) {
+                    case ImageFormat::Bmp: encoder = &CLxGdiplusUtil::CGdiplus::GetBmpCodecID(); break;
+                    case ImageFormat::Jpeg: encoder = &CLxGdiplusUtil::CGdiplus::GetJpgCodecID(); break;
+                    case ImageFormat::Gif: encoder = &CLxGdiplusUtil::CGdiplus::GetGifCodecID(); break;
+                    case ImageFormat::Tiff: encoder = &CLxGdiplusUtil::CGdiplus::GetTifCodecID(); break;
+                    case ImageFormat::Png: encoder = &CLxGdiplusUtil::CGdiplus::GetPngCodecID(); break;
+                    case ImageFormat::None: break;
+                }
+                CLxGdiplusUtil util;
+                saved = encoder && util.Save(stream.get(), *encoder, bitmap, 100) &&
+                        SUCCEEDED(stream->Commit(STGC_DEFAULT));
+                CLxGdiplusUtil::CGdiplus::ExitGdiPlus(gdiplus);
+            }
+        }
+        saved =
+            saved && ::MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!saved) ::DeleteFileW(temp);
+    }
+    if (saved) return TRUE;
+    Ask(L"MSG_SAVE_ERR_WRITE", MB_OK);
+    return FALSE;
+}
+
+POINT CSnapShotWnd::NormalTopLeft() const {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    ::GetWindowPlacement(m_hWnd, &wp);
+    return POINT{wp.rcNormalPosition.left, wp.rcNormalPosition.top};
+}
+
+int CSnapShotWnd::Close(int* done) {
+    DestroyWindow();
+    if (done) *done = 1;
+    return 1;
+}
+
+int CSnapShotWnd::Notify(int code, const POINT*, const SIZE*) {
+    constexpr UINT kParkFlags =
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+    if (code == 0) {
+        ShowWindow(SW_HIDE);
+        if (m_parked) return 0;
+        m_parkedAt = NormalTopLeft();
+        m_parked = true;
+        // Off every screen: the shell window's bottom-right corner, or the virtual screen's where
+        // there is no shell window.
+        POINT corner{::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                     ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+        RECT shell;
+        if (HWND s = ::GetShellWindow(); s && ::GetWindowRect(s, &shell))
+            corner = POINT{shell.right, shell.bottom};
+        return ::SetWindowPos(m_hWnd, nullptr, corner.x, corner.y, 0, 0, kParkFlags);
+    }
+    if (code == 2) {
+        ::SetForegroundWindow(m_hWnd);
+        ::SetActiveWindow(m_hWnd);
+        if (m_parked) {
+            ::SetWindowPos(m_hWnd, nullptr, m_parkedAt.x, m_parkedAt.y, 0, 0, kParkFlags);
+            m_parked = false;
+        }
+        return ShowWindow(SW_SHOW);
+    }
+    return code;
+}
+
+void CSnapShotWnd::OnDestroy() {
+    if (m_profile) {
+        // A parked window keeps the place it had before it was parked.
+        const POINT at = m_parked ? m_parkedAt : NormalTopLeft();
+        MONITORINFO mi{};
+        mi.cbSize = sizeof(mi);
+        if (::GetMonitorInfoW(::MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &mi)) {
+            const std::wstring text =
+                FormatPosition(POINT{at.x - mi.rcMonitor.left, at.y - mi.rcMonitor.top});
+            if (text != GetEntryString(m_profile.get(), L"position")) {
+                m_profile->SetData(L"position", text.c_str(), -1);
+            }
+        }
+    }
+    if (m_pBoardMain) m_pBoardMain->SkinWindow(m_hWnd, FALSE);
+}
+
+void CSnapShotWnd::PostNcDestroy() {
+    if (!m_live) return;  // a failed creation: Create's caller deletes the object
+    if (m_running > 0) {
+        // A capture command is still on the stack (the host closed the window from inside its
+        // overlay or dialog): the notice and the delete wait until it returns.
+        m_ended = true;
+        return;
+    }
+    FinishDestroy();
+}
+
+void CSnapShotWnd::FinishDestroy() {
+    // The host forgets this contents when told and frees the module only after its posted
+    // follow-up: nothing of the module runs after this function returns.
+    HMODULE module = m_module;
+    m_module = nullptr;
+    NotifyDestroyed(this, module);
+    delete this;
+}
