@@ -174,6 +174,22 @@ class Session:
         code, out = self.wintool("path", window.hwnd)
         return out.rstrip("\n") if code == 0 else None
 
+    def foreground(self):
+        """(hwnd, class) of the foreground window, or None."""
+        code, out = self.wintool("foreground")
+        if code != 0 or not out.strip():
+            return None
+        hwnd, _, cls = out.rstrip("\n").partition(" ")
+        return hwnd, cls
+
+    def active(self, window):
+        """(hwnd, class) of the active window of the thread that owns window ("0" when none)."""
+        code, out = self.wintool("active", window.hwnd)
+        if code != 0 or not out.strip():
+            return None
+        hwnd, _, cls = out.rstrip("\n").partition(" ")
+        return hwnd, cls
+
     def post(self, window, msg, wparam=0, lparam=0):
         code, _ = self.wintool("post", window.hwnd, str(msg), str(wparam), str(lparam))
         return code == 0

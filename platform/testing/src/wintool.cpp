@@ -10,13 +10,17 @@
 //   wintool item HWND ID                 -> a dialog control: "HWND LEFT TOP RIGHT BOTTOM VISIBLE
 //                                           ENABLED CHECK EXSTYLE" (screen rectangle, BM_GETCHECK,
 //                                           extended style in hex); ID 0: the window itself
-//   wintool itemtext HWND ID             -> a dialog control's text
+//   wintool itemtext HWND ID             -> a dialog control's text as the control answers
+//                                           WM_GETTEXT (an edit box's current contents)
 //   wintool path HWND                    -> the full path of the program that owns the window
 //   wintool findtext CLASS TEXT [TIMEOUT_MS] -> as find, for the window of that class and text
 //   wintool clipboard FILE               -> the clipboard's bitmap written to FILE as a 32-bit BMP
 //                                           (top-down); prints "WIDTH HEIGHT"; 1 when there is none
 //   wintool modules HWND                 -> the file names of the modules loaded in the process
 //                                           that owns the window, one a line
+//   wintool foreground                   -> "HWND CLASS" of the foreground window
+//   wintool active HWND                  -> "HWND CLASS" of the active window of the thread that
+//                                           owns HWND ("0 -" when it has none)
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 #include <psapi.h>
@@ -122,8 +126,8 @@ void PrintUtf8(const std::wstring& text) {
 
 int Usage() {
     std::fputs(
-        "usage: wintool find|findtext|gone|count|text|post|send|close|item|itemtext|path|clipboard|modules "
-        "...\n",
+        "usage: wintool find|findtext|gone|count|text|post|send|close|item|itemtext|path|clipboard|modules|"
+        "foreground|active ...\n",
         stderr);
     return 2;
 }
@@ -131,6 +135,14 @@ int Usage() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 2 && std::wstring(argv[1]) == L"foreground") {
+        HWND h = ::GetForegroundWindow();
+        wchar_t name[256] = {};
+        if (!h || !::GetClassNameW(h, name, 256)) return 1;
+        std::printf("%llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
+        PrintUtf8(name);
+        return 0;
+    }
     if (argc < 3) return Usage();
     std::wstring cmd = argv[1];
     if (cmd == L"find") {
@@ -216,9 +228,16 @@ int wmain(int argc, wchar_t** argv) {
         HWND h = id == 0 ? dialog : ::GetDlgItem(dialog, id);
         if (!::IsWindow(h)) return 1;
         if (cmd == L"itemtext") {
-            int n = ::GetWindowTextLengthW(h);
-            std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-            text.resize(static_cast<size_t>(::GetWindowTextW(h, text.data(), n + 1)));
+            // GetWindowText of another program's control reads only the text the window was
+            // made with; the control itself answers WM_GETTEXT with what it shows now.
+            DWORD_PTR length = 0;
+            if (!::SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return 1;
+            std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+            DWORD_PTR copied = 0;
+            if (!::SendMessageTimeoutW(h, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                                       SMTO_ABORTIFHUNG, 5000, &copied))
+                return 1;
+            text.resize(copied < text.size() ? static_cast<size_t>(copied) : text.size() - 1);
             PrintUtf8(text);
             return 0;
         }
@@ -230,6 +249,18 @@ int wmain(int argc, wchar_t** argv) {
                     static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)), rc.left, rc.top, rc.right,
                     rc.bottom, ::IsWindowVisible(h) ? 1 : 0, ::IsWindowEnabled(h) ? 1 : 0,
                     static_cast<int>(check), static_cast<unsigned long>(::GetWindowLongPtrW(h, GWL_EXSTYLE)));
+        return 0;
+    }
+    if (cmd == L"active") {
+        HWND h = HandleArg(argv[2]);
+        const DWORD thread = ::IsWindow(h) ? ::GetWindowThreadProcessId(h, nullptr) : 0;
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        if (!thread || !::GetGUIThreadInfo(thread, &info)) return 1;
+        wchar_t name[256] = L"-";
+        if (info.hwndActive) ::GetClassNameW(info.hwndActive, name, 256);
+        std::printf("%llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(info.hwndActive)));
+        PrintUtf8(name);
         return 0;
     }
     if (cmd == L"path") {

@@ -5,13 +5,25 @@
 //   close-itself  closes its own window soon after it starts
 //   refuse-close  Close leaves done at 0 and the window stays
 //   placement     asks its frame for position (40, 30), size 300 x 200, minimum track 200 x 150
+//   probe         records "Probe <parameters> enabled0=<0|1> enabled3=.. enabled10=.." from the
+//                 host's IBoardMain::IsEnabled when it starts
+//   drop:A|B...   hands the host's main window (in this process) WM_DROPFILES with the files A,
+//                 B, ... (paths without blanks), one drop per word; sent, so the record after it
+//                 ("Dropped <n> drawing=<0|1>", IsEnabled(10)) tells what the drop did
+// (probe and drop act before refuse is considered.)
 // Every call is recorded, one line each, in the file named by SCRIBORA_TESTCONTENTS_LOG (and on
 // the debugger output), with the module's load and unload.
 #include <windows.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "LxBoard/IBoardContents.h"
 #include "ScriboraHost/ContentsCreateInfo.h"
@@ -44,6 +56,56 @@ bool HasWord(const std::wstring& text, const wchar_t* word) {
         if (startOk && endOk) return true;
     }
     return false;
+}
+
+std::string Narrow(const std::wstring& text) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+// The host's main window, when this process has one.
+HWND OwnMainWindow() {
+    for (HWND h = ::FindWindowW(L"Quorvik Interactive Board 1.0", nullptr); h;
+         h = ::FindWindowExW(nullptr, h, L"Quorvik Interactive Board 1.0", nullptr)) {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(h, &pid);
+        if (pid == ::GetCurrentProcessId()) return h;
+    }
+    return nullptr;
+}
+
+// A drop as the shell delivers it: a movable block with DROPFILES and the double-ended list.
+void SendDrop(const std::wstring& files, BoardContentsInterface::IBoardMain* board) {
+    std::vector<std::wstring> names;
+    std::wstringstream in(files);
+    for (std::wstring name; std::getline(in, name, L'|');)
+        if (!name.empty()) names.push_back(name);
+    size_t chars = 1;
+    for (const auto& n : names) chars += n.size() + 1;
+    const size_t bytes = sizeof(DROPFILES) + chars * sizeof(wchar_t);
+    lxw::unique_hglobal block(::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));
+    if (!block) return;
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(block.get()));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* out = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES));
+    for (const auto& n : names) {
+        std::wmemcpy(out, n.c_str(), n.size() + 1);
+        out += n.size() + 1;
+    }
+    ::GlobalUnlock(block.get());
+    HWND main = OwnMainWindow();
+    if (!main) {
+        Record("no main window to drop on");
+        return;
+    }
+    // The receiver frees the drop (DragFinish).
+    ::SendMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(block.release()), 0);
+    const bool drawing = board && board->IsEnabled(BoardContentsInterface::BOARD_QUERY_DRAWING_ACTIVE);
+    Record("Dropped " + std::to_string(names.size()) + " drawing=" + (drawing ? "1" : "0"));
 }
 
 class CTestContents : public BoardContentsInterface::IBoardContents {
@@ -141,6 +203,19 @@ extern "C" BoardContentsInterface::IBoardContents* CreateBoardContents(int metho
                   static_cast<unsigned long>(info->dwFlags), info->pProfile ? 1 : 0, info->pBoardMain ? 1 : 0,
                   info->hModule == g_module ? 1 : 0);
     Record(line);
+    if (HasWord(parameters, L"probe")) {
+        BoardContentsInterface::IBoardMain* main = info->pBoardMain;
+        std::snprintf(line, sizeof(line), " enabled0=%d enabled3=%d enabled10=%d",
+                      main && main->IsEnabled(BoardContentsInterface::BOARD_QUERY_WINDOW_ENABLED) ? 1 : 0,
+                      main && main->IsEnabled(3) ? 1 : 0,
+                      main && main->IsEnabled(BoardContentsInterface::BOARD_QUERY_DRAWING_ACTIVE) ? 1 : 0);
+        Record("Probe " + Narrow(parameters) + line);
+    }
+    {
+        std::wstringstream words(parameters);
+        for (std::wstring word; words >> word;)
+            if (word.rfind(L"drop:", 0) == 0) SendDrop(word.substr(5), info->pBoardMain);
+    }
     if (HasWord(parameters, L"refuse") ||
         (HasWord(parameters, L"systool-only") && !(info->dwFlags & CONTENTS_FLAG_SYSTOOL))) {
         Record("refused");
