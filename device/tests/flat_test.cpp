@@ -1,7 +1,7 @@
 // The flat interface in this process over the in-process simulated device: callbacks on the
 // opening thread in order, reports held behind a synchronous answer, a queued report freed by a
-// close, closing and destroying from inside callbacks, a quit message during a send, and the
-// edge cases of the exports.
+// close, closing and destroying from inside callbacks, a quit message during a send, a device
+// behind the wireless receiver that goes away, and the edge cases of the exports.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -219,6 +219,59 @@ TEST_F(FlatTest, AQuitDuringASendStaysForTheProgramsLoop) {
     EXPECT_EQ(msg.wParam, 7u);
     Kv70Close(d, false);
     DestroyKv70Device(d);
+}
+
+// The wireless receiver answers feature report 10 on its interface 0; byte 1 is nonzero while the
+// device behind it is present. The library polls it every two seconds while open.
+TEST_F(FlatTest, AReceiverWhosePresenceByteTurnsZero) {
+    constexpr uint16_t kReceiverPid = 0xFF02;
+    constexpr uint8_t kPresence = 10;
+    const char receiverPath[] =
+        "\\\\?\\hid#vid_2200&pid_ff02&mi_01#7&3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+    const char controlPath[] =
+        "\\\\?\\hid#vid_2200&pid_ff02&mi_00#7&3c4d&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+    SimDevice receiver;
+    receiver.SetFeatureReport(kPresence, {0});
+    world.Plug(&receiver, receiverPath, kVid, kReceiverPid, 1);
+    world.Plug(&receiver, controlPath, kVid, kReceiverPid, 0);
+    HKV70DEVICE d = CreateKv70Device(&callbacks);
+
+    // Absent: neither counted nor opened, and nothing is left open.
+    EXPECT_EQ(Kv70EnumDevice(kVid, kReceiverPid), 0);
+    EXPECT_EQ(Kv70Open(d, kVid, kReceiverPid), 0);
+    EXPECT_EQ(Kv70IsOpen(d), 0);
+    EXPECT_EQ(world.OpenTransports(), 0);
+    EXPECT_TRUE(log.events.empty());
+
+    receiver.SetFeatureReport(kPresence, {1});
+    EXPECT_EQ(Kv70EnumDevice(kVid, kReceiverPid), 1);
+    ASSERT_EQ(Kv70Open(d, kVid, kReceiverPid), 1);
+    EXPECT_EQ(log.events, std::vector<std::string>{"open"});
+
+    // Gone while open: a close notice at every poll; the connection is the program's to close.
+    receiver.SetFeatureReport(kPresence, {0});
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("close") == 2; }, 10000))
+        << ::testing::PrintToString(log.events);
+    EXPECT_EQ(log.closePath, receiverPath);
+    EXPECT_EQ(Kv70IsOpen(d), 1);
+
+    // A poll whose read fails tells nothing, nor does one that finds the device back.
+    const auto nextPollIsQuiet = [&] {
+        const size_t closes = log.Count("close");
+        const int reads = receiver.FeatureReads(kPresence);
+        EXPECT_TRUE(PumpUntil([&] { return receiver.FeatureReads(kPresence) > reads; }, 10000));
+        EXPECT_EQ(log.Count("close"), closes);
+    };
+    receiver.RemoveFeatureReport(kPresence);
+    nextPollIsQuiet();
+    receiver.SetFeatureReport(kPresence, {1});
+    nextPollIsQuiet();
+
+    // The close ends the presence connection with the device's.
+    EXPECT_EQ(Kv70Close(d, false), 1);
+    EXPECT_EQ(world.OpenTransports(), 0);
+    DestroyKv70Device(d);
+    world.Unplug(&receiver);
 }
 
 TEST_F(FlatTest, EdgesOfTheExports) {

@@ -229,8 +229,14 @@ bool CKv70Handle::ReceiverPresent() {
     if (!platform) return false;
     m_presenceConnection = platform->CreateTransport();
     bool present = false;
-    return m_presenceConnection->Open(kReceiverVendor, kReceiverProduct, 0, 0) &&
-           ReadPresence(m_presenceConnection.get(), &present) && present;
+    if (m_presenceConnection->Open(kReceiverVendor, kReceiverProduct, 0, 0) &&
+        ReadPresence(m_presenceConnection.get(), &present) && present)
+        return true;
+    // The close steps release the connection only with the presence flag set: a failed check
+    // must not keep the receiver open until the next open.
+    m_presenceConnection->Close();
+    m_presenceConnection.reset();
+    return false;
 }
 
 int CKv70Handle::Open(ITPDPNotify* sink, uint16_t vid, uint16_t pid, uint16_t mi, uint16_t index) {

@@ -192,6 +192,48 @@ int SimDevice::InstantModeCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_instantModeCount;
 }
+void SimDevice::SetFeatureReport(uint8_t id, const Bytes& contents) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_features[id] = contents;
+}
+
+void SimDevice::RemoveFeatureReport(uint8_t id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_features.erase(id);
+}
+
+bool SimDevice::GetFeature(uint8_t* buffer, int length) {
+    if (!buffer || length < 1) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_featureReads[buffer[0]];
+    auto it = m_features.find(buffer[0]);
+    if (it == m_features.end() || static_cast<size_t>(length) < 1 + it->second.size()) return false;
+    std::memset(buffer + 1, 0, static_cast<size_t>(length) - 1);
+    if (!it->second.empty()) std::memcpy(buffer + 1, it->second.data(), it->second.size());
+    return true;
+}
+
+bool SimDevice::SetFeature(const uint8_t* buffer, int length) {
+    if (!buffer || length < 1) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_features.find(buffer[0]);
+    if (it == m_features.end() || static_cast<size_t>(length) < 1 + it->second.size()) return false;
+    it->second.assign(buffer + 1, buffer + 1 + it->second.size());
+    return true;
+}
+
+Bytes SimDevice::FeatureReport(uint8_t id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_features.find(id);
+    return it == m_features.end() ? Bytes{} : it->second;
+}
+
+int SimDevice::FeatureReads(uint8_t id) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_featureReads.find(id);
+    return it == m_featureReads.end() ? 0 : it->second;
+}
+
 void SimDevice::ClearLog() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_commands.clear();

@@ -2,11 +2,13 @@
 // Simulated touch sensor (test equipment): speaks the wire protocol over 64-byte reports. It
 // answers text commands (echo and response with the command's id), version probes and version
 // requests, remembers the last instant mode it was given, and streams touch reports, messages
-// and image packets in their frames.
+// and image packets in their frames. It holds feature reports by id, as a HID device's query
+// handle reads and writes them (a wireless receiver's presence report, for one).
 
 #include <cstdint>
 #include <array>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,6 +46,16 @@ public:
     // One row of a camera's side-view image (row indexes count from the middle).
     void SendPreviewRow(uint16_t partBits, int16_t rows, int16_t row, const Bytes& gray);
 
+    // Feature reports. Byte 0 of a buffer is the report id; a read fills the report's contents
+    // after it and zeroes the rest. Reading or writing an id the device does not have, or with a
+    // buffer shorter than the report, fails.
+    void SetFeatureReport(uint8_t id, const Bytes& contents);
+    void RemoveFeatureReport(uint8_t id);
+    bool GetFeature(uint8_t* buffer, int length);
+    bool SetFeature(const uint8_t* buffer, int length);
+    Bytes FeatureReport(uint8_t id) const;  // empty when the device has no such report
+    int FeatureReads(uint8_t id) const;     // reads asked for, failed ones too
+
     struct Command {
         uint8_t id;
         std::string text;
@@ -67,6 +79,8 @@ private:
     int m_instantModeCount = 0;
     uint16_t m_probeAnswer = 0;
     uint16_t m_modelNumber = 0x3100;
+    std::map<uint8_t, Bytes> m_features;
+    std::map<uint8_t, int> m_featureReads;
 };
 
 }  // namespace kv7sim

@@ -55,8 +55,15 @@ public:
         device->OnOutputReport(report, length);
         return true;
     }
-    bool GetFeature(uint8_t*, int) override { return false; }
-    bool SetFeature(const uint8_t*, int) override { return false; }
+    // On the query handle: no read thread is involved, and a lost device answers nothing.
+    bool GetFeature(uint8_t* buffer, int length) override {
+        SimDevice* device = m_device.load();
+        return m_open && device && m_world.IsPlugged(device) && device->GetFeature(buffer, length);
+    }
+    bool SetFeature(const uint8_t* buffer, int length) override {
+        SimDevice* device = m_device.load();
+        return m_open && device && m_world.IsPlugged(device) && device->SetFeature(buffer, length);
+    }
     void Close() override {
         if (!m_open) return;
         m_world.Detach(this);
@@ -227,6 +234,12 @@ std::vector<uint8_t> SimWorld::Memory(const std::string& mappingName) {
     }
     std::lock_guard<std::mutex> lock(n->lock);
     return n->data;
+}
+
+bool SimWorld::IsPlugged(SimDevice* device) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::any_of(m_devices.begin(), m_devices.end(),
+                       [&](const Plugged& d) { return d.device == device; });
 }
 
 std::vector<SimWorld::Plugged> SimWorld::Matches(uint16_t v, uint16_t p, uint16_t i) {

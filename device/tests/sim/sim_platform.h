@@ -30,6 +30,7 @@ public:
               uint16_t interfaceNumber);
     // Open transports of the device see it lost on their read threads.
     void Unplug(SimDevice* device);
+    bool IsPlugged(SimDevice* device);
 
     void SetAlive(uint32_t pid, bool alive);
     void SetForeground(uint32_t pid) { m_foreground = pid; }
