@@ -9,6 +9,7 @@
 #include <lxw/gdiplus.h>
 
 #include "EncoderQuality_p.h"
+#include "LxGdiplusLoad_p.h"
 #include "LxBitmapSize_p.h"
 
 static_assert(CLxGdiplusUtil::kMaxPictureSide == lxboard::bitmap::kMaxPictureSide, "one picture bound");
@@ -74,37 +75,7 @@ const GUID& CLxGdiplusUtil::CGdiplus::GetTifCodecID() { return g_encoders[4].cls
 const GUID& CLxGdiplusUtil::CGdiplus::GetPngCodecID() { return g_encoders[5].clsid; }
 
 BOOL CLxGdiplusUtil::Load(IStream* stream, CLxBitmap& bitmap, LoadInfo* info) {
-    if (info) *info = LoadInfo();
-    if (bitmap.IsCreated()) bitmap.Destroy();
-    if (!stream) return FALSE;
-    lxw::unique_gpimage image;
-    if (gp::GdipLoadImageFromStream(stream, image.put()) != Gdiplus::Ok || !image) return FALSE;
-    UINT w = 0, h = 0;
-    gp::GdipGetImageWidth(image.get(), &w);
-    gp::GdipGetImageHeight(image.get(), &h);
-    if (info) {
-        info->width = w;
-        info->height = h;
-        info->tooLarge = w > 0 && h > 0 && !lxboard::bitmap::AcceptablePictureSize(w, h);
-    }
-    if (!lxboard::bitmap::AcceptablePictureSize(w, h) ||
-        !bitmap.Create(static_cast<int>(w), static_cast<int>(h), 32)) {
-        return FALSE;
-    }
-    // A picture that cannot be drawn is no picture: an empty bitmap must not pass for it.
-    bool drawn = false;
-    {
-        lxw::unique_gpgraphics graphics;
-        if (gp::GdipCreateFromHDC(bitmap.GetDC(), graphics.put()) == Gdiplus::Ok && graphics) {
-            drawn = gp::GdipDrawImageRectI(graphics.get(), image.get(), 0, 0, static_cast<INT>(w),
-                                           static_cast<INT>(h)) == Gdiplus::Ok;
-        }
-    }
-    if (!drawn) {
-        bitmap.Destroy();
-        return FALSE;
-    }
-    return TRUE;
+    return lxboard::bitmap::LoadPicture(stream, bitmap, info, &lxboard::bitmap::DrawPicture);
 }
 
 BOOL CLxGdiplusUtil::Save(IStream* stream, const GUID& encoder, CLxBitmap& bitmap, DWORD quality) {

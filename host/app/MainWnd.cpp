@@ -21,6 +21,7 @@
 #include "VornBoardDialog.h"
 #include "resource.h"
 #include "lxcom/ptr.h"
+#include "lxtext/CheckedFormat.h"
 #include "lxw/app.h"
 #include "ui/SplashWnd.h"
 
@@ -737,12 +738,16 @@ void CMainWnd::OnDropFiles(HDROP drop) {
                 CLxGdiplusUtil::LoadInfo info;
                 const bool loaded = util.Load(stream.get(), bitmap, &info) != FALSE;
                 if (!loaded && info.tooLarge) {
-                    const std::wstring text =
-                        L"This picture is too large to open (" + std::to_wstring(info.width) + L" x " +
-                        std::to_wstring(info.height) + L" pixels). Pictures of up to " +
-                        std::to_wstring(CLxGdiplusUtil::kMaxPictureSide) + L" pixels a side and " +
-                        std::to_wstring(CLxGdiplusUtil::kMaxPicturePixels / 1000000) +
-                        L" megapixels can be opened.";
+                    static constexpr wchar_t kTooLarge[] =
+                        L"This picture is too large to open (%u x %u pixels). Pictures of up to %d pixels a "
+                        L"side and %d megapixels can be opened.";
+                    CLangManager* lang = CLangManager::GetInstance();
+                    const std::wstring text = lxtext::FormatIntegers(
+                        lang ? lang->GetText(L"SCRIBORA", L"MSG_PICTURE_TOO_LARGE") : std::wstring(),
+                        kTooLarge,
+                        {static_cast<int>(info.width), static_cast<int>(info.height),
+                         static_cast<int>(CLxGdiplusUtil::kMaxPictureSide),
+                         static_cast<int>(CLxGdiplusUtil::kMaxPicturePixels / 1000000)});
                     DebugLog(L"dropped picture refused: " + text + L" " + path);
                     ::MessageBoxW(m_hWnd, text.c_str(), L"Scribora", MB_OK | MB_ICONWARNING);
                 }

@@ -228,6 +228,7 @@ TEST(LanguageFiles, EnglishHasEveryTextTheSuiteAsksFor) {
         {{"SCRIBORA", "MSG_FILE_NAME_FORMAT"}, 5},  // month, day, hour, minute, second
         {{"SCRIBORA", "MSG_CSPRINT_STATUS"}, 2},    // pages done, pages in all
         {{"SCRIBORA", "MSG_CSPRINT_PAGE_FORMAT"}, 1},
+        {{"SCRIBORA", "MSG_PICTURE_TOO_LARGE"}, 4},  // width, height, largest side, megapixels
     };
     for (const auto& [section, keys] : english) {
         for (const auto& [key, value] : keys) {

@@ -8,6 +8,7 @@
 #include <lxw/handles.h>
 
 #include "LxBitmapSize_p.h"
+#include "LxGdiplusLoad_p.h"
 #include "PixelTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,68 @@ TEST(LxGdiplusUtil, PicturesOverTheSizeBoundAreRefused) {
     EXPECT_FALSE(lxboard::bitmap::AcceptablePictureSize(16384, 15626));
     EXPECT_FALSE(lxboard::bitmap::AcceptablePictureSize(16384, 32767));
     EXPECT_FALSE(lxboard::bitmap::AcceptablePictureSize(0, 5));
+}
+
+// GDI+ may decode a picture and still fail to draw it (out of memory on a large one, for one):
+// the picture is then refused and no bitmap is left, even one drawn in part.
+namespace {
+INT g_drawWidth = 0, g_drawHeight = 0;
+Gdiplus::GpStatus RecordSize(INT width, INT height) {
+    g_drawWidth = width;
+    g_drawHeight = height;
+    return Gdiplus::Ok;
+}
+}  // namespace
+
+TEST(LxGdiplusUtil, APictureThatCannotBeDrawnIsRefused) {
+    struct Case {
+        const char* name;
+        lxboard::bitmap::PictureDrawer draw;
+        bool loads;
+    } cases[] = {
+        {"drawn",
+         [](Gdiplus::GpGraphics* g, Gdiplus::GpImage* i, INT w, INT h) {
+             RecordSize(w, h);
+             return lxboard::bitmap::DrawPicture(g, i, w, h);
+         },
+         true},
+        {"refused",
+         [](Gdiplus::GpGraphics*, Gdiplus::GpImage*, INT w, INT h) {
+             RecordSize(w, h);
+             return Gdiplus::OutOfMemory;
+         },
+         false},
+        {"drawn, then failed",
+         [](Gdiplus::GpGraphics* g, Gdiplus::GpImage* i, INT w, INT h) {
+             RecordSize(w, h);
+             lxboard::bitmap::DrawPicture(g, i, w, h);
+             return Gdiplus::GenericError;
+         },
+         false},
+    };
+    Bitmap image(6, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) Put(image, x, y, Pattern(x, y));
+    Stream st;
+    ASSERT_TRUE(CLxGdiplusUtil().Save(st.s, CLxGdiplusUtil::CGdiplus::GetPngCodecID(), image, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        st.Rewind();
+        g_drawWidth = g_drawHeight = 0;
+        CLxBitmap back;
+        ASSERT_TRUE(back.Create(2, 2, 32));
+        CLxGdiplusUtil::LoadInfo info;
+        EXPECT_EQ(lxboard::bitmap::LoadPicture(st.s, back, &info, c.draw) != FALSE, c.loads);
+        EXPECT_EQ(g_drawWidth, 6);
+        EXPECT_EQ(g_drawHeight, 5);
+        EXPECT_FALSE(info.tooLarge);
+        EXPECT_EQ(back.IsCreated(), c.loads);
+        if (c.loads) {
+            ASSERT_EQ(back.GetWidth(), 6);
+            EXPECT_EQ(Get(back, 4, 3).r, Pattern(4, 3).r);
+            EXPECT_EQ(Get(back, 4, 3).g, Pattern(4, 3).g);
+        }
+    }
 }
 
 TEST(LxGdiplusUtil, FailuresLeaveTheBitmapEmpty) {
