@@ -3,9 +3,10 @@
 #   scribora_neutral_library(name SOURCES ... [LIBS ...])
 #       Platform-neutral static library (no windows.h): built by every preset.
 #   scribora_module(name KIND EXE|GUI_EXE|DLL|PLUGIN [OUTPUT name] [SUFFIX .bcn]
-#                   [DEF file.def] [RUNTIME shared|static] [DESCRIPTION text]
+#                   [DEF file.def] [RUNTIME shared|static] [DESCRIPTION text] [OWN_VERSION]
 #                   SOURCES ... [LIBS ...])
-#       A Windows deliverable or shared module; windows presets only.
+#       A Windows deliverable or shared module; windows presets only. OWN_VERSION: the module's
+#       own .rc holds its VERSIONINFO (a version of its own), so the suite's is not added.
 #   scribora_test(name [WINDOWS|NATIVE|BOTH] SOURCES ... [LIBS ...] [LABELS ...])
 #       A GoogleTest program. Windows test programs run under Wine through the emulator script.
 #   scribora_fuzz(name SOURCES ... [LIBS ...])     libFuzzer target, fuzz preset only. Its seed
@@ -54,7 +55,7 @@ function(scribora_static_runtime target)
 endfunction()
 
 function(scribora_module name)
-  cmake_parse_arguments(A "" "KIND;OUTPUT;SUFFIX;DEF;RUNTIME;DESCRIPTION;RC" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "OWN_VERSION" "KIND;OUTPUT;SUFFIX;DEF;RUNTIME;DESCRIPTION;RC" "SOURCES;LIBS" ${ARGN})
   if(NOT SCRIBORA_WINDOWS)
     return()
   endif()
@@ -90,13 +91,15 @@ function(scribora_module name)
     target_sources(${name} PRIVATE ${A_DEF})
   endif()
   # VERSIONINFO for every deliverable.
-  set(VI_DESCRIPTION "${A_DESCRIPTION}")
-  set(VI_FILENAME "${A_OUTPUT}${ext}")
-  set(VI_INTERNAL "${A_OUTPUT}")
-  set(VI_FILETYPE ${file_type})
-  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc)
-  configure_file(${SCRIBORA_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
-  target_sources(${name} PRIVATE ${rc})
+  if(NOT A_OWN_VERSION)
+    set(VI_DESCRIPTION "${A_DESCRIPTION}")
+    set(VI_FILENAME "${A_OUTPUT}${ext}")
+    set(VI_INTERNAL "${A_OUTPUT}")
+    set(VI_FILETYPE ${file_type})
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc)
+    configure_file(${SCRIBORA_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+    target_sources(${name} PRIVATE ${rc})
+  endif()
   if(A_RC)
     target_sources(${name} PRIVATE ${A_RC})
   endif()

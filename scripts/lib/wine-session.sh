@@ -36,6 +36,10 @@ wine_session_start() {
   fi
 
   if [ -n "$keep_prefix" ] && [ -f "$prefix/.scribora-ready" ]; then
+    # The host copies its installed profile and settings into Documents\Scribora only when they
+    # are missing there: copies from an older build would outlive a change of the installed ones.
+    rm -f "$prefix"/drive_c/users/*/Documents/Scribora/ScriboraClassic.brd \
+          "$prefix"/drive_c/users/*/Documents/Scribora/ScriboraCfg.ini
     wineserver -p
     # Start the desktop's own processes now, away from the caller's output: a program that starts
     # them would hand them its output pipe and keep whoever reads it waiting.

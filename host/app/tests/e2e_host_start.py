@@ -85,8 +85,10 @@ def first_start(s, h):
     h.wait_log("starting successed.   - version 1.11.1.8 b -")
     log = h.added(None)
     check("loading profile" in log and "ScriboraClassic.brd" in log, "default profile not loaded:\n" + log)
-    # No skin module is installed: the host shows its own tray icon, the profile's description in its tip.
-    check("tray icon shown: Scribora [Classic]" in log, "no tray icon:\n" + log)
+    # The classic skin installed beside the program is the profile's skin: in tray mode its own tray
+    # icon stands in for the host's.
+    check("tray icon shown" not in log, "the host showed its own tray icon beside the skin's:\n" + log)
+    check(s.count_windows("ScriboraClassicSkin") == 1, "the classic skin is not loaded:\n" + log)
     check("input capture is owned by another process" not in log, "input capture not taken")
     # With the switch Tray no splash comes up.
     check(s.count_windows("ScriboraSplash") == 0, "splash shown for a tray start")
@@ -191,14 +193,15 @@ def hot_keys(s, h):
 
 
 def tray_shows_the_board(s, w):
-    """"To TrayIcon" hides the board; a left click on the tray icon brings it back."""
+    """"To TrayIcon" hides the board; a left click on the tray icon brings it back. The tool bar is
+    the installed profile's skin's (kept hidden in tray mode, but made again with the board)."""
     WM_COMMAND, WM_LBUTTONUP, ID_TO_TRAYICON = 0x111, 0x202, 32772
     s.post(w, WM_COMMAND, ID_TO_TRAYICON, 0)
     check(s.wait_gone("ScriboraScreenLayer", timeout=10), "the board did not hide")
-    check(s.count_windows("ScriboraDefaultToolBar") == 0, "the tool bar stayed")
+    check(s.count_windows("ScriboraClassicToolBar") == 0, "the tool bar stayed")
     s.post(w, UM_TRAY_NOTIFY, 0, WM_LBUTTONUP)
     s.wait_window("ScriboraScreenLayer", timeout=10)
-    s.wait_window("ScriboraDefaultToolBar", timeout=10)
+    s.wait_window("ScriboraClassicToolBar", timeout=10)
 
 
 def tray_menu_and_about(s, w):
