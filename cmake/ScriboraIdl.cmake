@@ -76,8 +76,8 @@ function(scribora_idl target)
       VERBATIM)
     target_sources(${target} PRIVATE ${out}/${stem}_p.c ${out}/dlldata.c)
     set_source_files_properties(${out}/${stem}_p.c ${out}/dlldata.c PROPERTIES
-      COMPILE_DEFINITIONS "REGISTER_PROXY_DLL;ENTRY_PREFIX=Prx"
-      COMPILE_OPTIONS "-w")
+      COMPILE_DEFINITIONS "REGISTER_PROXY_DLL;PROXY_DELEGATION;ENTRY_PREFIX=Prx"
+      COMPILE_OPTIONS "-w;-include;${SCRIBORA_SOURCE_DIR}/cmake/widl_proxy_prelude.h")
     target_link_libraries(${target} PRIVATE rpcrt4)
   endif()
 endfunction()

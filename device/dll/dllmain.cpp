@@ -9,7 +9,11 @@ namespace {
 kv7_hid_library::CKv7WinPlatform g_system;
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// The COM server's merged proxy/stub part, whose entry runs first.
+extern "C" BOOL WINAPI PrxDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (!PrxDllMain(instance, reason, reserved)) return FALSE;
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         kv7_hid_library::Kv7SetPlatform(&g_system);

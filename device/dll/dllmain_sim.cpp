@@ -12,7 +12,11 @@ namespace {
 std::unique_ptr<kv7sim::PipePlatform> g_system;
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// The COM server's merged proxy/stub part, whose entry runs first.
+extern "C" BOOL WINAPI PrxDllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    if (!PrxDllMain(instance, reason, reserved)) return FALSE;
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         wchar_t tag[64] = {};
