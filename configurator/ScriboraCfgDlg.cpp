@@ -4,6 +4,8 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "CfgSystem.h"
@@ -112,7 +114,7 @@ void CScriboraCfgDlg::MoveControl(int id, const lxcfg::Rect& r) {
 }
 
 BOOL CScriboraCfgDlg::OnInitDialog() {
-    // The controls this dialog moves, in client coordinates while the layout is still left to right.
+    // The controls this dialog moves, in client coordinates of the layout (left to right here).
     for (int id : {IDC_EDIT_DAYS, IDC_BUTTON_APPLY, IDC_BUTTON_CANCEL, IDC_BUTTON_EXPAND, IDC_SEPARATOR,
                    IDC_GROUP_SIDEBAR, IDC_CHECK_AUTORUN}) {
         m_placed[id] = ControlRect(id);
@@ -197,7 +199,14 @@ void CScriboraCfgDlg::OnLangChange() {
     if (rightToLeft != m_rightToLeft) {
         RECT client{};
         ::GetClientRect(m_hWnd, &client);
-        for (int id : kMirrored) MoveControl(id, lxcfg::MirrorHorizontally(ControlRect(id), client.right));
+        // A window whose layout turns keeps its children where they are on the screen, so their
+        // client coordinates flip with it. The three mirrored controls are placed again at the
+        // coordinates they had: in the new layout that is their mirrored place on the screen.
+        for (auto& [id, rect] : m_placed) {
+            if (std::find(std::begin(kMirrored), std::end(kMirrored), id) == std::end(kMirrored))
+                rect = lxcfg::MirrorHorizontally(rect, client.right);
+        }
+        for (int id : kMirrored) MoveControl(id, ControlRect(id));
         // The sidebar follows the reading direction. Only the radio group is set: the other
         // controls keep what the user changed and has not applied yet.
         m_sidebarChoice = rightToLeft ? 1 : 0;

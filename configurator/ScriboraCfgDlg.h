@@ -62,7 +62,7 @@ private:
     bool m_rightToLeft = false;
     lxw::unique_hfont m_glyphFont;
     HICON m_icon = nullptr;  // a shared resource icon: not destroyed
-    // Client rectangles of the controls this dialog moves, as last placed.
+    // Client rectangles of the controls this dialog moves, in the current layout's coordinates.
     std::map<int, lxcfg::Rect> m_placed;
     std::unique_ptr<Gdiplus::Image> m_pictureFirst;
     std::unique_ptr<Gdiplus::Image> m_pictureSecond;
