@@ -846,4 +846,286 @@ TEST_F(Kv70ComClient, JScriptClientSetsAndReadsPropertiesByName) {
               "path-1 []\n");
 }
 
+// The type library in the module describes the whole server: library attributes, every coclass
+// with its interfaces, every interface's members in vtable order with their dispids, the enums.
+class Kv70TypeLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(LoadTypeLibEx(Library().c_str(), REGKIND_NONE, m_library.put()), S_OK);
+    }
+
+    lxcom::ComPtr<ITypeInfo> Info(const GUID& guid) {
+        lxcom::ComPtr<ITypeInfo> info;
+        EXPECT_EQ(m_library->GetTypeInfoOfGuid(guid, info.put()), S_OK) << GuidText(guid);
+        return info;
+    }
+    static std::wstring Name(ITypeInfo* info, MEMBERID id, std::wstring* help = nullptr) {
+        lxcom::Bstr name, doc;
+        info->GetDocumentation(id, name.put(), doc.put(), nullptr, nullptr);
+        if (help) *help = std::wstring(doc.View());
+        return std::wstring(name.View());
+    }
+    // "Name:dispid:get|put|call:parameters" for every function after IDispatch's, in vtable order.
+    static std::vector<std::wstring> Members(ITypeInfo* info) {
+        std::vector<std::wstring> out;
+        TYPEATTR* attr = nullptr;
+        if (FAILED(info->GetTypeAttr(&attr))) return out;
+        const WORD count = attr->cFuncs;
+        info->ReleaseTypeAttr(attr);
+        for (WORD i = 0; i < count; ++i) {
+            FUNCDESC* f = nullptr;
+            if (FAILED(info->GetFuncDesc(i, &f))) break;
+            const wchar_t* kind = f->invkind == INVOKE_PROPERTYGET   ? L"get"
+                                  : f->invkind == INVOKE_PROPERTYPUT ? L"put"
+                                                                     : L"call";
+            out.push_back(Name(info, f->memid) + L":" + std::to_wstring(f->memid) + L":" + kind + L":" +
+                          std::to_wstring(f->cParams));
+            info->ReleaseFuncDesc(f);
+        }
+        return out;
+    }
+    lxcom::ComPtr<ITypeLib> m_library;
+};
+
+// A property interface: get (with the index, if any, and the result) before put, in dispid order.
+std::vector<std::wstring> Properties(std::initializer_list<std::pair<const wchar_t*, bool>> properties) {
+    std::vector<std::wstring> out;
+    int id = 1;
+    for (const auto& [name, indexed] : properties) {
+        const int params = indexed ? 2 : 1;
+        out.push_back(std::wstring(name) + L":" + std::to_wstring(id) + L":get:" + std::to_wstring(params));
+        out.push_back(std::wstring(name) + L":" + std::to_wstring(id) + L":put:" + std::to_wstring(params));
+        ++id;
+    }
+    return out;
+}
+
+TEST_F(Kv70TypeLibrary, LibraryAndCoclasses) {
+    TLIBATTR* attr = nullptr;
+    ASSERT_EQ(m_library->GetLibAttr(&attr), S_OK);
+    EXPECT_EQ(GuidText(attr->guid), kLibId);
+    EXPECT_EQ(attr->wMajorVerNum, 1);
+    EXPECT_EQ(attr->wMinorVerNum, 0);
+    EXPECT_EQ(attr->lcid, 0x409u);
+    EXPECT_EQ(attr->syskind, SYS_WIN64);
+    m_library->ReleaseTLibAttr(attr);
+    lxcom::Bstr name, help;
+    ASSERT_EQ(m_library->GetDocumentation(-1, name.put(), help.put(), nullptr, nullptr), S_OK);
+    EXPECT_EQ(name.View(), L"VtrnKv702Lib");
+    EXPECT_EQ(help.View(), L"Veltrano Kv70-Device 2nd Type Library");
+
+    for (const ClassRow& row : kClassRows) {
+        CLSID clsid{};
+        CLSIDFromString(row.clsid, &clsid);
+        lxcom::ComPtr<ITypeInfo> info = Info(clsid);
+        ASSERT_TRUE(info);
+        std::wstring doc;
+        EXPECT_EQ(Name(info.get(), MEMBERID_NIL, &doc) + L" Class", row.description);
+        EXPECT_EQ(doc, row.description);
+        TYPEATTR* a = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
+        EXPECT_EQ(a->typekind, TKIND_COCLASS);
+        EXPECT_EQ(a->cImplTypes, 1) << "exactly its one interface";
+        EXPECT_TRUE(a->wTypeFlags & TYPEFLAG_FCANCREATE);
+        info->ReleaseTypeAttr(a);
+        HREFTYPE ref = 0;
+        lxcom::ComPtr<ITypeInfo> implemented;
+        ASSERT_EQ(info->GetRefTypeOfImplType(0, &ref), S_OK);
+        ASSERT_EQ(info->GetRefTypeInfo(ref, implemented.put()), S_OK);
+        ASSERT_EQ(implemented->GetTypeAttr(&a), S_OK);
+        EXPECT_EQ(GuidText(a->guid), GuidText(*row.iid));
+        EXPECT_TRUE(a->wTypeFlags & TYPEFLAG_FDUAL);
+        implemented->ReleaseTypeAttr(a);
+    }
+
+    // The control's class: its interface and the two event sources, in order.
+    lxcom::ComPtr<ITypeInfo> control = Info(CLSID_Kv70Device);
+    ASSERT_TRUE(control);
+    std::wstring doc;
+    EXPECT_EQ(Name(control.get(), MEMBERID_NIL, &doc), L"Kv70Device");
+    EXPECT_EQ(doc, L"Veltrano Kv70Device Control");
+    const std::pair<const IID*, int> impl[] = {
+        {&IID_IKv70Device, IMPLTYPEFLAG_FDEFAULT},
+        {&DIID__IKv70DeviceEvents, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+        {&IID_IKv70DeviceEvents, IMPLTYPEFLAG_FSOURCE},
+    };
+    for (UINT i = 0; i < 3; ++i) {
+        HREFTYPE ref = 0;
+        INT flags = 0;
+        lxcom::ComPtr<ITypeInfo> implemented;
+        ASSERT_EQ(control->GetRefTypeOfImplType(i, &ref), S_OK);
+        ASSERT_EQ(control->GetImplTypeFlags(i, &flags), S_OK);
+        ASSERT_EQ(control->GetRefTypeInfo(ref, implemented.put()), S_OK);
+        TYPEATTR* a = nullptr;
+        ASSERT_EQ(implemented->GetTypeAttr(&a), S_OK);
+        EXPECT_EQ(GuidText(a->guid), GuidText(*impl[i].first)) << i;
+        implemented->ReleaseTypeAttr(a);
+        EXPECT_EQ(flags, impl[i].second) << i;
+    }
+}
+
+TEST_F(Kv70TypeLibrary, InterfacesListTheirMembersInVtableOrder) {
+    std::vector<std::wstring> device = Properties({{L"TargetMonitor", false},
+                                                   {L"ExpirationTime", false},
+                                                   {L"FeasibleGestureMask", false},
+                                                   {L"ReportMessage", false},
+                                                   {L"ReportCommand", false},
+                                                   {L"ReportView", false},
+                                                   {L"ReportObject", false},
+                                                   {L"ReportTouchPoint", false},
+                                                   {L"ReportGesture", false},
+                                                   {L"ReportDevice", false}});
+    for (const wchar_t* m :
+         {L"GetVersion:11:call:1", L"IsOpen:12:call:1", L"Open:13:call:1", L"OpenWithVIDPID:14:call:3",
+          L"OpenWithDevPath:15:call:2", L"Close:16:call:1", L"GetLastError:17:call:1",
+          L"SendCommand:18:call:4", L"EnableTouch:19:call:4", L"EnableMouse:20:call:4",
+          L"SetCamMode:21:call:4", L"UseTopMostApplication:22:call:1", L"SetDeviceData:23:call:2",
+          L"QueryFirmwareVersion:24:call:2", L"GetDevEnumerator:25:call:1",
+          L"SetTouchReportCoordinate:26:call:1"}) {
+        device.push_back(m);
+    }
+    const wchar_t* const events[] = {
+        L"Kv70OnOpen:1:call:1", L"Kv70OnClose:2:call:1", L"Kv70OnFirmwareDownload:3:call:2",
+        L"Kv70OnMSG:4:call:4",  L"Kv70OnRSP:5:call:6",   L"Kv70OnCMD:6:call:5",
+        L"Kv70OnPRV:7:call:4",  L"Kv70OnTPT:8:call:4",   L"Kv70OnIRD:9:call:4",
+        L"Kv70OnITD:10:call:4", L"Kv70OnDTC:11:call:4",  L"Kv70OnOBJ:12:call:4",
+        L"Kv70OnOBC:13:call:4", L"Kv70OnGST:14:call:3",  L"Kv70OnVER:15:call:4",
+        L"Kv70OnDVC:16:call:5"};
+    const std::vector<std::wstring> eventList(std::begin(events), std::end(events));
+    const std::vector<std::pair<const IID*, std::vector<std::wstring>>> expected = {
+        {&IID_ITouchPoint, Properties({{L"Count", false},
+                                       {L"X", true},
+                                       {L"Y", true},
+                                       {L"Width", true},
+                                       {L"Height", true},
+                                       {L"Flag", true}})},
+        {&IID_ITouchRangeI, Properties({{L"Count", false}, {L"Start", true}, {L"End", true}})},
+        {&IID_ITouchRangeF, Properties({{L"Count", false}, {L"Start", true}, {L"End", true}})},
+        {&IID_ITouchGesture, Properties({{L"Gesture", false},
+                                         {L"FeasibleGestureMask", false},
+                                         {L"X", false},
+                                         {L"Y", false},
+                                         {L"Zoom", false},
+                                         {L"Message", false},
+                                         {L"GroupId", false},
+                                         {L"Width", false},
+                                         {L"Height", false},
+                                         {L"IsZoom", false}})},
+        {&IID_IVersionInfo,
+         Properties({{L"NV", false}, {L"Major", false}, {L"Minor", false}, {L"ModelNumber", false}})},
+        {&IID_IDevicePacket, Properties({{L"Flag", false},
+                                         {L"TouchObjectCount", false},
+                                         {L"MouseButtons", false},
+                                         {L"MouseWheel", false},
+                                         {L"MousePosX", false},
+                                         {L"MousePosY", false},
+                                         {L"TouchPosX", false},
+                                         {L"TouchPosY", false},
+                                         {L"KeyboardModifier", false},
+                                         {L"KeyboardReserved", false},
+                                         {L"KeyboardKeys", false}})},
+        {&IID_IKv70DevEnumerator, {L"Enumerate:1:call:3", L"GetDevCount:2:call:1", L"GetDevPath:3:call:2"}},
+        {&IID_IKv70DeviceData, Properties({{L"DevicePath", false}, {L"DeviceId", false}, {L"Extra", false}})},
+        {&IID_IKv70Device, device},
+        {&IID_IKv70DeviceEvents, eventList},
+        {&DIID__IKv70DeviceEvents, eventList},
+    };
+    for (const auto& [iid, members] : expected) {
+        SCOPED_TRACE(GuidText(*iid));
+        lxcom::ComPtr<ITypeInfo> info = Info(*iid);
+        ASSERT_TRUE(info);
+        TYPEATTR* a = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
+        const TYPEKIND kind = a->typekind;
+        const WORD flags = a->wTypeFlags;
+        info->ReleaseTypeAttr(a);
+        if (iid == &DIID__IKv70DeviceEvents) {
+            EXPECT_EQ(kind, TKIND_DISPATCH);
+            EXPECT_FALSE(flags & TYPEFLAG_FDUAL);
+        } else {
+            // A dual interface: its vtable description (the dispatch one's other half) is marked
+            // for automation; both are nonextensible except the second event source.
+            EXPECT_TRUE(flags & TYPEFLAG_FDUAL);
+            EXPECT_EQ((flags & TYPEFLAG_FNONEXTENSIBLE) != 0, iid != &IID_IKv70DeviceEvents);
+            HREFTYPE ref = 0;
+            lxcom::ComPtr<ITypeInfo> vtable;
+            ASSERT_EQ(info->GetRefTypeOfImplType(-1, &ref), S_OK);
+            ASSERT_EQ(info->GetRefTypeInfo(ref, vtable.put()), S_OK);
+            ASSERT_EQ(vtable->GetTypeAttr(&a), S_OK);
+            EXPECT_EQ(a->typekind, TKIND_INTERFACE);
+            EXPECT_TRUE(a->wTypeFlags & TYPEFLAG_FOLEAUTOMATION) << a->wTypeFlags;
+            vtable->ReleaseTypeAttr(a);
+            info = std::move(vtable);
+        }
+        EXPECT_EQ(Members(info.get()), members);
+    }
+
+    // Help strings stand in the library (one of each kind).
+    std::wstring help;
+    lxcom::ComPtr<ITypeInfo> point = Info(IID_ITouchPoint);
+    Name(point.get(), 6, &help);
+    EXPECT_EQ(help, L"Touch Flag");
+    Name(point.get(), MEMBERID_NIL, &help);
+    EXPECT_EQ(help, L"ITouchPoint Interface");
+    lxcom::ComPtr<ITypeInfo> source = Info(DIID__IKv70DeviceEvents);
+    Name(source.get(), 8, &help);
+    EXPECT_EQ(help, L"Event Kv70OnTPT");
+    lxcom::ComPtr<ITypeInfo> enumerator = Info(IID_IKv70DevEnumerator);
+    Name(enumerator.get(), 1, &help);
+    EXPECT_EQ(help, L"Enumerate Device with VID/PID");
+}
+
+TEST_F(Kv70TypeLibrary, EnumsWithTheirValues) {
+    // Name of the enum, then "member=value" in order.
+    const std::vector<std::pair<std::wstring, std::vector<std::wstring>>> enums = {
+        {L"TouchEventFlag", {L"tfMove=1", L"tfDown=2", L"tfUp=4"}},
+        {L"Part", {L"MainModule=0", L"Camera1=1", L"Camera2=2", L"Camera1_1=3", L"Camera2_1=4"}},
+        {L"CameraMode",
+         {L"cmSideViewCam1=1", L"cmSideViewCam2=2", L"cmSideViewCam1_1=3", L"cmSideViewCam2_1=4",
+          L"cmDetectionCamAll=20"}},
+        {L"TouchCoordinate", {L"NormalizedDeviceCoordinate=0", L"ScreenCoordinate=1"}},
+        {L"Kv70ErrorCode",
+         {L"Kv70ErrorNone=0", L"Kv70ErrorNoDevice=-1", L"Kv70ErrorFirmwareDownload=-2",
+          L"Kv70ErrorTimeout=-3", L"Kv70ErrorSyncObjOverflow=-4", L"Kv70ErrorAlreadyOpened=-5",
+          L"Kv70ErrorDeviceBusy=-6", L"Kv70ErrorNotSupport=-7", L"Kv70ErrorSendFail=-8",
+          L"Kv70ErrorInvalidParameter=-9", L"Kv70ErrorAccessDenied=-10", L"Kv70ErrorUnknown=-20"}},
+        {L"Gesture",
+         {L"gstNoAction=0", L"gstSingleMove=1", L"gstSingleTap=2", L"gstSingleDoubleTap=3",
+          L"gstSingleLongTap=4", L"gstFingersMove=17", L"gstFingersTap=18", L"gstFingersDoubleTap=19",
+          L"gstFingersLongTap=20", L"gstPalmMove=33", L"gstPalmTap=34", L"gstPalmDoubleTap=35",
+          L"gstPalmLongTap=36", L"gstPutAndTap=50", L"gstPutAndDoubleTap=51", L"gstPutAndLongTap=52"}},
+        {L"FeasibleGestureMask",
+         {L"fgstSingleMove=1",        L"fgstSingleTap=2",         L"fgstSingleDoubleTap=4",
+          L"fgstSingleLongTap=8",     L"fgstSingleAll=15",        L"fgstFingersMove=16",
+          L"fgstFingersTap=32",       L"fgstFingersDoubleTap=64", L"fgstFingersLongTap=128",
+          L"fgstFingersAll=240",      L"fgstPalmMove=256",        L"fgstPalmTap=512",
+          L"fgstPalmDoubleTap=1024",  L"fgstPalmLongTap=2048",    L"fgstPalmAll=3840",
+          L"fgstActionZoom=4096",     L"fgstPutAndTap=8192",      L"fgstPutAndDoubleTap=16384",
+          L"fgstPutAndLongTap=32768", L"fgstPutAndAll=57344"}},
+        {L"FeasibleGestureExtMask",
+         {L"fgstePutAndTapOrDoubleTapOnly=131072", L"fgsteHybridMultitouchDevice=262144",
+          L"fgsteInertialWheel=1048576", L"fgsteInvertWheel=2097152", L"fgsteAll=3538944"}},
+    };
+    std::map<std::wstring, std::vector<std::wstring>> found;
+    for (UINT i = 0; i < m_library->GetTypeInfoCount(); ++i) {
+        TYPEKIND kind{};
+        if (m_library->GetTypeInfoType(i, &kind) != S_OK || kind != TKIND_ENUM) continue;
+        lxcom::ComPtr<ITypeInfo> info;
+        ASSERT_EQ(m_library->GetTypeInfo(i, info.put()), S_OK);
+        TYPEATTR* a = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&a), S_OK);
+        std::vector<std::wstring> members;
+        for (WORD v = 0; v < a->cVars; ++v) {
+            VARDESC* d = nullptr;
+            ASSERT_EQ(info->GetVarDesc(v, &d), S_OK);
+            members.push_back(Name(info.get(), d->memid) + L"=" + std::to_wstring(d->lpvarValue->lVal));
+            info->ReleaseVarDesc(d);
+        }
+        info->ReleaseTypeAttr(a);
+        found[Name(info.get(), MEMBERID_NIL)] = members;
+    }
+    EXPECT_EQ(found.size(), enums.size());
+    for (const auto& [name, members] : enums) EXPECT_EQ(found[name], members) << name;
+}
+
 }  // namespace
