@@ -19,6 +19,10 @@ SKIN = "ScriboraClassicSkin"
 MENU = "#32768"
 DIALOG = "#32770"
 WM_CLOSE = 0x10
+WM_COMMAND = 0x111
+ID_TO_TRAYICON = 32772  # the host's "To TrayIcon": hides the board
+ID_DRAW_MARKER_1 = 32788  # the host's "Fluorescent Marker 1"
+LAYER = "LxFullscreenWnd"
 UM_TRAY_NOTIFY = 0x4FB
 WM_LBUTTONUP = 0x202
 WM_RBUTTONUP = 0x205
@@ -114,7 +118,40 @@ def docked_left(s, h):
 
     s.wait_for(current, timeout=45, what="the drawing state on the bar")
     s.key("ctrl+F5")
-    time.sleep(0.5)
+    s.wait_for(lambda: s.count_windows(LAYER) == 0, what="the captured screen closed")
+
+    # Hiding the board deletes the bar; showing it again makes a new one in the same place.
+    s.post(main, WM_COMMAND, ID_TO_TRAYICON, 0)
+    check(s.wait_gone(BAR, timeout=20), "the bar stayed with the board hidden")
+    s.post(main, UM_TRAY_NOTIFY, 0, WM_LBUTTONUP)
+    again = visible_bar(s)
+    check((again.left, again.top) == (bar.left, bar.top), f"the bar moved: {bar} -> {again}")
+    h.stop(main)
+
+
+def marker_alpha(s, h):
+    # The host's own marker command: its line has alpha 120; the skin's line notice makes it 100.
+    h.prepare(None)
+    s.start("clicktarget.exe")
+    t = s.wait_window("ScriboraClickTarget")
+    cx, cy = t.center
+    s.wait_for(lambda: s.pixel(s.screenshot("classic-target.png"), cx, cy) == (255, 0, 0), what="the red target")
+    main = h.start()
+    visible_bar(s)
+    s.post(main, WM_COMMAND, ID_DRAW_MARKER_1, 0)
+    s.wait_for(lambda: (lambda w: w and w.visible)(s.find_window(LAYER, timeout=5)), what="the captured screen")
+    time.sleep(0.7)  # the layer takes the front after its start timer
+    s.drag([(x, cy) for x in range(cx - 60, cx + 61, 10)])
+
+    # Yellow over red at alpha a: green = 255 * a / 255 = a.
+    def inked():
+        p = s.pixel(s.screenshot("classic-marker.png"), cx, cy)
+        return p if p != (255, 0, 0) and p[0] > 200 else None
+
+    p = s.wait_for(inked, timeout=30, what="marker ink over the target")
+    check(abs(p[1] - 100) <= 12 and p[2] <= 12, f"marker ink {p}: not yellow at alpha 100 over red")
+    s.key("ctrl+F5")
+    s.wait_for(lambda: s.count_windows(LAYER) == 0, what="the captured screen closed")
     h.stop(main)
 
 
@@ -163,12 +200,13 @@ def main():
         h = Host(s)
         try:
             docked_left(s, h)
+            marker_alpha(s, h)
             docked_right(s, h)
             tray_mode(s, h)
         finally:
             s.stop_all()
             h.restore()
-    print("3 passed, 0 failed")
+    print("4 passed, 0 failed")
     return 0
 
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <LxBoard/IBoardMain.h>
+#include <LxBoard/LangManager.h>
 #include <ScriboraHost/BoardChildLayer.h>
 #include <ScriboraHost/HostMessages.h>
 #include <ScriboraHost/IScriboraSkin.h>
@@ -616,6 +617,77 @@ TEST_F(ToolBarTest, BodyShowsTheCurrentToolsRingAndTheUndoRedoFrames) {
     EXPECT_EQ(AlphaAt(layer, body.left + 3, body.top + 60), 255);
     const RECT grip = panel.GetGripRect();
     EXPECT_TRUE(Near(ColorAt(layer, grip.left + 2, grip.top + 3), RGB(0x3C, 0x3C, 0x3C), 4));
+}
+
+TEST_F(ToolBarTest, PressRingIsComposedOverTheBody) {
+    auto& bar = MakeBar();
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 1);
+    CToolBarPanel& panel = bar.Panel();
+    const RECT body = panel.GetBodyRect();
+    const POINT press{body.left + 50, body.top + 300};
+    const RECT ringSquareAt60{26, 26, 74, 74};  // side 2 * (40 * 60 / 100 + 40) - 80
+    const int x = press.x - 50 + 30 + ringSquareAt60.left;
+    const int y = press.y - 50 + 30 + 50;
+    const COLORREF before = ColorAt(panel.GetCompositeLayer(), x, y);
+    panel.StartPressFeedback(press.x, press.y);
+    // Nothing before half way; then the ellipse of the square grown from 40.
+    TickUntil([&] { return panel.GetProgress() >= 60; });
+    ASSERT_EQ(panel.GetAnimationKind(), PANEL_ANIM_PRESS);
+    RECT square{};
+    ASSERT_TRUE(panel.PressRingSquare(&square));
+    ASSERT_EQ(square.left, ringSquareAt60.left) << "progress " << panel.GetProgress();
+    // The left end of the ellipse, in the composite (press layer placed at press - 50, margin 30):
+    // the ring's colour blended over what was there.
+    const COLORREF ring = ColorAt(panel.GetCompositeLayer(), x, y);
+    EXPECT_FALSE(Near(ring, before, 20)) << std::hex << ring << " " << before;
+    EXPECT_GT(GetBValue(ring), GetRValue(ring)) << std::hex << ring;
+    panel.StopAnimation();
+}
+
+TEST_F(ToolBarTest, RightToLeftListPutsTheIconsAtTheRight) {
+    const LangTableEntry* table = GetLanguageTable();
+    int arabic = -1, english = -1;
+    for (int i = 0; i < kLanguageCount; ++i) {
+        if (std::wstring(table[i].fileName) == L"arabic.txt") arabic = i;
+        if (std::wstring(table[i].fileName) == L"english.txt") english = i;
+    }
+    ASSERT_GE(arabic, 0);
+    CLangManager* lang = CLangManager::GetInstance();
+    lang->SetFolder((BinFolder() + L"\\Language").c_str());
+    for (bool rtl : {true, false}) {
+        ASSERT_TRUE(lang->SetLanguage(rtl ? arabic : english));
+        ASSERT_EQ(lang->IsRightToLeft() != FALSE, rtl);
+        m_root->SetSelectedItem(IndexOf(L"Tools"));
+        auto& bar = MakeBar();
+        bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 1);
+        FakeMenuItem& group = Child(L"Tools");
+        for (int k = 0; k < group.GetItemCount(); ++k) {
+            FakeMenuItem* entry = group.Child(k);
+            ASSERT_FALSE(entry->m_draws.empty()) << k;
+            const RECT cell = entry->GetRect();  // hit frame; the left shift is 0 here
+            const int x = entry->m_draws.back().x;
+            EXPECT_EQ(x, rtl ? cell.right - 39 : cell.left + 7) << k << " rtl " << rtl;
+        }
+        m_bar.reset();
+    }
+}
+
+TEST(ClassicResources, ThePicturesAndTheClickSoundAreTheModules) {
+    lxw::unique_hmodule module(::LoadLibraryExW((BinFolder() + L"\\ScriboraClassic.skin").c_str(), nullptr,
+                                                LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(module);
+    for (UINT id : {4001u, 4002u, 4u, 4003u, 4004u, 3013u, 3009u, 3014u})
+        EXPECT_NE(::FindResourceW(module.get(), MAKEINTRESOURCEW(id), L"PNG"), nullptr) << id;
+    EXPECT_NE(::FindResourceW(module.get(), MAKEINTRESOURCEW(3002), RT_GROUP_ICON), nullptr);
+    EXPECT_NE(::FindResourceW(module.get(), MAKEINTRESOURCEW(3001), RT_MENU), nullptr);
+    EXPECT_NE(::FindResourceW(module.get(), MAKEINTRESOURCEW(3002), RT_DIALOG), nullptr);
+    // The click sound, played with SND_RESOURCE from the module (Wine's sound is not heard here).
+    HRSRC wave = ::FindResourceW(module.get(), MAKEINTRESOURCEW(3016), L"WAVE");
+    ASSERT_NE(wave, nullptr);
+    const char* bytes = static_cast<const char*>(::LockResource(::LoadResource(module.get(), wave)));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, 4), "RIFF");
+    EXPECT_EQ(std::string(bytes + 8, 4), "WAVE");
 }
 
 // ---- tooltip ----
