@@ -89,6 +89,7 @@ void CScriboraMain::Release() {
     RestoreSkinnedWindows();
     if (m_hWnd) DestroyWindow();
     delete this;
+    ReleaseSettings();
 }
 
 ISkinSplash* CScriboraMain::CreateSplash(HWND, const RECT*) { return nullptr; }

@@ -134,6 +134,12 @@ void LoadSettingsOnce() {
     }
 }
 
+void ReleaseSettings() {
+    if (!g_settingsRead) return;
+    g_settingsRead = false;
+    CLangManager::DeleteInstance();
+}
+
 const ClassicSettings& Settings() { return g_settings; }
 BOOL IsGripRight() { return g_bGripRight; }
 void SetGripRight(BOOL right) { g_bGripRight = right ? TRUE : FALSE; }

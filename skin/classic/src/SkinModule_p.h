@@ -65,6 +65,9 @@ HINSTANCE ModuleInstance();
 void SetModuleInstance(HINSTANCE instance);
 // Reads the settings once (the first call) and sets up the module's language manager.
 void LoadSettingsOnce();
+// The skin object is gone: the module's language manager goes with it, and a later
+// InitializeSkin reads the settings again.
+void ReleaseSettings();
 const ClassicSettings& Settings();
 BOOL IsGripRight();
 void SetGripRight(BOOL right);

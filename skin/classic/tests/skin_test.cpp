@@ -33,7 +33,10 @@ namespace {
 // The host's service interface over the model's fake host.
 class FakeBoard : public BoardManagerInterface::IBoardManagerMain {
 public:
-    BOOL IsEnabled(int what) override { return site.IsEnabled(what); }
+    BOOL IsEnabled(int what) override {
+        if (what == BoardContentsInterface::BOARD_QUERY_WINDOW_ENABLED) return windowEnabled;
+        return site.IsEnabled(what);
+    }
     BOOL GetMonitorRect(int* index, RECT* rect, BOOL workArea) override {
         return site.GetMonitorRect(index, rect, workArea);
     }
@@ -59,6 +62,7 @@ public:
     void SkinWindow(HWND, BOOL) override {}
 
     FakeHostSite site;
+    BOOL windowEnabled = TRUE;
     std::vector<const BoardContentsInterface::LineInfo*> lineArgs;
 };
 
@@ -258,6 +262,45 @@ TEST_F(SkinTest, ToolBarLayerFromTheModule) {
     delete layer;
     EXPECT_FALSE(::IsWindow(bar));
     skin->Release();
+}
+
+TEST_F(SkinTest, TrayMenuAboutFollowsTheHostWindowAndExitQuits) {
+    IScriboraSkin* skin = InitializeByPath();
+    ASSERT_NE(skin, nullptr);
+    HWND main = ::FindWindowW(nullptr, L"ScriboraSkin");
+    lxw::unique_hmenu menu(::LoadMenuW(m_module.get(), MAKEINTRESOURCEW(3001)));
+    ASSERT_TRUE(menu);
+    HMENU popup = ::GetSubMenu(menu.get(), 1);
+    auto grayed = [&](UINT id) { return (::GetMenuState(popup, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    for (BOOL enabled : {FALSE, TRUE}) {
+        m_board.windowEnabled = enabled;
+        ::SendMessageW(main, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(1, FALSE));
+        EXPECT_EQ(grayed(lxclassic::ID_ABOUT), !enabled) << "a modal dialog of the host disables About";
+        EXPECT_FALSE(grayed(lxclassic::ID_EXIT));
+        EXPECT_FALSE(grayed(lxclassic::ID_SHOW_TOOLBAR));
+    }
+    ::SendMessageW(main, WM_COMMAND, lxclassic::ID_EXIT, 0);
+    ASSERT_FALSE(m_board.site.m_commands.empty());
+    EXPECT_EQ(m_board.site.m_commands.back().command, BoardContentsInterface::HOST_CMD_QUIT);
+    EXPECT_FALSE(m_board.site.m_commands.back().query);
+    // The about box: made once, hidden (not destroyed) by OK, shown again by the next About.
+    ::SendMessageW(main, WM_COMMAND, lxclassic::ID_ABOUT, 0);
+    HWND about = ::FindWindowW(nullptr, L"About Scribora");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(about));
+    EXPECT_TRUE(::GetWindowLongPtrW(about, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(::GetWindowLongPtrW(about, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    wchar_t line[128] = {};
+    ::GetDlgItemTextW(about, 3000, line, 128);
+    EXPECT_STREQ(line, L"Scribora Classic Skin: v2.7.8");
+    ::SendMessageW(about, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(::IsWindow(about));
+    EXPECT_FALSE(::IsWindowVisible(about));
+    ::SendMessageW(main, WM_COMMAND, lxclassic::ID_ABOUT, 0);
+    EXPECT_EQ(::FindWindowW(nullptr, L"About Scribora"), about);
+    EXPECT_TRUE(::IsWindowVisible(about));
+    skin->Release();
+    EXPECT_FALSE(::IsWindow(about)) << "the about box goes with the skin";
 }
 
 // ---- window skinning ----
