@@ -7,8 +7,9 @@
 #                   SOURCES ... [LIBS ...])
 #       A Windows deliverable or shared module; windows presets only. OWN_VERSION: the module's
 #       own .rc holds its VERSIONINFO (a version of its own), so the suite's is not added.
-#   scribora_test(name [WINDOWS|NATIVE|BOTH] SOURCES ... [LIBS ...] [LABELS ...])
-#       A GoogleTest program. Windows test programs run under Wine through the emulator script.
+#   scribora_test(name [WINDOWS|NATIVE|BOTH] [FRESH_PREFIX] SOURCES ... [LIBS ...] [LABELS ...])
+#       A GoogleTest program. Windows test programs run under Wine through the emulator script;
+#       FRESH_PREFIX: in a Wine prefix made for the run alone (cmake/wine-fresh-prefix.sh).
 #   scribora_fuzz(name SOURCES ... [LIBS ...])     libFuzzer target, fuzz preset only. Its seed
 #       corpus is the folder corpus_<name> beside it; scripts/fuzz and scripts/test run it.
 #   scribora_bench(name SOURCES ... [LIBS ...])    Google Benchmark program, bench preset only.
@@ -112,7 +113,7 @@ function(scribora_module name)
 endfunction()
 
 function(scribora_test name)
-  cmake_parse_arguments(A "WINDOWS;NATIVE;BOTH" "" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
+  cmake_parse_arguments(A "WINDOWS;NATIVE;BOTH;FRESH_PREFIX" "" "SOURCES;LIBS;LABELS;ARGS" ${ARGN})
   set(want_windows ${A_WINDOWS})
   set(want_native ${A_NATIVE})
   if(A_BOTH OR (NOT A_WINDOWS AND NOT A_NATIVE))
@@ -132,7 +133,11 @@ function(scribora_test name)
   scribora_flags(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} ${A_ARGS})
+  if(SCRIBORA_WINDOWS AND A_FRESH_PREFIX)
+    add_test(NAME ${name} COMMAND ${SCRIBORA_SOURCE_DIR}/cmake/wine-fresh-prefix.sh $<TARGET_FILE:${name}> ${A_ARGS})
+  else()
+    add_test(NAME ${name} COMMAND ${name} ${A_ARGS})
+  endif()
   set(labels ${A_LABELS})
   if(SCRIBORA_WINDOWS)
     list(APPEND labels wine)

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs one Windows test program under Wine in a prefix of its own, made for this run and removed
+# after it (for tests of what a program leaves in the registry): the program's first run on a
+# machine where nothing was registered before.
+set -u
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEARCH=win64
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/scribora-fresh-prefix.XXXXXX")
+export WINEPREFIX=$prefix
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1
+wineserver -w
+wine "$@"
