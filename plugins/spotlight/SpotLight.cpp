@@ -116,7 +116,9 @@ void CSpotLight::DrawMask(Gdiplus::Graphics& g) {
 
     auto stroke = [&](const Gdiplus::Pen& pen) {
         if (circle) {
-            g.DrawArc(&pen, cx - hw, cy - hh, 2 * hw, 2 * hh, 0.0f, 360.0f);
+            // A closed ellipse rather than a 360-degree arc: the arc's two ends meet without a
+            // join, and a wide pen shows a one-pixel seam there (as Wine's GDI+ draws it).
+            g.DrawEllipse(&pen, cx - hw, cy - hh, 2 * hw, 2 * hh);
         } else {
             g.DrawRectangle(&pen, cx - hw, cy - hh, 2 * hw, 2 * hh);
         }

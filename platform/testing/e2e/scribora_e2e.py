@@ -138,6 +138,14 @@ class Session:
         parts = out.split()
         return Window(parts[0], *(int(p) for p in parts[1:5]), parts[5] == "1")
 
+    def find_window_text(self, cls, text, timeout=20.0):
+        """The window of a class with that text (a title), or None."""
+        code, out = self.wintool("findtext", cls, text, str(int(timeout * 1000)), timeout=timeout + 30)
+        if code != 0:
+            return None
+        parts = out.split()
+        return Window(parts[0], *(int(p) for p in parts[1:5]), parts[5] == "1")
+
     def wait_window(self, cls, timeout=20.0):
         w = self.find_window(cls, timeout)
         if w is None:
@@ -189,6 +197,17 @@ class Session:
             return None
         hwnd, _, cls = out.rstrip("\n").partition(" ")
         return hwnd, cls
+
+    def modules(self, window):
+        """The file names (lower case) of the modules loaded in the process that owns a window."""
+        code, out = self.wintool("modules", window.hwnd)
+        return [m.lower() for m in out.split("\n") if m] if code == 0 else []
+
+    def clipboard_bitmap(self, path):
+        """Writes the clipboard's bitmap to path (a 32-bit BMP on the Linux side); False when the
+        clipboard holds none."""
+        code, _ = self.wintool("clipboard", "Z:" + str(Path(path).resolve()).replace("/", "\\"))
+        return code == 0
 
     def post(self, window, msg, wparam=0, lparam=0):
         code, _ = self.wintool("post", window.hwnd, str(msg), str(wparam), str(lparam))
