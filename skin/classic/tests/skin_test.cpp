@@ -733,6 +733,43 @@ TEST(ClassicResources, ThePicturesAndTheClickSoundAreTheModules) {
     EXPECT_EQ(std::string(bytes + 8, 4), "WAVE");
 }
 
+TEST_F(ToolBarTest, PaletteIsDrawnBesideTheBarAndClosedByTheHiddenNotice) {
+    m_board.site.m_drawingActive = TRUE;
+    m_board.site.SetTool(200, 2);
+    auto& bar = MakeBar();
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 1);
+    CLineInfoPicker& picker = bar.Picker();
+    const RECT cell = picker.GetCellRect(2);
+    ASSERT_FALSE(lxskin::RectIsEmpty(cell));
+    picker.OnPointerDown(cell.left + 5, cell.top + 5);
+    ASSERT_TRUE(picker.OpenPalette(cell.left + 5, cell.top + 5));
+    bar.Panel().Update(TRUE, TRUE);
+    const CLxBitmap& layer = bar.Panel().GetBodyLayer();
+    // The black frame, the white honeycomb centre, and the bar's window grown to hold them.
+    const RECT frame = picker.GetPaletteRect();
+    const lxskin::PointF centre = picker.GetPalette().GetCentre();
+    EXPECT_TRUE(Near(ColorAt(layer, frame.left + 2, (frame.top + frame.bottom) / 2), RGB(0, 0, 0), 8));
+    EXPECT_TRUE(
+        Near(ColorAt(layer, static_cast<int>(centre.x), static_cast<int>(centre.y)), RGB(255, 255, 255), 8));
+    EXPECT_EQ(AlphaAt(layer, static_cast<int>(centre.x), static_cast<int>(centre.y)), 255);
+    EXPECT_GE(bar.Panel().GetWindowSize().cx, frame.right + 30);
+    const POINT at = bar.Panel().GetPosition();
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 0);
+    EXPECT_FALSE(picker.IsPaletteOpen());
+    EXPECT_EQ(bar.Panel().GetPosition().x, at.x);
+    EXPECT_EQ(bar.Panel().GetPosition().y, at.y);
+    EXPECT_TRUE(::IsWindowVisible(bar.GetHwnd()));
+}
+
+TEST_F(ToolBarTest, HotKeyShowIsCollapsedAtOnce) {
+    auto& bar = MakeBar();
+    bar.OnLayerNotify(LAYER_NOTIFY_HOTKEY_SHOW, 0);
+    EXPECT_TRUE(bar.Panel().IsCollapsed());
+    EXPECT_NE(bar.Panel().GetAnimationKind(), PANEL_ANIM_SLIDE_OUT);
+    EXPECT_TRUE(::IsWindowVisible(bar.GetHwnd()));
+    EXPECT_EQ(bar.Panel().GetPosition().x, -1) << "the collapsed grip at the monitor's left edge";
+}
+
 // ---- tooltip ----
 
 TEST_F(ToolBarTest, TooltipShowsAfterRestBelowTheCursorAndHides) {
