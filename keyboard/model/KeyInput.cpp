@@ -1,0 +1,269 @@
+#include "KeyInput.h"
+
+#include <cstdio>
+
+namespace tastiq {
+namespace {
+
+constexpr std::uint16_t kShift = 0x10, kCtrl = 0x11, kAlt = 0x12, kWin = 0x5B;
+constexpr std::uint16_t kCaps = 0x14, kHangul = 0x15, kHanja = 0x19, kNumLock = 0x90, kScrollLock = 0x91;
+constexpr std::uint16_t kNoKey = 0xFFFF;
+
+bool IsSticky(std::uint16_t vk) { return vk == kShift || vk == kCtrl || vk == kAlt || vk == kWin; }
+bool IsToggleSend(std::uint16_t vk) {
+    return vk == kCaps || vk == kHangul || vk == kHanja || vk == kNumLock || vk == kScrollLock;
+}
+
+bool* LatchOf(KeyState& s, std::uint16_t vk) {
+    switch (vk) {
+        case kShift: return &s.shiftLatch;
+        case kCtrl: return &s.ctrlLatch;
+        case kAlt: return &s.altLatch;
+        case kWin: return &s.winLatch;
+        default: return nullptr;
+    }
+}
+
+std::uint8_t DeviceBitOf(std::uint16_t vk) {
+    switch (vk) {
+        case kCtrl: return kDeviceCtrl;
+        case kShift: return kDeviceShift;
+        case kAlt: return kDeviceAlt;
+        case kWin: return kDeviceWin;
+        default: return 0;
+    }
+}
+
+struct ExtendedUsage {
+    std::uint8_t scan;
+    std::uint8_t usage;
+};
+// Extended (0xE0) make codes: the navigation block by its own usages (not the keypad's that the
+// same unextended codes carry), then the other extended keys a face or a layout may send.
+constexpr ExtendedUsage kExtendedUsages[] = {
+    {0x52, 0x49}, {0x47, 0x4A}, {0x49, 0x4B}, {0x53, 0x4C}, {0x4F, 0x4D}, {0x51, 0x4E}, {0x4D, 0x4F},
+    {0x4B, 0x50}, {0x50, 0x51}, {0x48, 0x52}, {0x1C, 0x58}, {0x35, 0x54}, {0x37, 0x46}, {0x45, 0x53},
+    {0x5D, 0x65}, {0x1D, 0xE4}, {0x38, 0xE6}, {0x5B, 0xE3}, {0x5C, 0xE7},
+};
+
+}  // namespace
+
+std::uint8_t UsageFromScanCodeEx(unsigned scanEx) {
+    if ((scanEx & 0xFF00) == 0xE000) {
+        for (const auto& e : kExtendedUsages) {
+            if (e.scan == (scanEx & 0xFF)) return e.usage;
+        }
+        return 0;
+    }
+    if ((scanEx & 0xFF00) != 0) return 0;
+    return UsageFromScanCode(scanEx);
+}
+
+CKeyInput::CKeyInput(const CKeyTables& tables, KeyState& state, IKeyInputHost& host)
+    : m_tables(tables), m_state(state), m_host(host) {}
+
+std::uint16_t CKeyInput::LookUp(std::int16_t column, std::int16_t row) const {
+    return m_tables.VirtualKey(column, row);
+}
+
+void CKeyInput::StopRepeat() {
+    if (m_repeatTimer != 0) {
+        m_host.StopTimer(m_repeatTimer);
+        m_repeatTimer = 0;
+    }
+}
+
+void CKeyInput::PressKeyAt(float faceX, float faceY) {
+    FaceKey key;
+    if (!m_host.FindKeyAt(faceX, faceY, key)) return;
+    m_state.pressedColumn = key.column;
+    m_state.pressedRow = key.row;
+    const std::uint16_t vk = LookUp(key.column, key.row);
+    if (!IsInternalVk(vk) && !IsSticky(vk) && vk != kCaps && vk != kNumLock && vk != kScrollLock) {
+        StopRepeat();
+        m_host.StartTimer(TIMER_KEY_REPEAT_DELAY, kRepeatDelayMs);
+        m_repeatTimer = TIMER_KEY_REPEAT_DELAY;
+    }
+    KeyDown(key.column, key.row);
+    m_pressedIndex = key.index;
+    m_host.Repaint();
+}
+
+void CKeyInput::ReleaseKey() {
+    if (m_state.pressedColumn < 0 && m_state.pressedRow < 0) return;
+    StopRepeat();
+    KeyUp(m_state.pressedColumn, m_state.pressedRow);
+    m_state.pressedColumn = -1;
+    m_state.pressedRow = -1;
+    m_pressedIndex = -1;
+    m_host.Repaint();
+}
+
+bool CKeyInput::OnTimer(unsigned id) {
+    if (id == TIMER_KEY_REPEAT_DELAY) {
+        m_host.StopTimer(TIMER_KEY_REPEAT_DELAY);
+        m_host.StartTimer(TIMER_KEY_REPEAT, kRepeatPeriodMs);
+        m_repeatTimer = TIMER_KEY_REPEAT;
+        return true;
+    }
+    if (id == TIMER_KEY_REPEAT) {
+        if (!KeyDown(m_state.pressedColumn, m_state.pressedRow)) {
+            m_host.StopTimer(TIMER_KEY_REPEAT);
+            m_repeatTimer = 0;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CKeyInput::KeyDown(std::int16_t column, std::int16_t row) {
+    if (column < 0 || row < 0) return false;
+    const std::uint16_t vk = LookUp(column, row);
+    if (bool* latch = LatchOf(m_state, vk)) {
+        *latch = !*latch;
+        SendKey(vk, !*latch);
+    } else if (vk == VKEY_FN) {
+        m_state.fnLatch = !m_state.fnLatch;
+    } else if (vk != VKEY_SPARE1 && vk != VKEY_SPARE2) {
+        if (IsToggleSend(vk)) {
+            SendKey(vk, false);
+            SendKey(vk, true);
+        } else {
+            SendKey(vk, false);
+        }
+        // A latched modifier applies to one following key.
+        for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
+            bool* latch = LatchOf(m_state, m);
+            if (*latch) SendKey(m, true);
+            *latch = false;
+        }
+    }
+    m_host.ResetIdle();
+    return true;
+}
+
+bool CKeyInput::KeyUp(std::int16_t column, std::int16_t row) {
+    if (column < 0 || row < 0) return false;
+    const std::uint16_t vk = LookUp(column, row);
+    if (IsSticky(vk) || IsToggleSend(vk) || vk == VKEY_FN || vk == VKEY_SPARE2) return false;
+    if (vk == VKEY_SPARE1) return true;
+    SendKey(vk, true);
+    return true;
+}
+
+void CKeyInput::SendKey(std::uint16_t vk, bool release) {
+    if (vk == kNoKey || IsInternalVk(vk)) return;
+    const std::uint8_t low = static_cast<std::uint8_t>(vk & 0xFF);
+    // VkKeyScanW's high byte: 1 Shift, 2 Ctrl, 4 Alt; a latched modifier is already down.
+    const unsigned high = vk >> 8;
+    std::uint8_t extra = 0;
+    if ((high & 1) && !m_state.shiftLatch) extra |= kDeviceShift;
+    if ((high & 2) && !m_state.ctrlLatch) extra |= kDeviceCtrl;
+    if ((high & 4) && !m_state.altLatch) extra |= kDeviceAlt;
+    SendOne(low, release, release ? 0 : extra);
+}
+
+void CKeyInput::SendOne(std::uint8_t vk, bool release, std::uint8_t extra) {
+    if (m_deviceKeyboard) {
+        std::uint8_t usage = 0;
+        if (const std::uint8_t bit = DeviceBitOf(vk)) {
+            if (release)
+                m_deviceModifiers &= static_cast<std::uint8_t>(~bit);
+            else
+                m_deviceModifiers |= bit;
+        } else if (vk == kHangul) {
+            usage = 0x90;
+        } else if (vk == kHanja) {
+            usage = 0x91;
+        } else {
+            usage = UsageFromScanCodeEx(m_host.MapVkToScanEx(vk));
+        }
+        if (release) {
+            m_deviceModifiers = 0;
+            usage = 0;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%s=%02X,%02X", "keyboard",
+                      static_cast<unsigned>(m_deviceModifiers | extra), static_cast<unsigned>(usage));
+        m_host.SendDeviceText(text);
+        return;
+    }
+    const auto event = [this](std::uint8_t key, bool up) {
+        const unsigned scan = m_host.MapVkToScanEx(key);
+        KeyEvent e;
+        e.vk = key;
+        e.scan = static_cast<std::uint8_t>(scan & 0xFF);
+        e.extended = (scan & 0xFF00) == 0xE000;
+        e.release = up;
+        m_host.SendKeyEvent(e);
+    };
+    constexpr std::uint8_t order[3][2] = {{kDeviceShift, kShift}, {kDeviceCtrl, kCtrl}, {kDeviceAlt, kAlt}};
+    for (const auto& m : order) {
+        if (extra & m[0]) event(m[1], false);
+    }
+    event(vk, release);
+    for (int i = 2; i >= 0; --i) {
+        if (extra & order[i][0]) event(order[i][1], true);
+    }
+}
+
+void CKeyInput::OnTouchPoints(std::span<const TouchContact> points) {
+    if (!m_useHidTpt) return;
+    // The first point of a report is not a contact of its own.
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const TouchContact& p = points[i];
+        if (p.flags == 2)
+            OnTouchDown(p.x, p.y, p.index);
+        else if (p.flags == 4)
+            OnTouchUp(p.index);
+    }
+}
+
+void CKeyInput::OnTouchDown(long x, long y, int index) {
+    float fx = 0, fy = 0;
+    m_host.ScreenToFace(x, y, fx, fy);
+    if (index != m_trackedContact) {
+        if (m_trackedContact >= 0) ReleaseKey();
+        m_trackedContact = index;
+    }
+    if (m_useHidTpt) PressKeyAt(fx, fy);
+}
+
+void CKeyInput::OnTouchUp(int index) {
+    if (index == m_trackedContact && m_useHidTpt) ReleaseKey();
+}
+
+void CKeyInput::OnHookKey(unsigned message, std::uint16_t vk) {
+    m_host.ResetIdle();
+    if (vk == 0xA0 || vk == 0xA1) vk = kShift;
+    if (vk == 0xA2 || vk == 0xA3) vk = kCtrl;
+    if (vk == 0xA4 || vk == 0xA5) vk = kAlt;
+    if (message == kMsgKeyDown || message == kMsgSysKeyDown) {
+        const auto ids = m_host.DrawnKeyIds();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const std::uint32_t id = ids[i];
+            const auto column = static_cast<std::int16_t>(id & 0xFFFF);
+            const auto row = static_cast<std::int16_t>(id >> 16);
+            if (LookUp(column, row) != vk) continue;
+            bool changed = column != m_state.pressedColumn || row != m_state.pressedRow;
+            m_state.pressedColumn = column;
+            m_state.pressedRow = row;
+            m_pressedIndex = static_cast<int>(i);
+            if (bool* latch = LatchOf(m_state, vk)) {
+                changed = changed || !*latch;
+                *latch = true;
+            }
+            if (changed) m_host.Repaint();
+            return;
+        }
+    } else if (message == kMsgKeyUp || message == kMsgSysKeyUp) {
+        m_host.RedrawKey(m_state.pressedColumn, m_state.pressedRow, false);
+        m_state.pressedColumn = -1;
+        m_state.pressedRow = -1;
+        m_pressedIndex = -1;
+        if (bool* latch = LatchOf(m_state, vk)) *latch = false;
+        m_host.Repaint();
+    }
+}
+
+}  // namespace tastiq

@@ -1,0 +1,131 @@
+#pragma once
+// The keyboard's key logic: presses on the face, latches, repeat, the two ways of sending a key
+// (one synthesized key event, or the device's "keyboard" text), touch contacts and the mirroring
+// of physical keys. Platform-neutral; the window supplies the host below.
+
+#include "KeyLayout.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tastiq {
+
+constexpr unsigned TIMER_KEY_REPEAT_DELAY = 100;
+constexpr unsigned TIMER_KEY_REPEAT = 101;
+constexpr unsigned kRepeatDelayMs = 500;
+constexpr unsigned kRepeatPeriodMs = 30;
+// Time-out of the synchronous device text command.
+constexpr unsigned kDeviceKeyTimeoutMs = 500;
+
+// Modifier bits of the device command.
+constexpr std::uint8_t kDeviceCtrl = 0x01;
+constexpr std::uint8_t kDeviceShift = 0x02;
+constexpr std::uint8_t kDeviceAlt = 0x04;
+constexpr std::uint8_t kDeviceWin = 0x08;
+
+// Key messages of the hook library (the system's numbers).
+constexpr unsigned kMsgKeyDown = 0x100;
+constexpr unsigned kMsgKeyUp = 0x101;
+constexpr unsigned kMsgSysKeyDown = 0x104;
+constexpr unsigned kMsgSysKeyUp = 0x105;
+
+// One synthesized key event: the virtual key, its scan code and whether the scan code is an
+// extended one (0xE0 prefix).
+struct KeyEvent {
+    std::uint8_t vk = 0;
+    std::uint8_t scan = 0;
+    bool extended = false;
+    bool release = false;
+    bool operator==(const KeyEvent&) const = default;
+};
+
+// A key found on the last drawn face.
+struct FaceKey {
+    std::int16_t column = -1;
+    std::int16_t row = -1;
+    int index = -1;
+};
+
+// One contact of a device touch report (screen pixels).
+struct TouchContact {
+    int index = 0;
+    int flags = 0;  // 1 move, 2 down, 4 up
+    long x = 0;
+    long y = 0;
+    long width = 0;
+    long height = 0;
+};
+
+class IKeyInputHost {
+public:
+    virtual void SendKeyEvent(const KeyEvent& event) = 0;
+    // Synchronous device text command with kDeviceKeyTimeoutMs; the result is not examined.
+    virtual void SendDeviceText(const std::string& text) = 0;
+    // MapVirtualKeyW with MAPVK_VK_TO_VSC_EX: the scan code, 0xE0nn for an extended key, 0 for none.
+    virtual unsigned MapVkToScanEx(std::uint8_t vk) = 0;
+    virtual void StartTimer(unsigned id, unsigned ms) = 0;
+    virtual void StopTimer(unsigned id) = 0;
+    virtual void ResetIdle() = 0;
+    virtual void Repaint() = 0;
+    virtual void RedrawKey(std::int16_t column, std::int16_t row, bool pressed) = 0;
+    // The key under a face point of the last drawn face; false between keys.
+    virtual bool FindKeyAt(float x, float y, FaceKey& key) = 0;
+    // The key ids of the last drawn face, in drawing order.
+    virtual std::span<const std::uint32_t> DrawnKeyIds() = 0;
+    virtual void ScreenToFace(long x, long y, float& faceX, float& faceY) = 0;
+
+protected:
+    ~IKeyInputHost() = default;
+};
+
+// USB HID keyboard usage of a MAPVK_VK_TO_VSC_EX scan code: the unextended ones through the usage
+// table, the extended navigation keys and the other extended keys by their own usages.
+std::uint8_t UsageFromScanCodeEx(unsigned scanEx);
+
+class CKeyInput {
+public:
+    CKeyInput(const CKeyTables& tables, KeyState& state, IKeyInputHost& host);
+
+    // Whether keys go through the device (connected and USE_SENSOR_KBD on).
+    void SetDeviceKeyboard(bool on) { m_deviceKeyboard = on; }
+    // USE_HID_TPT: device touch presses keys.
+    void SetUseHidTpt(bool on) { m_useHidTpt = on; }
+
+    void PressKeyAt(float faceX, float faceY);
+    void ReleaseKey();
+    bool KeyDown(std::int16_t column, std::int16_t row);
+    bool KeyUp(std::int16_t column, std::int16_t row);
+    // Sends a whole table value: the low byte inside the Shift, Ctrl and Alt its high byte asks
+    // for (those not latched); 0xFFFF sends nothing.
+    void SendKey(std::uint16_t vk, bool release);
+    // True when the timer was the key repeat's.
+    bool OnTimer(unsigned id);
+
+    void OnTouchPoints(std::span<const TouchContact> points);
+    void OnTouchDown(long x, long y, int index);
+    void OnTouchUp(int index);
+    void OnHookKey(unsigned message, std::uint16_t vk);
+
+    int PressedIndex() const { return m_pressedIndex; }
+    std::uint8_t DeviceModifiers() const { return m_deviceModifiers; }
+    unsigned RepeatTimer() const { return m_repeatTimer; }
+    int TrackedContact() const { return m_trackedContact; }
+
+private:
+    std::uint16_t LookUp(std::int16_t column, std::int16_t row) const;
+    void SendOne(std::uint8_t vk, bool release, std::uint8_t extraModifiers);
+    void StopRepeat();
+
+    const CKeyTables& m_tables;
+    KeyState& m_state;
+    IKeyInputHost& m_host;
+    bool m_deviceKeyboard = false;
+    bool m_useHidTpt = false;
+    int m_pressedIndex = -1;
+    unsigned m_repeatTimer = 0;
+    std::uint8_t m_deviceModifiers = 0;
+    int m_trackedContact = -1;
+};
+
+}  // namespace tastiq

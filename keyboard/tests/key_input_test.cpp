@@ -1,0 +1,279 @@
+#include "KeyInput.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace tastiq;
+
+namespace {
+
+// A US layout; '1' may be asked to need Shift, as on layouts with the digits shifted.
+bool g_shiftedDigits = false;
+std::uint16_t UsScan(wchar_t ch) {
+    if (ch == L'`') return 0xFFFF;
+    if (ch == L'1' && g_shiftedDigits) return 0x0131;
+    if (ch >= L'a' && ch <= L'z') return static_cast<std::uint16_t>(ch - L'a' + 'A');
+    if (ch >= L'0' && ch <= L'9') return static_cast<std::uint16_t>(ch);
+    return 0x00BA;
+}
+
+// Key ids of the face.
+constexpr FaceKey kOne{2, 0, 2}, kQ{1, 1, 16}, kA{1, 2, 31}, kC{3, 3, 47}, kShiftKey{0, 3, 44},
+    kCtrlKey{0, 4, 57}, kHangulKey{5, 4, 62}, kCapsKey{0, 2, 30}, kFnKey{11, 4, 68}, kF5{6, kFunctionRow, 6},
+    kLeft{8, 4, 65}, kDelete{14, 1, 29}, kHome{0 | kExtentFlag, 0 | kExtentFlag, 80}, kBackquote{1, 0, 1};
+
+class RecordingHost : public IKeyInputHost {
+public:
+    std::vector<std::string> sent;
+    std::map<unsigned, unsigned> timers;  // id -> period
+    std::map<unsigned, unsigned> due;     // id -> time
+    unsigned now = 0;
+    int idleResets = 0;
+    int repaints = 0;
+    std::vector<std::uint32_t> drawn;
+    FaceKey next;
+    bool hasNext = false;
+
+    void SendKeyEvent(const KeyEvent& e) override {
+        char text[40];
+        std::snprintf(text, sizeof text, "%02X%s%s", e.vk, e.release ? " up" : " down",
+                      e.extended ? " ext" : "");
+        sent.push_back(text);
+    }
+    void SendDeviceText(const std::string& text) override { sent.push_back(text); }
+    unsigned MapVkToScanEx(std::uint8_t vk) override {
+        static const std::map<unsigned, unsigned> scans = {
+            {0x10, 0x2A},   {0x11, 0x1D},   {0x12, 0x38},   {0x31, 0x02},   {0x43, 0x2E},   {0x41, 0x1E},
+            {0x51, 0x10},   {0x74, 0x3F},   {0x14, 0x3A},   {0x25, 0xE04B}, {0x26, 0xE048}, {0x27, 0xE04D},
+            {0x28, 0xE050}, {0x2E, 0xE053}, {0x24, 0xE047}, {0x64, 0x4B}};
+        const auto it = scans.find(vk);
+        return it == scans.end() ? 0 : it->second;
+    }
+    void StartTimer(unsigned id, unsigned ms) override {
+        timers[id] = ms;
+        due[id] = now + ms;
+    }
+    void StopTimer(unsigned id) override {
+        timers.erase(id);
+        due.erase(id);
+    }
+    void ResetIdle() override { ++idleResets; }
+    void Repaint() override { ++repaints; }
+    void RedrawKey(std::int16_t, std::int16_t, bool) override {}
+    bool FindKeyAt(float, float, FaceKey& key) override {
+        if (!hasNext) return false;
+        key = next;
+        return true;
+    }
+    std::span<const std::uint32_t> DrawnKeyIds() override { return drawn; }
+    void ScreenToFace(long x, long y, float& fx, float& fy) override {
+        fx = static_cast<float>(x);
+        fy = static_cast<float>(y);
+    }
+
+    // Runs the timers up to time t in due order, as WM_TIMER would.
+    void Advance(CKeyInput& input, unsigned t) {
+        for (;;) {
+            unsigned id = 0, when = t + 1;
+            for (const auto& [i, d] : due) {
+                if (d < when) when = d, id = i;
+            }
+            if (when > t) break;
+            now = when;
+            due[id] = when + timers[id];
+            input.OnTimer(id);
+        }
+        now = t;
+    }
+};
+
+struct Fixture {
+    Fixture() : tables(UsScan), input(tables, state, host) {}
+    void Press(FaceKey key) {
+        host.next = key;
+        host.hasNext = true;
+        input.PressKeyAt(0, 0);
+    }
+    void Click(FaceKey key) {
+        Press(key);
+        input.ReleaseKey();
+    }
+    CKeyTables tables;
+    KeyState state;
+    RecordingHost host;
+    CKeyInput input;
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST(KeyInput, LatchedModifiersApplyToOneKey) {
+    {
+        Fixture f;
+        f.Click(kShiftKey);
+        EXPECT_TRUE(f.state.shiftLatch);
+        f.Click(kOne);
+        EXPECT_EQ(f.host.sent, (Log{"10 down", "31 down", "10 up", "31 up"}));
+        EXPECT_FALSE(f.state.shiftLatch);
+        EXPECT_EQ(f.state.pressedColumn, -1);
+        EXPECT_EQ(f.input.PressedIndex(), -1);
+    }
+    {
+        Fixture f;  // Shift twice: down, up, nothing else
+        f.Click(kShiftKey);
+        f.Click(kShiftKey);
+        EXPECT_EQ(f.host.sent, (Log{"10 down", "10 up"}));
+        EXPECT_FALSE(f.state.shiftLatch);
+    }
+    {
+        Fixture f;  // Caps: down and up at once, latches released after it; no repeat
+        f.Click(kCtrlKey);
+        f.Press(kCapsKey);
+        EXPECT_EQ(f.input.RepeatTimer(), 0u);
+        f.host.Advance(f.input, 1000);
+        f.input.ReleaseKey();
+        EXPECT_EQ(f.host.sent, (Log{"11 down", "14 down", "14 up", "11 up"}));
+    }
+    {
+        Fixture f;  // Fn sends nothing; F5 then sends VK_F5
+        f.Click(kFnKey);
+        EXPECT_TRUE(f.state.fnLatch);
+        EXPECT_TRUE(f.host.sent.empty());
+        f.Click(kF5);
+        EXPECT_EQ(f.host.sent, (Log{"74 down", "74 up"}));
+    }
+}
+
+TEST(KeyInput, HoldingRepeatsAfterTheDelay) {
+    for (const FaceKey key : {kA, kHangulKey}) {
+        Fixture f;
+        f.Press(key);
+        f.host.Advance(f.input, 1000);
+        f.input.ReleaseKey();
+        const std::string down = key.column == kA.column ? "41 down" : "15 down";
+        int downs = 0;
+        for (const auto& s : f.host.sent) downs += s == down;
+        // One press, then repeats at 530, 560, ... 980 ms.
+        EXPECT_EQ(downs, 17) << down;
+        EXPECT_TRUE(f.host.timers.empty());
+        EXPECT_EQ(f.input.RepeatTimer(), 0u);
+    }
+    Fixture f;  // the first repeat comes only after 500 ms
+    f.Press(kA);
+    f.host.Advance(f.input, 529);
+    EXPECT_EQ(f.host.sent, (Log{"41 down"}));
+    f.host.Advance(f.input, 530);
+    EXPECT_EQ(f.host.sent.size(), 2u);
+    f.input.ReleaseKey();
+    EXPECT_EQ(f.host.sent.back(), "41 up");
+}
+
+TEST(KeyInput, DevicePathSendsKeyboardTexts) {
+    {
+        Fixture f;
+        f.input.SetDeviceKeyboard(true);
+        f.Click(kCtrlKey);
+        f.Click(kC);
+        EXPECT_EQ(f.host.sent, (Log{"keyboard=01,00", "keyboard=01,06", "keyboard=00,00", "keyboard=00,00"}));
+        EXPECT_EQ(f.input.DeviceModifiers(), 0);
+    }
+    {
+        Fixture f;
+        f.input.SetDeviceKeyboard(true);
+        f.Click(kHangulKey);
+        // down, up at once (a toggle), then the release of the face key sends nothing more
+        EXPECT_EQ(f.host.sent, (Log{"keyboard=00,90", "keyboard=00,00"}));
+    }
+    {
+        Fixture f;  // navigation keys are not keypad digits
+        f.input.SetDeviceKeyboard(true);
+        f.Click(kLeft);
+        f.Click(kDelete);
+        f.Click(kHome);
+        EXPECT_EQ(f.host.sent, (Log{"keyboard=00,50", "keyboard=00,00", "keyboard=00,4C", "keyboard=00,00",
+                                    "keyboard=00,4A", "keyboard=00,00"}));
+    }
+}
+
+TEST(KeyInput, TheWholeKeyScanValueIsSent) {
+    g_shiftedDigits = true;
+    Fixture f;
+    g_shiftedDigits = false;
+    f.Click(kOne);  // the layout's Shift comes around the key's press
+    EXPECT_EQ(f.host.sent, (Log{"10 down", "31 down", "10 up", "31 up"}));
+    f.host.sent.clear();
+    f.Click(kShiftKey);  // latched Shift is not sent twice
+    f.Click(kOne);
+    EXPECT_EQ(f.host.sent, (Log{"10 down", "31 down", "10 up", "31 up"}));
+    f.host.sent.clear();
+    f.Click(kBackquote);  // no key in the layout: nothing at all
+    EXPECT_TRUE(f.host.sent.empty());
+    f.input.SetDeviceKeyboard(true);
+    f.Click(kOne);
+    f.Click(kBackquote);
+    EXPECT_EQ(f.host.sent, (Log{"keyboard=02,1E", "keyboard=00,00"}));
+    f.input.SetDeviceKeyboard(false);
+    f.host.sent.clear();
+    f.Click(kLeft);  // extended keys say so
+    EXPECT_EQ(f.host.sent, (Log{"25 down ext", "25 up ext"}));
+}
+
+TEST(KeyInput, TouchContacts) {
+    Fixture f;
+    f.input.SetUseHidTpt(true);
+    f.host.next = kQ;
+    f.host.hasNext = true;
+    const TouchContact onlyFirst[] = {{0, 2, 5, 5, 1, 1}};
+    f.input.OnTouchPoints(onlyFirst);
+    EXPECT_TRUE(f.host.sent.empty());
+
+    const TouchContact first[] = {{0, 0, 0, 0, 0, 0}, {1, 2, 5, 5, 1, 1}};
+    f.input.OnTouchPoints(first);
+    EXPECT_EQ(f.host.sent, (Log{"51 down"}));
+    f.host.next = kA;
+    const TouchContact second[] = {{0, 0, 0, 0, 0, 0}, {1, 1, 5, 5, 1, 1}, {2, 2, 9, 9, 1, 1}};
+    f.input.OnTouchPoints(second);
+    EXPECT_EQ(f.host.sent, (Log{"51 down", "51 up", "41 down"}));
+    EXPECT_EQ(f.input.TrackedContact(), 2);
+    const TouchContact firstUp[] = {{0, 0, 0, 0, 0, 0}, {1, 4, 5, 5, 1, 1}};
+    f.input.OnTouchPoints(firstUp);  // not the tracked contact
+    EXPECT_EQ(f.host.sent.size(), 3u);
+    const TouchContact secondUp[] = {{0, 0, 0, 0, 0, 0}, {2, 4, 9, 9, 1, 1}};
+    f.input.OnTouchPoints(secondUp);
+    EXPECT_EQ(f.host.sent.back(), "41 up");
+
+    f.input.SetUseHidTpt(false);
+    f.input.OnTouchPoints(first);
+    EXPECT_EQ(f.host.sent.size(), 4u);
+}
+
+TEST(KeyInput, PhysicalKeysAreMirroredWithoutSending) {
+    Fixture f;
+    f.host.drawn = {MakeKeyId(0, 3), MakeKeyId(1, 1), MakeKeyId(0, 4)};
+    f.input.OnHookKey(kMsgKeyDown, 0xA2);  // left Ctrl
+    EXPECT_TRUE(f.state.ctrlLatch);
+    EXPECT_EQ(f.state.pressedColumn, 0);
+    EXPECT_EQ(f.state.pressedRow, 4);
+    EXPECT_EQ(f.input.PressedIndex(), 2);
+    f.input.OnHookKey(kMsgKeyUp, 0xA2);
+    EXPECT_FALSE(f.state.ctrlLatch);
+    EXPECT_EQ(f.state.pressedColumn, -1);
+    f.input.OnHookKey(kMsgKeyDown, 0x77);  // not on the face
+    EXPECT_EQ(f.state.pressedColumn, -1);
+    EXPECT_TRUE(f.host.sent.empty());
+}
+
+TEST(KeyInput, UsagesOfExtendedScanCodes) {
+    EXPECT_EQ(UsageFromScanCodeEx(0x4B), 0x5C);  // keypad 4
+    EXPECT_EQ(UsageFromScanCodeEx(0xE04B), 0x50);
+    EXPECT_EQ(UsageFromScanCodeEx(0xE048), 0x52);
+    EXPECT_EQ(UsageFromScanCodeEx(0xE052), 0x49);
+    EXPECT_EQ(UsageFromScanCodeEx(0xE051), 0x4E);
+    EXPECT_EQ(UsageFromScanCodeEx(0xE099), 0x00);
+    EXPECT_EQ(UsageFromScanCodeEx(0x80), 0x00);
+    EXPECT_EQ(UsageFromScanCodeEx(0x1E), 0x04);
+}
