@@ -1,10 +1,14 @@
 // Test equipment: one simulated device in its own process. Clients reach it through a data
 // pipe (64-byte reports, every device report to every client); the test driver steers it
-// through a control pipe of text lines.
+// through a control pipe of text lines, or (with --stdio after the tag, for drivers outside
+// Windows) through the broker's standard input and output.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,7 +89,57 @@ void AcceptClients(std::wstring name) {
     }
 }
 
+// One contact as the frame reports it: record 1 is the contact, record 0 carries its state at the
+// same place. Device units 0..0x7FFF.
+void SendContact(uint16_t tick, int x, int y, uint16_t state) {
+    const auto ux = static_cast<uint16_t>(x), uy = static_cast<uint16_t>(y);
+    g_device.SendTouch(0x1000, tick, {{{ux, uy, 0x100, 0x100, state}, {ux, uy, 0x100, 0x100, state}}});
+}
+
+// A frame's report period.
+void FramePause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+
 std::string Answer(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "drag") {
+        // drag x0 y0 x1 y1 moves: down at the start, the moves along the line, up at the end.
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0, moves = 0;
+        if (!(words >> x0 >> y0 >> x1 >> y1 >> moves) || moves < 1) return "?";
+        uint16_t tick = 100;
+        SendContact(tick++, x0, y0, 2);
+        for (int i = 1; i <= moves; ++i) {
+            FramePause();
+            SendContact(tick++, x0 + (x1 - x0) * i / moves, y0 + (y1 - y0) * i / moves, 2);
+        }
+        FramePause();
+        SendContact(tick, x1, y1, 0);
+        return "ok";
+    }
+    if (verb == "hold") {
+        // hold x y ms: a contact that stays down in place, reported every frame, then lifts; the
+        // broker answers at once.
+        int x = 0, y = 0, ms = 0;
+        if (!(words >> x >> y >> ms) || ms < 0) return "?";
+        std::thread([x, y, ms] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            uint16_t tick = 500;
+            SendContact(tick++, x, y, 2);
+            while (std::chrono::steady_clock::now() < end) {
+                FramePause();
+                SendContact(tick++, x, y, 2);
+            }
+            SendContact(tick, x, y, 0);
+        }).detach();
+        return "ok";
+    }
+    if (line == "texts?") {
+        // Every command text the device was given, in order.
+        std::string texts;
+        for (const auto& c : g_device.Commands()) texts += c.text + "|";
+        return texts;
+    }
     if (line == "touch") {
         g_device.SendTouch(0x1000, 1, {{{100, 200, 10, 10, 2}}});
         return "ok";
@@ -151,6 +205,16 @@ int wmain(int argc, wchar_t** argv) {
         for (HANDLE pipe : g_clients) WriteAll(pipe, report, static_cast<DWORD>(length));
     });
     std::thread(AcceptClients, DataPipeName(tag)).detach();
+
+    if (argc > 2 && std::wstring(argv[2]) == L"--stdio") {
+        std::string request;
+        while (std::getline(std::cin, request)) {
+            if (!request.empty() && request.back() == '\r') request.pop_back();
+            if (request == "quit") break;
+            std::cout << Answer(request) << std::endl;
+        }
+        return 0;
+    }
 
     lxw::unique_file controlPipe(CreateNamedPipeW(ControlPipeName(tag).c_str(), PIPE_ACCESS_DUPLEX,
                                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <cwchar>
 
 #include "ScriboraHost/HostMessages.h"
@@ -31,9 +32,6 @@ using ScriboraHost::EqualsIgnoreCase;
 
 namespace {
 CMainWnd* g_mainWnd = nullptr;
-
-constexpr UINT kTimerDeviceReopen = 100;
-constexpr UINT kTimerTouchSeen = 200;
 
 // The debug log beside the program, when SCRIBORA_DEBUG_LOG is set in the environment: start-up
 // lines and diagnostics land there as well as on the debugger output.
@@ -129,8 +127,8 @@ bool CMainWnd::Create(const std::wstring& commandLine, int showCommand, CommandF
 }
 
 int CMainWnd::OnCreate(CREATESTRUCTW*) {
-    // The touch-sensor binding opens the device here and retries every second; it is not part of
-    // this build, so the host works without the device.
+    // The touch-sensor frame first: opened now, or retried every second.
+    m_hostDevice.Start();
     m_boardService.LoadCursors(::GetModuleHandleW(nullptr));
     m_biAction = BiInitialize();
     if (!m_biAction) DebugLog(L"input capture is owned by another process of this session");
@@ -708,9 +706,24 @@ void CMainWnd::OnPaint(HDC hdc, const PAINTSTRUCT&) {
     ::FillRect(hdc, &rc, brush.get());
 }
 
-void CMainWnd::OnTimer(UINT_PTR id) {
-    // Timers 100 (device reopen) and 200 (touch seen) belong to the touch-sensor binding.
-    if (id == kTimerDeviceReopen || id == kTimerTouchSeen) ::KillTimer(m_hWnd, id);
+void CMainWnd::OnTimer(UINT_PTR id) { m_hostDevice.OnTimer(id); }
+
+// ---- the touch-sensor frame ----
+
+void CMainWnd::SendDeviceCommand(const char* text, BOOL async) {
+    if (!text) return;
+    // The host's texts are ASCII; they go out as the frame's role converts every command.
+    m_hostDevice.SendCommand(std::wstring(text, text + std::strlen(text)), async);
+}
+
+bool CMainWnd::DeviceSite::IsDrawingToolCurrent() {
+    const ToolInfo* tool = m_w.m_boardService.GetToolInfo();
+    return tool && tool->type >= 100;
+}
+
+void CMainWnd::DeviceSite::OnTouchPoints(const char* path, WORD tick, int guessCount,
+                                         const Kv70TouchPoints* points) {
+    if (m_w.m_screenLayer.GetSafeHwnd()) m_w.m_screenLayer.OnTouchPoints(path, tick, guessCount, points);
 }
 
 void CMainWnd::OnClose() {
@@ -767,7 +780,7 @@ void CMainWnd::OnDropFiles(HDROP drop) {
 }
 
 void CMainWnd::OnDestroy() {
-    // The touch-sensor binding closes the device first (not part of this build).
+    m_hostDevice.Stop();
     SplashNotifyInput(0, INT_MAX, INT_MAX);
     if (!m_skinHost.Skin()) m_trayIcon.Remove();
     // The board goes before the skin: its tool bar runs the skin module's code.

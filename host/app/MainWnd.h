@@ -23,6 +23,8 @@
 #include "HostSettings.h"
 #include "HotKeys.h"
 #include "History.h"
+#include "HostDevice.h"
+#include "Kv70DeviceCtrlDll.h"
 #include "LayerOwner.h"
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/LxInputCapture.h"
@@ -103,6 +105,13 @@ public:
     // The host's service interface, as the skin and the plug-ins receive it.
     BoardManagerInterface::IBoardManagerMain& BoardService() noexcept { return m_boardService; }
 
+    // ---- the touch-sensor frame ----
+    BOOL IsDeviceConnected() const noexcept { return m_hostDevice.IsConnected() ? TRUE : FALSE; }
+    // Connected, and a touch report came within the last second.
+    BOOL IsDeviceTouching() const noexcept { return m_hostDevice.IsTouching() ? TRUE : FALSE; }
+    void SendDeviceCommand(const char* text, BOOL async);
+    void SetDeviceTargetMonitor(int index) { m_hostDevice.SetTargetMonitor(index); }
+
     // Command routing: screen layer, tool layer, this window, the fallback.
     bool OnCmdMsg(UINT id, UINT code, HWND control) override;
     bool OnUpdateCmdUI(lxw::CLxCmdUI& ui) override;
@@ -127,8 +136,10 @@ private:
         bool HasOpenContents() override { return !m_w.m_contents.empty(); }
         bool IsMainWindowEnabled() override { return m_w.m_hWnd && ::IsWindowEnabled(m_w.m_hWnd); }
         bool IsBoardShown() override { return m_w.IsBoardShown() != FALSE; }
-        bool IsDeviceConnected() override { return false; }  // the device binding is not part of this build
-        void SendDeviceCommand(const std::string&) override {}
+        bool IsDeviceConnected() override { return m_w.IsDeviceConnected() != FALSE; }
+        void SendDeviceCommand(const std::string& text) override {
+            m_w.SendDeviceCommand(text.c_str(), TRUE);
+        }
         void DebugLine(const std::string& text) override;
         void NotifyLayers(int code, std::intptr_t data) override {
             m_w.NotifyLayers(code, static_cast<LPARAM>(data));
@@ -178,13 +189,29 @@ private:
             return TRUE;
         }
         void RequestUpdateData() override { m_w.RequestUpdateData(); }
-        bool IsDeviceConnected() override { return false; }  // the device binding is not part of this build
-        bool IsDeviceTouching() override { return false; }
-        void SetDeviceTargetMonitor(int) override {}
+        bool IsDeviceConnected() override { return m_w.IsDeviceConnected() != FALSE; }
+        bool IsDeviceTouching() override { return m_w.IsDeviceTouching() != FALSE; }
+        void SetDeviceTargetMonitor(int monitor) override { m_w.SetDeviceTargetMonitor(monitor); }
         void AddHistory(CLxBitmap* annotation, CLxBitmap* background, int value) override {
             m_w.m_history.Add(annotation, background, value);
         }
+        HWND GetToolLayerWindow() override { return m_w.m_systoolLayer.GetSafeHwnd(); }
         BOOL PrintPage(CLxBitmap*) override { return FALSE; }  // the print dialog is not part of this build
+
+    private:
+        CMainWnd& m_w;
+    };
+    // What the touch-sensor role needs of the main window.
+    class DeviceSite : public ScriboraHost::IHostDeviceSite {
+    public:
+        explicit DeviceSite(CMainWnd& w) : m_w(w) {}
+        void StartTimer(UINT id, UINT milliseconds) override {
+            ::SetTimer(m_w.m_hWnd, id, milliseconds, nullptr);
+        }
+        void StopTimer(UINT id) override { ::KillTimer(m_w.m_hWnd, id); }
+        bool IsDrawingToolCurrent() override;
+        void OnTouchPoints(const char* path, WORD tick, int guessCount,
+                           const Kv70TouchPoints* points) override;
 
     private:
         CMainWnd& m_w;
@@ -231,6 +258,10 @@ private:
     ScreenLayer::CScreenLayerWnd m_screenLayer{m_layerOwner};
     SystoolLayer::CSystoolLayerWnd m_systoolLayer;
     ScreenLayer::CHostHistory m_history;
+    // The touch-sensor binding and the role that listens to it.
+    CKv70DeviceCtrlDll m_device;
+    DeviceSite m_deviceSite{*this};
+    ScriboraHost::CHostDevice m_hostDevice{m_device, m_deviceSite};
 
     std::wstring m_ownCommandLine;
     int m_showCommand = SW_SHOWNORMAL;

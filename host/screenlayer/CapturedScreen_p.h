@@ -18,6 +18,7 @@
 #include <LxBoard/BoardContents.h>
 #include <LxBoard/LxOverlay.h>
 #include <LxBoard/RealTimeStylus.h>
+#include <Kv70Device.h>
 
 #include "LayerOwner.h"
 #include "LayerStrokes_p.h"
@@ -60,6 +61,9 @@ public:
     void OnStylusDown(UINT cursorId, int x, int y) override;
     void OnStylusUp(UINT cursorId, int x, int y) override;
     void OnStylusMove(UINT cursorId, int x, int y) override;
+
+    // The touch-sensor frame's report (screen pixels), on the window's thread.
+    void OnTouchPoints(const char* path, WORD tick, int guessCount, const Kv70TouchPoints* report);
 
     // The three pen operations, screen coordinates, from any input route.
     void PenDown(POINT point);
@@ -118,6 +122,9 @@ private:
     bool m_created = false;
     bool m_penDown = false;
     POINT m_lastPen{};
+    // The frame's contact followed (an index into its reports, never 0), and where it was last.
+    int m_trackedContact = -1;
+    POINT m_lastContact{};
     std::atomic<bool> m_stylusAttached{false};
     std::atomic<long> m_trackedStylus{-1};
     CLxBitmap m_annotation;

@@ -39,6 +39,9 @@ public:
     virtual void SetDeviceTargetMonitor(int monitor) = 0;
     // Keeps an annotated screen in the history (copies are taken).
     virtual void AddHistory(CLxBitmap* annotation, CLxBitmap* background, int value) = 0;
+    // The tool layer's window (the host's panels and dialogs), or null; it takes the activation
+    // when a shade opens.
+    virtual HWND GetToolLayerWindow() = 0;
     // Hands a page to the print-and-save dialog; FALSE when there is none to take it.
     virtual BOOL PrintPage(CLxBitmap* page) = 0;
 

@@ -189,6 +189,7 @@ BOOL CScreenLayerWnd::StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem
     shade->SetOwner(owner);
     m_shades.push_back(shade);
     m_toolBar->Show(TRUE, TRUE);
+    if (HWND toolLayer = m_owner.GetToolLayerWindow()) ::SetActiveWindow(toolLayer);
     return TRUE;
 }
 
@@ -219,6 +220,30 @@ INT_PTR CScreenLayerWnd::GetShaderOwner() {
         if (m_shades[i]->GetMonitor(nullptr) == monitor)
             return reinterpret_cast<INT_PTR>(m_shades[i]->GetOwner());
     return -1;
+}
+
+void CScreenLayerWnd::OnTouchPoints(const char* path, WORD tick, int guessCount,
+                                    const Kv70TouchPoints* points) {
+    if (!points || !points->points || points->count == 0) return;
+    const Kv70TouchPoint& first = points->points[0];
+    // The cursor is brought to the contact when it lifts, not under every report of a live
+    // contact: the input capture moves the cursor to every event it swallows, and a cursor moved
+    // from here as well while a stroke renders keeps the two chasing each other (under Wine it
+    // starved this thread of the frame's reports). Pointer events go unused while the frame is
+    // touching, so only the cursor's resting place matters.
+    const bool lifted = first.flag == Kv70TouchUp;
+    if (m_captured) {
+        if (lifted) ::SetCursorPos(first.x, first.y);
+        static_cast<CCapturedScreen*>(m_captured)->OnTouchPoints(path, tick, guessCount, points);
+    }
+    if (HasShaderOnToolBarMonitor()) {
+        if (lifted) ::SetCursorPos(first.x, first.y);
+        // A shade may close itself on the way (its close button): walk by index.
+        for (std::size_t i = m_shades.size(); i-- > 0;) {
+            if (i < m_shades.size())
+                static_cast<CShader*>(m_shades[i])->OnTouchPoints(path, tick, guessCount, points);
+        }
+    }
 }
 
 BOOL CScreenLayerWnd::StartDrawOnWindow(HICON icon, CLxBitmap* annotation, CLxBitmap* background, int value) {

@@ -10,6 +10,7 @@
 
 #include <LxBoard/LxInputCapture.h>
 #include <LxBoard/LxBitmap.h>
+#include <Kv70Device.h>
 
 #include "LayerOwner.h"
 #include "ScriboraHost/BoardChildLayer.h"
@@ -51,6 +52,9 @@ public:
     // The tool bar's monitor, or -1 without a tool bar.
     int GetToolBarMonitor();
     BOOL AddPassThroughWindow(HWND window);
+    // The touch-sensor frame's report (screen pixels): the captured screen and the shades on the
+    // tool bar's monitor take it; the cursor goes to the report's first point when it lifts.
+    void OnTouchPoints(const char* path, WORD tick, int guessCount, const Kv70TouchPoints* points);
     BOOL CanClose() { return TRUE; }
 
     ILayerOwner& Owner() noexcept { return m_owner; }

@@ -1,8 +1,9 @@
 """The screen shade with the real host and real X input: command 32779 pulls the curtain over a
 window showing a known picture; a 30-pixel drag leaves it in place, a 300-pixel drag moves its
-edge by 300; the command again removes it. Then, with the pen
-(command 32784), a drag leaves ink on the curtain and Shift+F5 erases it. (The middle-button
-drag that moves curtain and ink is checked through the layer's real windows in screenlayer_test.)"""
+edge by 300, a drag far to the right leaves a 65-pixel strip, and a click on the strip's cross
+closes the shade. Then, with the pen (command 32784), a drag leaves ink on the curtain, a
+middle-button drag moves curtain and ink together, and Shift+F5 erases the ink. (The default tool
+bar lies over the monitor's top-left corner: the far drag goes right, where the cross stays free.)"""
 
 import sys
 import time
@@ -54,11 +55,15 @@ def main():
         shot = s.wait_for(lambda: (p := s.screenshot("shade-300.png")) and not covered(p, 280) and p,
                           what="the edge at 300")
         assert covered(shot, 320), "the curtain right of its new edge"
-        # Command 32779 again takes the shade away. (The far drag and the cross are checked through
-        # the layer's real windows in screenlayer_test: on Xvfb with the skin's tool bar in the
-        # corner, the screen under destroyed or cleared layered tiles is not always repainted.)
-        s.post(main_window, WM_COMMAND, ID_SHADER, 0)
-        s.wait_for(lambda: s.count_windows(LAYER) == layers_before, what="the shade's window gone")
+        # Far to the right: 65 pixels of the curtain stay, with the cross at (R - 49, T + 16) of
+        # the strip; a click on it closes the shade.
+        width, _ = s.screen_size()
+        s.drag([(5, y)] + [(x, y) for x in range(40, width - 1, 60)] + [(width - 1, y)])
+        shot = s.wait_for(lambda: (p := s.screenshot("shade-far.png")) and not covered(p, width - 100) and p,
+                          what="the curtain pushed to the right edge")
+        assert covered(shot, width - 30), "the 65-pixel strip"
+        s.click(width - 65 + 16 + 16, 16 + 16)
+        s.wait_for(lambda: s.count_windows(LAYER) == layers_before, what="the shade closed by its cross")
 
         # Pen: ink on the curtain, moved with it by the middle button, erased by Shift+F5.
         s.post(main_window, WM_COMMAND, ID_SHADER, 0)
@@ -70,8 +75,14 @@ def main():
         shot = s.wait_for(lambda: (p := s.screenshot("shade-ink.png")) and dark(s.pixel(p, 600, iy)) and p,
                           what="ink on the curtain")
         assert not dark(s.pixel(shot, 600, iy + 40)), "ink off the path"
+        assert not dark(s.pixel(shot, 900, iy)), "ink beyond the path"
+        # The middle button drags the curtain 200 pixels to the right: the ink goes with it.
+        s.drag([(1000 + 20 * i, 300) for i in range(11)], button=2)
+        shot = s.wait_for(lambda: (p := s.screenshot("shade-moved.png")) and dark(s.pixel(p, 900, iy)) and p,
+                          what="the ink moved with the curtain")
+        assert not dark(s.pixel(shot, 450, iy)), "the ink left its old place"
         s.key("shift+F5")
-        s.wait_for(lambda: not dark(s.pixel(s.screenshot("shade-erased.png"), 600, iy)), what="erase all")
+        s.wait_for(lambda: not dark(s.pixel(s.screenshot("shade-erased.png"), 900, iy)), what="erase all")
         s.post(main_window, WM_COMMAND, ID_SHADER, 0)
     print("1 passed, 0 failed")
     return 0

@@ -157,11 +157,12 @@ public:
     BOOL StopDrawOnWindow() override { return layers ? layers->StopDrawOnWindow() : FALSE; }
     BOOL StopShader() override { return layers ? layers->StopShader() : FALSE; }
     void RequestUpdateData() override { ++finals; }
-    bool IsDeviceTouching() override { return false; }
+    bool IsDeviceTouching() override { return touching; }
     void SetDeviceTargetMonitor(int) override {}
     void AddHistory(CLxBitmap* annotation, CLxBitmap* background, int value) override {
         history.Add(annotation, background, value);
     }
+    HWND GetToolLayerWindow() override { return toolLayer; }
     BOOL PrintPage(CLxBitmap*) override { return ++prints, TRUE; }
 
     // ---- IBoardMain
@@ -202,7 +203,9 @@ public:
     LayerSettings settings;
     std::unique_ptr<CScreenLayerWnd> layers;
     HWND main = nullptr;
+    HWND toolLayer = nullptr;
     int finals = 0, toggles = 0, prints = 0;
+    bool touching = false;
 };
 
 DWORD MergedPixel(CCapturedScreen* s, int screenX, int screenY) {
@@ -679,6 +682,79 @@ TEST_F(Layers, StylusStrokeFromAnotherThreadDraws) {
     EXPECT_EQ(s->SnapshotCount(), 2);
 }
 
+// The touch-sensor frame's reports through the layer host: the cursor rests where the contact
+// lifted, a report of entry 0 alone draws nothing, a contact draws like the mouse, the hooked mouse
+// is ignored while the frame is touching, a touch-down over a titled window is left to it, and a
+// shorter report ends the contact where it was last seen.
+TEST_F(Layers, TouchReportsDrawOnTheCapturedScreen) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    Pump(600);  // past the layer's start timer, which brings it to the front
+    Kv70TouchPoint points[3] = {};
+    Kv70TouchPoints report{1, points};
+    auto touch = [&](int count, int entry, int x, int y, int flag) {
+        report.count = static_cast<uint16_t>(count);
+        points[0] = {x, y, 4, 4, flag};
+        if (entry > 0) points[entry] = {x, y, 4, 4, flag};
+        host.layers->OnTouchPoints("frame", 1, 1, &report);
+    };
+
+    touch(1, 0, 100, 150, Kv70TouchDown);
+    touch(1, 0, 300, 150, Kv70TouchMove);
+    touch(1, 0, 300, 150, Kv70TouchUp);
+    Pump(100);
+    EXPECT_FALSE(s->IsDrawn()) << "entry 0 alone starts no stroke";
+
+    int before = host.finals;
+    ::SetCursorPos(700, 700);
+    touch(2, 1, 100, 150, Kv70TouchDown);
+    for (int i = 1; i <= 10; ++i) touch(2, 1, 100 + 40 * i, 150, Kv70TouchMove);
+    touch(2, 1, 500, 150, Kv70TouchUp);
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, 500) << "the cursor rests where the contact lifted";
+    EXPECT_EQ(cursor.y, 150);
+    ASSERT_TRUE(PumpUntil([&] { return host.finals > before; }, 3000));
+    EXPECT_EQ(AnnotationAlpha(s, 300, 150), 255u);
+    EXPECT_EQ(AnnotationAlpha(s, 300, 190), 0u);
+
+    // The mouse is ignored while the frame touches.
+    host.touching = true;
+    const int snapshots = s->SnapshotCount();
+    host.Mouse(bmi::BIM_LBUTTONDOWN, 100, 250);
+    for (int x = 140; x <= 500; x += 40) host.Mouse(bmi::BIM_MOVE, x, 250);
+    host.Mouse(bmi::BIM_LBUTTONUP, 500, 250);
+    Pump(700);
+    EXPECT_EQ(s->SnapshotCount(), snapshots);
+    EXPECT_EQ(AnnotationAlpha(s, 300, 250), 0u);
+    host.touching = false;
+
+    // A titled window above the layer keeps its touch; the next down on the layer draws.
+    PictureWindow titled;
+    ASSERT_TRUE(titled.Open(RECT{250, 300, 350, 360}));
+    ::SetWindowPos(titled.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Pump(50);
+    touch(2, 1, 300, 330, Kv70TouchDown);
+    touch(2, 1, 500, 330, Kv70TouchMove);
+    touch(2, 1, 500, 330, Kv70TouchUp);
+    Pump(300);
+    EXPECT_EQ(s->SnapshotCount(), snapshots);
+    EXPECT_EQ(AnnotationAlpha(s, 450, 330), 0u);
+    titled.DestroyWindow();
+    Pump(50);
+
+    // A contact at entry 2, then a report of two entries: it ends at its last point.
+    before = host.finals;
+    touch(3, 2, 100, 400, Kv70TouchDown);
+    for (int i = 1; i <= 8; ++i) touch(3, 2, 100 + 50 * i, 400, Kv70TouchMove);
+    touch(2, 0, 0, 0, Kv70TouchUp);
+    ASSERT_TRUE(PumpUntil([&] { return host.finals > before; }, 3000));
+    EXPECT_EQ(AnnotationAlpha(s, 300, 400), 255u);
+    EXPECT_EQ(s->SnapshotCount(), snapshots + 1);
+}
+
 TEST_F(Layers, HistoryEntryReopensWithAndWithoutItsInk) {
     CCapturedScreen* s = Freeze();
     ASSERT_NE(s, nullptr);
@@ -819,8 +895,15 @@ void Stylus(CShader* s, int what, int id, int x, int y) {
 TEST_F(Layers, ShadeSlidesAndClosesByItsButton) {
     const bci::SelectToolInfo select(0);
     ASSERT_TRUE(host.SetToolInfo(&select));
+    // The tool layer (hidden, owned by the main window) takes the activation when the shade opens.
+    lxw::unique_hwnd toolLayer(::CreateWindowExW(0, L"Static", L"Tool layer", WS_POPUP, 100, 0, 100, 50,
+                                                 mainWindow.GetSafeHwnd(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(toolLayer);
+    host.toolLayer = toolLayer.get();
     CShader* s = OpenShade(host);
     ASSERT_NE(s, nullptr);
+    EXPECT_EQ(::GetActiveWindow(), toolLayer.get());
+    host.toolLayer = nullptr;
     EXPECT_FALSE(s->IsDrawingMode());
     const RECT m = s->MonitorRect();
     const DWORD middle = FramePixel(s, m.left + 600, m.top + 500);
@@ -964,17 +1047,17 @@ TEST_F(Layers, ShadeFollowsStylusAndTouch) {
     Kv70TouchPoint points[3] = {};
     Kv70TouchPoints report{1, points};
     points[0] = {m.left + 600, m.top + 500, 0, 0, 2};
-    s->OnTouchPoints("dev", 1, 0, &report);
+    host.layers->OnTouchPoints("dev", 1, 0, &report);
     EXPECT_EQ(s->Grabbed(), CShader::Part::None) << "entry 0 is never tracked";
     report.count = 2;
     points[1] = {m.left + 600, m.top + 500, 0, 0, 2};
-    s->OnTouchPoints("dev", 2, 0, &report);
+    host.layers->OnTouchPoints("dev", 2, 0, &report);
     EXPECT_EQ(s->Grabbed(), CShader::Part::Curtain);
     points[1] = {m.left + 900, m.top + 500, 0, 0, 1};
-    s->OnTouchPoints("dev", 3, 0, &report);
+    host.layers->OnTouchPoints("dev", 3, 0, &report);
     EXPECT_EQ(s->CurtainOffset().x, 300);
     report.count = 1;  // shorter than the tracked entry: the contact ends
-    s->OnTouchPoints("dev", 4, 0, &report);
+    host.layers->OnTouchPoints("dev", 4, 0, &report);
     EXPECT_EQ(s->Grabbed(), CShader::Part::None);
 
     // A titled window above the curtain takes the touch.
@@ -984,11 +1067,11 @@ TEST_F(Layers, ShadeFollowsStylusAndTouch) {
     Pump(50);
     report.count = 2;
     points[1] = {m.left + 1050, m.top + 850, 0, 0, 2};
-    s->OnTouchPoints("dev", 5, 0, &report);
+    host.layers->OnTouchPoints("dev", 5, 0, &report);
     EXPECT_EQ(s->Grabbed(), CShader::Part::None);
     titled.DestroyWindow();
     points[1] = {m.left + 1050, m.top + 850, 0, 0, 4};
-    s->OnTouchPoints("dev", 6, 0, &report);
+    host.layers->OnTouchPoints("dev", 6, 0, &report);
 
     // Cursor choices: the pen's own cursor while drawing; over the curtain in curtain mode
     // the host's cursor for type 1, over the button the one for type 0.

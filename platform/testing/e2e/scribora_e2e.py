@@ -72,15 +72,29 @@ class Session:
         return False
 
     # ---- programs ----
-    def start(self, exe, *args, env=None):
-        """Starts a program of the build's bin folder under Wine; returns its Popen."""
-        path = self.bin / exe
+    def start(self, exe, *args, env=None, stdio=False):
+        """Starts a program of the build's bin folder (or at an absolute path, such as a staged
+        copy) under Wine; returns its Popen. With stdio, its standard input and output are text
+        pipes for a line protocol (ask)."""
+        path = Path(exe) if os.path.isabs(exe) else self.bin / exe
         if not path.exists():
             raise E2EError(f"{path} was not built")
+        pipes = dict(stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1) if stdio else \
+            dict(stdout=subprocess.DEVNULL)
         proc = subprocess.Popen(["wine", str(path), *args], env=dict(self.env, **(env or {})),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stderr=subprocess.DEVNULL, **pipes)
         self.procs.append(proc)
         return proc
+
+    @staticmethod
+    def ask(proc, line):
+        """One request line to a program started with stdio, and its one answer line."""
+        proc.stdin.write(line + "\n")
+        proc.stdin.flush()
+        answer = proc.stdout.readline()
+        if not answer:
+            raise E2EError(f"no answer to {line!r}: the program ended")
+        return answer.rstrip("\r\n")
 
     def run(self, exe, *args, timeout=60, env=None):
         """Runs a program to its end; returns (exit code, stdout text)."""
@@ -261,6 +275,13 @@ class Session:
         self.xdotool("type", "--delay", "30", text)
 
     # ---- screen ----
+    def screen_size(self):
+        """(width, height) of the virtual desktop's root window."""
+        shot = self.screenshot("screen-size.png")
+        out = subprocess.run(["identify", "-format", "%w %h", str(shot)], check=True,
+                             stdout=subprocess.PIPE).stdout.decode().split()
+        return int(out[0]), int(out[1])
+
     def screenshot(self, name):
         path = self.out_dir / name
         subprocess.run(["import", "-window", "root", str(path)], check=True, env=self.env)
