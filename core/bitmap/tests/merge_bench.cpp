@@ -64,7 +64,8 @@ void DrawAlphaBitmap(benchmark::State& state) {
     src.Destroy();
 }
 
-// The merger as a stroke drives it: one callback per image row, pixels from a row buffer.
+// The merger as a stroke drives it: one callback per image row, each row's pixels from a bitmap
+// row, rows handed top-down or in the order they lie in memory (bottom row first).
 void Merger(benchmark::State& state) {
     const Screens s = kSizes[state.range(0)];
     CLxBitmap dst, layer, src;
@@ -80,7 +81,13 @@ void Merger(benchmark::State& state) {
                                                     &CBmpMerger::AlphaSrcSolidDst};
     const BoardContentsInterface::ScanlineProc proc = procs[state.range(1)];
     for (auto _ : state) {
-        for (int y = 0; y < s.h; ++y) proc(reinterpret_cast<tagARGB32_UNION*>(src.GetRow(y)), s.w, 0, y, &m);
+        if (state.range(2) == 0) {
+            for (int y = 0; y < s.h; ++y)
+                proc(reinterpret_cast<tagARGB32_UNION*>(src.GetRow(y)), s.w, 0, y, &m);
+        } else {
+            for (int y = s.h - 1; y >= 0; --y)
+                proc(reinterpret_cast<tagARGB32_UNION*>(src.GetRow(y)), s.w, 0, y, &m);
+        }
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.w * s.h * 4);
@@ -130,10 +137,10 @@ BENCHMARK(DrawAlphaBitmap)
     ->ArgNames({"size", "alphaDst", "alpha"})
     ->ArgsProduct({{0, 1}, {0, 1}, {255, 128}})
     ->Unit(benchmark::kMicrosecond);
-// proc: 0 SolidDst, 1 AlphaDst, 2 AlphaSrcSolidDst
+// proc: 0 SolidDst, 1 AlphaDst, 2 AlphaSrcSolidDst; order: 0 top-down, 1 address order
 BENCHMARK(Merger)
-    ->ArgNames({"size", "proc"})
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ArgNames({"size", "proc", "order"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
