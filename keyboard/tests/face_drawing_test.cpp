@@ -6,6 +6,8 @@
 #include <lxdraw/DrawingHelpers.h>
 
 #include <cstring>
+#include <cwctype>
+#include <string>
 #include <vector>
 
 #include "VKeyWnd2.h"
@@ -120,6 +122,56 @@ TEST(KeyboardFace, SizesAndTheRecordedKeys) {
     face.Relayout(TRUE, TRUE);
     EXPECT_EQ(face.m_showBuffer.GetWidth(), 60);
     EXPECT_EQ(face.m_keyIds.size(), 78u);
+}
+
+// Wine has no "Wingdings 3" and draws its glyphs as plain letters, so the legends are checked by
+// what they ask of GDI+: every legend of every key once, glyph markers as their character of the
+// glyph table in "Wingdings 3", the rest (Hangul too) in Arial, the second layer smaller.
+TEST(KeyboardFace, LegendsAskForTheirFamilyAndCharacter) {
+    FaceProbe face;
+    std::vector<CVKeyWnd2::LegendRequest> asked;
+    face.SetLegendWatcher([&](const CVKeyWnd2::LegendRequest& r) { asked.push_back(r); });
+    face.m_extentShown = TRUE;
+    face.Relayout(TRUE, TRUE);
+    ASSERT_EQ(face.m_keyIds.size(), 78u);
+    const auto upper = [](std::wstring t) {
+        for (wchar_t& c : t) c = static_cast<wchar_t>(std::towupper(c));
+        return t;
+    };
+    std::size_t expected = 0;
+    int glyphs = 0;
+    for (const DWORD id : face.m_keyIds) {
+        const auto column = static_cast<std::int16_t>(id & 0xFFFF);
+        const auto row = static_cast<std::int16_t>(id >> 16);
+        std::vector<CVKeyWnd2::LegendRequest> mine;
+        for (const auto& r : asked)
+            if (r.key == id) mine.push_back(r);
+        std::size_t at = 0;
+        for (int layer = 0; layer < (IsExtentKey(column) ? 2 : kLayers); ++layer) {
+            const std::wstring_view legend = Legend(layer, column, row);
+            if (legend.empty() || IsPictureLegend(legend)) continue;
+            SCOPED_TRACE("key " + std::to_string(column) + "," + std::to_string(row) + " layer " +
+                         std::to_string(layer));
+            ASSERT_LT(at, mine.size());
+            const CVKeyWnd2::LegendRequest& r = mine[at++];
+            const int glyph = GlyphIndexOf(legend);
+            if (glyph >= 0 && layer < 2) {
+                ++glyphs;
+                EXPECT_EQ(r.family, L"Wingdings 3");
+                EXPECT_EQ(r.text, std::wstring(1, GlyphChar(glyph)));
+            } else {
+                EXPECT_EQ(r.family, L"Arial");
+                EXPECT_EQ(upper(r.text), upper(std::wstring(legend)));
+            }
+            if (layer == 1) {
+                EXPECT_NEAR(r.size, 0.7f * 12, 0.01f);  // the second legend in the small font
+            }
+        }
+        EXPECT_EQ(at, mine.size()) << "key " << column << "," << row << " asked for more";
+        expected += at;
+    }
+    EXPECT_EQ(asked.size(), expected);
+    EXPECT_EQ(glyphs, 9);  // four main legends (the arrows), five second ones
 }
 
 TEST(KeyboardFace, KeyBodyGradientAndPressedLegend) {

@@ -11,8 +11,11 @@
 #include <LxBoard/LxBitmap.h>
 #include <lxw/wnd.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "FaceGeometry.h"
@@ -45,6 +48,19 @@ public:
     void RedrawKey(short column, short row, BOOL pressed);
     void SetZoomFromSlider(const Gdiplus::PointF& point);
     void DragZoomSlider(Gdiplus::PointF& point);
+
+    // What a key legend asks of GDI+: the key, the family and pixel size of the font, the text.
+    // A watcher (test equipment) hears each request before it is drawn; a font's family is the
+    // name the face asks for, whatever face the system gives for it.
+    struct LegendRequest {
+        DWORD key;
+        std::wstring family;
+        float size;
+        std::wstring text;
+    };
+    void SetLegendWatcher(std::function<void(const LegendRequest&)> watcher) {
+        m_legendWatcher = std::move(watcher);
+    }
 
 protected:
     void OnPaint(HDC hdc, const PAINTSTRUCT& ps) override;
@@ -99,11 +115,20 @@ protected:
 
 private:
     // The four key fonts of one size, kept while the window lives.
+    struct KeyFont {
+        const wchar_t* family;
+        float size;
+        std::unique_ptr<Gdiplus::Font> font;
+    };
     struct KeyFonts {
-        std::unique_ptr<Gdiplus::Font> main, glyph, smallGlyph, small;
+        KeyFont main, glyph, smallGlyph, small;
     };
     const KeyFonts& FontsFor(float size);
     void DrawKeyFace(Gdiplus::Graphics& g, const tastiq::KeyPlacement& key);
+    void DrawLegend(Gdiplus::Graphics& g, DWORD key, std::wstring_view text, const KeyFont& font,
+                    const Gdiplus::RectF& box, const Gdiplus::StringFormat& format,
+                    const Gdiplus::Brush& brush);
 
     std::map<int, KeyFonts> m_keyFonts;
+    std::function<void(const LegendRequest&)> m_legendWatcher;
 };

@@ -311,12 +311,18 @@ const CVKeyWnd2::KeyFonts& CVKeyWnd2::FontsFor(float size) {
     const int key = static_cast<int>(std::lround(size * 100));
     auto it = m_keyFonts.find(key);
     if (it != m_keyFonts.end()) return it->second;
-    KeyFonts fonts;
-    fonts.main = std::make_unique<Font>(L"Arial", size, FontStyleBold, UnitPixel);
-    fonts.glyph = std::make_unique<Font>(L"Wingdings 3", size, FontStyleBold, UnitPixel);
-    fonts.smallGlyph = std::make_unique<Font>(L"Wingdings 3", 0.7f * size, FontStyleBold, UnitPixel);
-    fonts.small = std::make_unique<Font>(L"Arial", 0.7f * size, FontStyleBold, UnitPixel);
+    const auto make = [](const wchar_t* family, float pixels) {
+        return KeyFont{family, pixels, std::make_unique<Font>(family, pixels, FontStyleBold, UnitPixel)};
+    };
+    KeyFonts fonts{make(L"Arial", size), make(L"Wingdings 3", size), make(L"Wingdings 3", 0.7f * size),
+                   make(L"Arial", 0.7f * size)};
     return m_keyFonts.emplace(key, std::move(fonts)).first->second;
+}
+
+void CVKeyWnd2::DrawLegend(Graphics& g, DWORD key, std::wstring_view text, const KeyFont& font,
+                           const RectF& box, const StringFormat& format, const Brush& brush) {
+    if (m_legendWatcher) m_legendWatcher(LegendRequest{key, font.family, font.size, std::wstring(text)});
+    g.DrawString(text.data(), static_cast<INT>(text.size()), font.font.get(), box, &format, &brush);
 }
 
 void CVKeyWnd2::DrawKeyFace(Graphics& g, const KeyPlacement& key) {
@@ -334,15 +340,16 @@ void CVKeyWnd2::DrawKeyFace(Graphics& g, const KeyPlacement& key) {
     if (f.hasLamp) DrawLed(g, ToRectF(f.lamp), f.lampLit);
 
     const KeyFonts& fonts = FontsFor(f.fontSize);
-    const auto font = [&](FontRole role) -> const Font* {
+    const auto font = [&](FontRole role) -> const KeyFont& {
         switch (role) {
-            case FontRole::Main: return fonts.main.get();
-            case FontRole::Small: return fonts.small.get();
-            case FontRole::Glyph: return fonts.glyph.get();
-            case FontRole::SmallGlyph: return fonts.smallGlyph.get();
+            case FontRole::Main: return fonts.main;
+            case FontRole::Small: return fonts.small;
+            case FontRole::Glyph: return fonts.glyph;
+            case FontRole::SmallGlyph: return fonts.smallGlyph;
         }
-        return fonts.main.get();
+        return fonts.main;
     };
+    const DWORD id = key.Id();
     StringFormat formatA;
     formatA.SetTrimming(StringTrimmingEllipsisWord);
     formatA.SetAlignment(StringAlignmentNear);
@@ -357,9 +364,9 @@ void CVKeyWnd2::DrawKeyFace(Graphics& g, const KeyPlacement& key) {
     if (!main.empty()) {
         const int glyph = GlyphIndexOf(main);
         if (glyph >= 0) {
-            const wchar_t ch[2] = {GlyphChar(glyph), 0};
+            const wchar_t ch = GlyphChar(glyph);
             SolidBrush brush(Color(f.mainColour));
-            g.DrawString(ch, 1, font(f.mainGlyph), text, &formatA, &brush);
+            DrawLegend(g, id, std::wstring_view(&ch, 1), font(f.mainGlyph), text, formatA, brush);
         } else if (IsPictureLegend(main)) {
             const LegendPicture which = PictureOf(main);
             Image* picture = which == LegendPicture::WinLogo ? m_winLogoPicture.get()
@@ -369,8 +376,7 @@ void CVKeyWnd2::DrawKeyFace(Graphics& g, const KeyPlacement& key) {
         } else {
             const std::wstring cased = CasedLegend(main, f.upper);
             SolidBrush brush(Color(f.spare ? colour::kSpareText : f.mainColour));
-            g.DrawString(cased.c_str(), static_cast<INT>(cased.size()), font(f.mainText), text, &formatA,
-                         &brush);
+            DrawLegend(g, id, cased, font(f.mainText), text, formatA, brush);
         }
     }
     const std::wstring_view second = f.legends[1];
@@ -380,11 +386,10 @@ void CVKeyWnd2::DrawKeyFace(Graphics& g, const KeyPlacement& key) {
         SolidBrush brush(Color(f.secondColour));
         const int glyph = GlyphIndexOf(second);
         if (glyph >= 0) {
-            const wchar_t ch[2] = {GlyphChar(glyph), 0};
-            g.DrawString(ch, 1, font(f.secondGlyph), text, &formatA, &brush);
+            const wchar_t ch = GlyphChar(glyph);
+            DrawLegend(g, id, std::wstring_view(&ch, 1), font(f.secondGlyph), text, formatA, brush);
         } else {
-            g.DrawString(second.data(), static_cast<INT>(second.size()), font(f.secondText), text, &formatA,
-                         &brush);
+            DrawLegend(g, id, second, font(f.secondText), text, formatA, brush);
         }
     }
     if (!IsExtentKey(key.column)) {
@@ -392,15 +397,13 @@ void CVKeyWnd2::DrawKeyFace(Graphics& g, const KeyPlacement& key) {
         RectF hangul = ToRectF(f.hangul);
         if (!f.legends[2].empty()) {
             SolidBrush brush(Color(f.hangulColour));
-            g.DrawString(f.legends[2].data(), static_cast<INT>(f.legends[2].size()), font(f.hangulFont),
-                         hangul, &formatB, &brush);
+            DrawLegend(g, id, f.legends[2], font(f.hangulFont), hangul, formatB, brush);
         }
         if (!f.legends[3].empty()) {
             hangul.Offset(2, 1);
             formatB.SetLineAlignment(StringAlignmentNear);
             SolidBrush brush(Color(f.shiftedHangulColour));
-            g.DrawString(f.legends[3].data(), static_cast<INT>(f.legends[3].size()),
-                         font(f.shiftedHangulFont), hangul, &formatB, &brush);
+            DrawLegend(g, id, f.legends[3], font(f.shiftedHangulFont), hangul, formatB, brush);
         }
     }
 }
