@@ -6,6 +6,7 @@
 
 #include "BcnModule.h"
 #include "LxBoard/LxOverlay.h"
+#include "SpotlightMask.h"
 #include "spotlight_res.h"
 
 using namespace bcn;
@@ -22,6 +23,7 @@ struct EdgePen {
 constexpr EdgePen kSoftEdge[] = {{38, 20}, {37, 20}, {36, 20}, {35, 50}, {33, 80}, {31, 255}};
 constexpr float kRingWidth = 30;
 const Gdiplus::Color kRingAtRest(255, 0, 0, 180);
+constexpr std::uint32_t kRingAtRestPixel = 0xFF0000B4u;  // the same, as a premultiplied pixel
 const Gdiplus::Color kBlack(255, 0, 0, 0);
 
 }  // namespace
@@ -56,22 +58,57 @@ int CSpotLight::OnCreate(CREATESTRUCTW*) {
     if (!m_layer.Create(w, h, 32)) return -1;
     m_menuImage = LoadImageFromResource(ModuleInstance(), L"PNG", IDP_SPOTLIGHT_TORCH);
     if (m_menuImage && m_menuImage->GetLastStatus() != Gdiplus::Ok) m_menuImage.reset();
+    // The torch's pixels once, premultiplied, for the drag frames.
+    if (m_menuImage && m_torch.Create(static_cast<int>(m_menuImage->GetWidth()),
+                                      static_cast<int>(m_menuImage->GetHeight()), 32)) {
+        Gdiplus::Bitmap target(m_torch.GetWidth(), m_torch.GetHeight(), -m_torch.GetStride(),
+                               PixelFormat32bppPARGB, m_torch.GetRow(0));
+        Gdiplus::Graphics g(&target);
+        g.DrawImage(m_menuImage.get(), Gdiplus::Rect(0, 0, m_torch.GetWidth(), m_torch.GetHeight()), 0, 0,
+                    m_torch.GetWidth(), m_torch.GetHeight(), Gdiplus::UnitPixel);
+    }
     m_client = RECT{0, 0, w, h};
     m_hole = InitialHole(w, h);
     Render();
     return 0;
 }
 
+namespace {
+bcn::PixelRows RowsOf(const CLxBitmap& bitmap) {
+    return bcn::PixelRows{reinterpret_cast<std::uint32_t*>(bitmap.GetRow(0)), -bitmap.GetStride() / 4,
+                          bitmap.GetWidth(), bitmap.GetHeight()};
+}
+}  // namespace
+
+void CSpotLight::PlaceMenuImage() {
+    const int hw = (m_hole.right - m_hole.left) / 2;
+    const int hh = (m_hole.bottom - m_hole.top) / 2;
+    const int cx = (m_hole.left + m_hole.right) / 2;
+    const int cy = (m_hole.top + m_hole.bottom) / 2;
+    if (!m_menuImage) {
+        m_menuRect = RECT{};
+        return;
+    }
+    const int iw = static_cast<int>(m_menuImage->GetWidth());
+    const int ih = static_cast<int>(m_menuImage->GetHeight());
+    m_menuRect = RECT{cx + hw + 20, cy + hh + 20, cx + hw + 20 + iw, cy + hh + 20 + ih};
+}
+
 void CSpotLight::Render() {
     if (!m_layer.IsCreated()) return;
-    m_layer.FillSolidRect(m_client, RGB(0, 0, 0), 0);
-    {
+    if (m_moving || m_resizing) {
+        // Drag frames: spans straight into the layer, no anti-aliasing and no soft edge.
+        const bcn::PixelRows layer = RowsOf(m_layer);
+        DrawDragMask(layer, m_hole, m_shape, m_moving ? kOpaqueBlack : kRingAtRestPixel);
+        PlaceMenuImage();
+        if (m_torch.IsCreated()) BlendOver(layer, RowsOf(m_torch), m_menuRect.left, m_menuRect.top);
+    } else {
+        m_layer.FillSolidRect(m_client, RGB(0, 0, 0), 0);
         // GDI+ draws straight into the layer's premultiplied pixels, so the alpha it writes is kept.
         Gdiplus::Bitmap target(m_layer.GetWidth(), m_layer.GetHeight(), -m_layer.GetStride(),
                                PixelFormat32bppPARGB, m_layer.GetRow(0));
         Gdiplus::Graphics g(&target);
-        g.SetSmoothingMode(m_moving || m_resizing ? Gdiplus::SmoothingModeNone
-                                                  : Gdiplus::SmoothingModeAntiAlias);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         DrawMask(g);
     }
     POINT dst{m_area.left, m_area.top};
@@ -128,14 +165,12 @@ void CSpotLight::DrawMask(Gdiplus::Graphics& g) {
     }
     stroke(Gdiplus::Pen(m_moving ? kBlack : kRingAtRest, kRingWidth));
 
+    PlaceMenuImage();
     if (m_menuImage) {
-        const int iw = static_cast<int>(m_menuImage->GetWidth());
-        const int ih = static_cast<int>(m_menuImage->GetHeight());
-        m_menuRect = RECT{cx + hw + 20, cy + hh + 20, cx + hw + 20 + iw, cy + hh + 20 + ih};
+        const int iw = m_menuRect.right - m_menuRect.left;
+        const int ih = m_menuRect.bottom - m_menuRect.top;
         g.DrawImage(m_menuImage.get(), Gdiplus::Rect(m_menuRect.left, m_menuRect.top, iw, ih), 0, 0, iw, ih,
                     Gdiplus::UnitPixel);
-    } else {
-        m_menuRect = RECT{};
     }
 }
 

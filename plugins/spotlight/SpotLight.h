@@ -53,6 +53,7 @@ protected:
 
 private:
     void DrawMask(Gdiplus::Graphics& g);
+    void PlaceMenuImage();
     void OnLButtonDown(POINT p);
     void OnMouseMove(POINT p);
     void OnLButtonUp();
@@ -68,6 +69,7 @@ private:
     RECT m_hole{};
     bcn::HoleShape m_shape = bcn::HoleShape::Circle;
     std::unique_ptr<Gdiplus::Image> m_menuImage;
+    CLxBitmap m_torch;  // the menu image's pixels, for the drag frames
     RECT m_menuRect{};
     bool m_moving = false;
     bool m_resizing = false;

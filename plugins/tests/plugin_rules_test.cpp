@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "SnapShotRules.h"
+#include "SpotlightMask.h"
 #include "SpotlightRules.h"
 
 namespace {
@@ -242,6 +245,67 @@ TEST(SpotlightHole, ResizingStopsAtTheFloor) {
     EXPECT_TRUE(RectIs(r, RECT{690, 270, 790, 370}));
     // Not limited by the window.
     EXPECT_TRUE(RectIs(ResizeHole(hole, kBottomRight, -5000, 0), RECT{690, 270, 6230, 810}));
+}
+
+TEST(SpotlightDragFrame, SpansMatchThePixelRule) {
+    // Circles, ellipses and rectangles, inside, across and beyond the window's edges, against the
+    // rule applied one pixel at a time. The seed is fixed; a failure names the hole.
+    constexpr int W = 320, H = 200;
+    constexpr std::uint32_t kRing = 0xFF0000B4u;
+    std::vector<std::uint32_t> image(static_cast<size_t>(W) * H);
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> place(-150, 350), side(100, 420);
+    for (int i = 0; i < 200; ++i) {
+        const HoleShape shape = i % 3 == 2 ? HoleShape::Rectangle : HoleShape::Circle;
+        const int left = place(random), top = place(random) - 50;
+        const int w = side(random), h = i % 3 == 0 ? w : side(random);
+        const RECT hole{left, top, left + w, top + h};
+        std::fill(image.begin(), image.end(), 0x12345678u);
+        // Bottom-up storage, as the layer bitmap keeps its rows.
+        const PixelRows rows{image.data() + static_cast<size_t>(W) * (H - 1), -W, W, H};
+        DrawDragMask(rows, hole, shape, kRing);
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (rows.Row(y)[x] != DragMaskPixel(x, y, hole, shape, kRing) && wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(wrong, 0) << "hole (" << hole.left << "," << hole.top << ")-(" << hole.right << ","
+                            << hole.bottom << ") shape " << static_cast<int>(shape) << ", first at ("
+                            << firstX << "," << firstY << ")";
+    }
+}
+
+TEST(SpotlightDragFrame, RingHoleAndDarkOfTheFirstHole) {
+    constexpr int W = 1920, H = 1080;
+    std::vector<std::uint32_t> image(static_cast<size_t>(W) * H);
+    const PixelRows rows{image.data(), W, W, H};
+    const RECT hole = InitialHole(W, H);  // circle of radius 270 around (960, 540)
+    DrawDragMask(rows, hole, HoleShape::Circle, kOpaqueBlack);
+    EXPECT_EQ(rows.Row(540)[960], 0u);
+    EXPECT_EQ(rows.Row(540)[960 + 250], 0u);            // 20 inside the outline: clear
+    EXPECT_EQ(rows.Row(540)[960 + 260], kOpaqueBlack);  // on the ring
+    EXPECT_EQ(rows.Row(0)[0], kOpaqueBlack);
+    DrawDragMask(rows, hole, HoleShape::Circle, 0xFF0000B4u);
+    EXPECT_EQ(rows.Row(540)[960 + 260], 0xFF0000B4u);
+    EXPECT_EQ(rows.Row(540)[960 + 286], kOpaqueBlack);  // beyond the ring
+    EXPECT_EQ(rows.Row(540)[960 + 250], 0u);
+}
+
+TEST(SpotlightDragFrame, BlendOverClipsAndComposes) {
+    std::vector<std::uint32_t> dst(10 * 10, 0xFF000000u), src(4 * 4, 0u);
+    src[0] = 0xFF0000FFu;   // opaque blue
+    src[5] = 0x80000080u;   // half-transparent blue, premultiplied
+    src[15] = 0xFFFFFFFFu;  // opaque white at the source's last pixel
+    const PixelRows d{dst.data(), 10, 10, 10}, s{src.data(), 4, 4, 4};
+    BlendOver(d, s, 8, -1);               // hangs out right and above
+    EXPECT_EQ(d.Row(0)[9], 0xFF000080u);  // src (1, 1) over black
+    EXPECT_EQ(d.Row(0)[8], 0xFF000000u);  // src (0, 1) is clear
+    BlendOver(d, s, 2, 3);
+    EXPECT_EQ(d.Row(3)[2], 0xFF0000FFu);
+    EXPECT_EQ(d.Row(6)[5], 0xFFFFFFFFu);
+    EXPECT_EQ(d.Row(4)[3], 0xFF000080u);
 }
 
 }  // namespace

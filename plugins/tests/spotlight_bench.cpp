@@ -54,14 +54,23 @@ int wmain() {
             std::memcpy(copy.data(), layer.GetBits(), bytes);
             ::InterlockedIncrement(reinterpret_cast<volatile LONG*>(copy.data()));
         });
+        // Putting the frame on the screen alone, the floor under every Render.
+        const double pushUs = MicrosPerRun(20, [&] {
+            POINT dst{0, 0}, src{0, 0};
+            SIZE sz{size.width, size.height};
+            BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+            ::UpdateLayeredWindow(w, nullptr, &dst, &sz, layer.GetDC(), &src, 0, &blend, ULW_ALPHA);
+        });
         const double restUs = MicrosPerRun(20, [&] { spotlight->Render(); });
         // A press away from the hole starts a move: the drawing of a drag frame.
         ::SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
         const double dragUs = MicrosPerRun(20, [&] { spotlight->Render(); });
         ::SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
         std::printf(
-            "%s (%d x %d): memcpy %.0f us; Render dragging %.0f us (%.1fx memcpy); at rest %.0f us (%.1fx)\n",
-            size.name, size.width, size.height, copyUs, dragUs, dragUs / copyUs, restUs, restUs / copyUs);
+            "%s (%d x %d): memcpy %.0f us; Render dragging %.0f us (%.1fx memcpy); at rest %.0f us (%.1fx); "
+            "UpdateLayeredWindow alone %.0f us (%.1fx)\n",
+            size.name, size.width, size.height, copyUs, dragUs, dragUs / copyUs, restUs, restUs / copyUs,
+            pushUs, pushUs / copyUs);
         spotlight->Close(nullptr);
     }
     return 0;
