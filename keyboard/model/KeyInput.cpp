@@ -46,7 +46,25 @@ constexpr ExtendedUsage kExtendedUsages[] = {
     {0x5D, 0x65}, {0x1D, 0xE4}, {0x38, 0xE6}, {0x5B, 0xE3}, {0x5C, 0xE7},
 };
 
+// Virtual keys that are always extended keys, whatever the system's mapping says of them (some
+// mappings give the navigation keys their bare keypad scan codes).
+// PgUp, PgDn, End, Home, the arrows, Insert, Delete, the Windows keys, Apps, keypad /, Num Lock,
+// right Ctrl and right Alt.
+constexpr std::uint8_t kExtendedVks[] = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2D,
+                                         0x2E, 0x5B, 0x5C, 0x5D, 0x6F, 0x90, 0xA3, 0xA5};
+bool IsExtendedVk(std::uint8_t vk) {
+    for (const std::uint8_t e : kExtendedVks) {
+        if (e == vk) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+unsigned ExtendedScanCode(std::uint8_t vk, unsigned scanEx) {
+    if (scanEx != 0 && (scanEx & 0xFF00) == 0 && IsExtendedVk(vk)) return 0xE000 | scanEx;
+    return scanEx;
+}
 
 std::uint8_t UsageFromScanCodeEx(unsigned scanEx) {
     if ((scanEx & 0xFF00) == 0xE000) {
@@ -176,7 +194,7 @@ void CKeyInput::SendOne(std::uint8_t vk, bool release, std::uint8_t extra) {
         } else if (vk == kHanja) {
             usage = 0x91;
         } else {
-            usage = UsageFromScanCodeEx(m_host.MapVkToScanEx(vk));
+            usage = UsageFromScanCodeEx(ExtendedScanCode(vk, m_host.MapVkToScanEx(vk)));
         }
         if (release) {
             m_deviceModifiers = 0;
@@ -189,7 +207,7 @@ void CKeyInput::SendOne(std::uint8_t vk, bool release, std::uint8_t extra) {
         return;
     }
     const auto event = [this](std::uint8_t key, bool up) {
-        const unsigned scan = m_host.MapVkToScanEx(key);
+        const unsigned scan = ExtendedScanCode(key, m_host.MapVkToScanEx(key));
         KeyEvent e;
         e.vk = key;
         e.scan = static_cast<std::uint8_t>(scan & 0xFF);

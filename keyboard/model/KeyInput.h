@@ -82,6 +82,8 @@ protected:
 // USB HID keyboard usage of a MAPVK_VK_TO_VSC_EX scan code: the unextended ones through the usage
 // table, the extended navigation keys and the other extended keys by their own usages.
 std::uint8_t UsageFromScanCodeEx(unsigned scanEx);
+// The scan code with the extended prefix added for the keys that always carry it.
+unsigned ExtendedScanCode(std::uint8_t vk, unsigned scanEx);
 
 class CKeyInput {
 public:

@@ -23,7 +23,8 @@ std::uint16_t UsScan(wchar_t ch) {
 // Key ids of the face.
 constexpr FaceKey kOne{2, 0, 2}, kQ{1, 1, 16}, kA{1, 2, 31}, kC{3, 3, 47}, kShiftKey{0, 3, 44},
     kCtrlKey{0, 4, 57}, kHangulKey{5, 4, 62}, kCapsKey{0, 2, 30}, kFnKey{11, 4, 68}, kF5{6, kFunctionRow, 6},
-    kLeft{8, 4, 65}, kDelete{14, 1, 29}, kHome{0 | kExtentFlag, 0 | kExtentFlag, 80}, kBackquote{1, 0, 1};
+    kLeft{8, 4, 65}, kUp{11, 3, 55}, kDelete{14, 1, 29}, kHome{0 | kExtentFlag, 0 | kExtentFlag, 80},
+    kBackquote{1, 0, 1};
 
 class RecordingHost : public IKeyInputHost {
 public:
@@ -46,8 +47,8 @@ public:
     void SendDeviceText(const std::string& text) override { sent.push_back(text); }
     unsigned MapVkToScanEx(std::uint8_t vk) override {
         static const std::map<unsigned, unsigned> scans = {
-            {0x10, 0x2A},   {0x11, 0x1D},   {0x12, 0x38},   {0x31, 0x02},   {0x43, 0x2E},   {0x41, 0x1E},
-            {0x51, 0x10},   {0x74, 0x3F},   {0x14, 0x3A},   {0x25, 0xE04B}, {0x26, 0xE048}, {0x27, 0xE04D},
+            {0x10, 0x2A},   {0x11, 0x1D},   {0x12, 0x38},   {0x31, 0x02},   {0x43, 0x2E}, {0x41, 0x1E},
+            {0x51, 0x10},   {0x74, 0x3F},   {0x14, 0x3A},   {0x25, 0xE04B}, {0x26, 0x48}, {0x27, 0xE04D},
             {0x28, 0xE050}, {0x2E, 0xE053}, {0x24, 0xE047}, {0x64, 0x4B}};
         const auto it = scans.find(vk);
         return it == scans.end() ? 0 : it->second;
@@ -194,8 +195,9 @@ TEST(KeyInput, DevicePathSendsKeyboardTexts) {
         f.Click(kLeft);
         f.Click(kDelete);
         f.Click(kHome);
+        f.Click(kUp);  // a system that leaves out the extended prefix
         EXPECT_EQ(f.host.sent, (Log{"keyboard=00,50", "keyboard=00,00", "keyboard=00,4C", "keyboard=00,00",
-                                    "keyboard=00,4A", "keyboard=00,00"}));
+                                    "keyboard=00,4A", "keyboard=00,00", "keyboard=00,52", "keyboard=00,00"}));
     }
 }
 
@@ -219,7 +221,8 @@ TEST(KeyInput, TheWholeKeyScanValueIsSent) {
     f.input.SetDeviceKeyboard(false);
     f.host.sent.clear();
     f.Click(kLeft);  // extended keys say so
-    EXPECT_EQ(f.host.sent, (Log{"25 down ext", "25 up ext"}));
+    f.Click(kUp);
+    EXPECT_EQ(f.host.sent, (Log{"25 down ext", "25 up ext", "26 down ext", "26 up ext"}));
 }
 
 TEST(KeyInput, TouchContacts) {
