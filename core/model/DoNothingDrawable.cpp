@@ -68,12 +68,7 @@ int CStrokeDoNothing::Drawable::Draw(unsigned upTo, RECT* rect, const CLxBitmap*
             auto* row = static_cast<tagARGB32_UNION*>(
                 std::malloc(static_cast<std::size_t>(width) * sizeof(tagARGB32_UNION)));
             if (row) {
-                // Rows in the order they lie in memory (the bottom row first in a bottom-up
-                // bitmap), so that source and destination are walked forwards.
-                const int h = r.bottom - r.top;
-                const bool bottomUp = h > 1 && source->GetRow(r.bottom - 1) < source->GetRow(r.top);
-                for (int i = 0; i < h; ++i) {
-                    const int y = bottomUp ? r.bottom - 1 - i : r.top + i;
+                for (int y = r.top; y < r.bottom; ++y) {
                     const BYTE* src = source->GetRow(y) + static_cast<std::size_t>(r.left) * 4;
                     std::memcpy(row, src, static_cast<std::size_t>(width) * 4);
                     proc(row, static_cast<int>(width), r.left, y, user);

@@ -265,9 +265,6 @@ IStroke* MakeStroke(A&&... args) {
 
 // Emits rows of premultiplied ARGB to proc: pixel(coverage, sourcePixel or null) gives each one.
 // The rectangle is clipped to the buffer (and to the source when one is given) and written back.
-// Rows go out in the order they lie in memory (bitmaps are stored bottom-up, so the bottom row
-// first): the coverage, the source and the bitmaps the callback writes are then all walked
-// forwards, as the hardware prefetcher follows best. Each call names its row.
 template <class PixelFn>
 void EmitRows(CLxBitmap* buffer, RECT* rect, const CLxBitmap* source, ScanlineProc proc, void* user,
               std::vector<tagARGB32_UNION>& row, PixelFn pixel) {
@@ -297,10 +294,7 @@ void EmitRows(CLxBitmap* buffer, RECT* rect, const CLxBitmap* source, ScanlinePr
     if (row.size() < static_cast<size_t>(w)) {
         row.resize(static_cast<size_t>(w));
     }
-    const int h = r.bottom - r.top;
-    const bool bottomUp = h > 1 && buffer->GetRow(r.bottom - 1) < buffer->GetRow(r.top);
-    for (int i = 0; i < h; ++i) {
-        const int y = bottomUp ? r.bottom - 1 - i : r.top + i;
+    for (int y = r.top; y < r.bottom; ++y) {
         const BYTE* cov = buffer->GetRow(y) + r.left;
         const tagARGB32_UNION* src =
             source != nullptr ? reinterpret_cast<const tagARGB32_UNION*>(source->GetRow(y)) + r.left

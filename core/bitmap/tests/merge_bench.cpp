@@ -65,7 +65,8 @@ void DrawAlphaBitmap(benchmark::State& state) {
 }
 
 // The merger as a stroke drives it: one callback per image row, each row's pixels from a bitmap
-// row, rows handed top-down or in the order they lie in memory (bottom row first).
+// row, rows handed top-down (as the drawables hand them) or, for comparison, in the order they lie
+// in memory (bottom row first).
 void Merger(benchmark::State& state) {
     const Screens s = kSizes[state.range(0)];
     CLxBitmap dst, layer, src;

@@ -131,8 +131,7 @@ private:
 namespace BoardContentsInterface {
 
 // One span of a scanline: count premultiplied pixels for columns x .. x+count-1 of image row y
-// (y from the top of the image). Drawables hand rows in the order they lie in memory (the bottom
-// row first, as bitmaps are stored bottom-up); a callback goes by y, never by the order of calls.
+// (y from the top of the image).
 typedef void (*ScanlineProc)(tagARGB32_UNION* pixels, int count, int x, int y, void* user);
 
 // Composes the rows a stroke hands out onto a destination bitmap and, optionally, copies them into
