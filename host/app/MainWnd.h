@@ -37,6 +37,10 @@
 #include "lxw/handles.h"
 #include "lxw/wnd.h"
 
+namespace SystoolLayer {
+class Bcn_Print;
+}
+
 class CMainWnd : public lxw::CLxWnd, public SystemToolbar::IItemHost {
 public:
     static constexpr wchar_t kClassName[] = L"Quorvik Interactive Board 1.0";
@@ -82,6 +86,8 @@ public:
     BOOL RunSystemCommand(std::wstring& command, const std::wstring& argument, int* result);
     IScriboraMenuItem* FindMenuItem(IScriboraMenuItem* node, const wchar_t* name);
     BOOL IsContentsOpen(BoardContentsInterface::IBoardContents* contents);
+    // Hands a page to the print and save dialog, opening it in the tool layer when none is open.
+    BOOL PrintPage(CLxBitmap* page);
     // The tool layer while the board is shown, else null.
     SystoolLayer::CSystoolLayerWnd* GetSystoolLayer() override;
     // Lists a contents of the contents layer (a frame); returns its entry's serial number.
@@ -196,7 +202,7 @@ private:
             m_w.m_history.Add(annotation, background, value);
         }
         HWND GetToolLayerWindow() override { return m_w.m_systoolLayer.GetSafeHwnd(); }
-        BOOL PrintPage(CLxBitmap*) override { return FALSE; }  // the print dialog is not part of this build
+        BOOL PrintPage(CLxBitmap* page) override { return m_w.PrintPage(page); }
 
     private:
         CMainWnd& m_w;
@@ -256,6 +262,8 @@ private:
     ScriboraHost::CBoardService m_boardService{m_service, m_boardSite};
     LayerOwner m_layerOwner{*this};
     ScreenLayer::CScreenLayerWnd m_screenLayer{m_layerOwner};
+    // Before the tool layer: the print dialog (one per process) clears this slot when it goes.
+    SystoolLayer::Bcn_Print* m_printDialog = nullptr;
     SystoolLayer::CSystoolLayerWnd m_systoolLayer;
     ScreenLayer::CHostHistory m_history;
     // The touch-sensor binding and the role that listens to it.

@@ -1,0 +1,15 @@
+#pragma once
+// Dialog 205, the print and save dialog, and its controls.
+#define IDD_PRINT 205
+#define IDC_PRINT_PRINTER 1001
+#define IDC_PRINT_PAPER 1002
+#define IDC_PRINT_PRINTER_LABEL 1003
+#define IDC_PRINT_PAPER_LABEL 1004
+#define IDC_PRINT_SCROLL 1007
+#define IDC_PRINT_CANCEL 1008
+#define IDC_PRINT_PRINT 1009
+#define IDC_PRINT_SAVE_TO_FILE 1010
+#define IDC_PRINT_PREVIEW 1011
+#define IDC_PRINT_STATUS 1012
+#define IDC_PRINT_PROPERTIES 1013
+#define IDC_PRINT_ARRANGE 1014

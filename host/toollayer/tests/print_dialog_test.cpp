@@ -1,0 +1,427 @@
+// The print and save dialog under Wine: without a printer (Wine lists none), with pages,
+// scrolling, closing and hiding, and its print worker on a device of the test's own (a memory
+// sheet standing in for the spooler's printer).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Bcn_Print.h"
+#include "PrintDialogRes.h"
+#include "PrintLayout.h"
+#include "lxw/handles.h"
+
+using SystoolLayer::Bcn_Print;
+using SystoolLayer::CPrintDevice;
+using SystoolLayer::PrinterChoice;
+
+namespace {
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        Pump();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+std::unique_ptr<CLxBitmap> SolidPage(int w, int h, COLORREF colour) {
+    auto page = std::make_unique<CLxBitmap>();
+    if (!page->Create(w, h, 32)) return nullptr;
+    page->FillSolidRect(RECT{0, 0, w, h}, colour, 255);
+    return page;
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+    wchar_t text[512] = {};
+    ::GetDlgItemTextW(dialog, id, text, 512);
+    return text;
+}
+
+// What the worker did on the test's device; read after the dialog has taken the job back.
+struct DeviceLog {
+    int startResult = 1;
+    HANDLE startGate = nullptr;    // StartDoc waits for it when set
+    HANDLE insideStart = nullptr;  // set when StartDoc is entered
+    unsigned docInfoSize = 0;
+    std::wstring docName;
+    int factoryCalls = 0;
+    std::vector<std::vector<DWORD>> sheets;  // each ended page's pixels, top-down
+    bool ended = false;
+    bool aborted = false;
+};
+
+constexpr int kSheetW = 850;
+constexpr int kSheetH = 1100;
+constexpr int kSheetDpi = 100;
+
+class CSheetDevice : public CPrintDevice {
+public:
+    explicit CSheetDevice(DeviceLog& log) : m_log(log), m_dc(::CreateCompatibleDC(nullptr)) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = kSheetW;
+        bi.bmiHeader.biHeight = -kSheetH;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        m_bitmap.reset(::CreateDIBSection(m_dc.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        m_bits = static_cast<DWORD*>(bits);
+        m_old = ::SelectObject(m_dc.get(), m_bitmap.get());
+    }
+    ~CSheetDevice() override { ::SelectObject(m_dc.get(), m_old); }
+    HDC GetDC() override { return m_bits ? m_dc.get() : nullptr; }
+    int GetCaps(int index) override {
+        switch (index) {
+            case HORZRES: return kSheetW;
+            case VERTRES: return kSheetH;
+            case LOGPIXELSY: return kSheetDpi;
+            default: return ::GetDeviceCaps(m_dc.get(), index);
+        }
+    }
+    int StartDoc(const DOCINFOW& info) override {
+        m_log.docInfoSize = info.cbSize;
+        m_log.docName = info.lpszDocName ? info.lpszDocName : L"";
+        if (m_log.insideStart) ::SetEvent(m_log.insideStart);
+        if (m_log.startGate) ::WaitForSingleObject(m_log.startGate, 30000);
+        return m_log.startResult;
+    }
+    int StartPage() override {
+        std::fill(m_bits, m_bits + kSheetW * kSheetH, 0x00FFFFFFu);
+        return 1;
+    }
+    int EndPage() override {
+        ::GdiFlush();
+        m_log.sheets.emplace_back(m_bits, m_bits + kSheetW * kSheetH);
+        return 1;
+    }
+    int EndDoc() override { return m_log.ended = true, 1; }
+    int AbortDoc() override { return m_log.aborted = true, 1; }
+
+private:
+    DeviceLog& m_log;
+    lxw::unique_hdc m_dc;
+    lxw::unique_hbitmap m_bitmap;
+    DWORD* m_bits = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+// Records the texts the status line is given.
+LRESULT CALLBACK RecordTexts(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+    if (msg == WM_SETTEXT && lParam)
+        reinterpret_cast<std::vector<std::wstring>*>(ref)->push_back(
+            reinterpret_cast<const wchar_t*>(lParam));
+    return ::DefSubclassProc(hwnd, msg, wParam, lParam);
+}
+
+class PrintDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Bcn_Print::SetDeviceFactory(nullptr);
+        m_host.reset(::CreateWindowExW(0, L"STATIC", L"tool layer stand-in", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                       nullptr, nullptr, nullptr));
+        ASSERT_TRUE(m_host);
+        m_dialog = new Bcn_Print(nullptr, &m_dialog);
+        ASSERT_TRUE(m_dialog->Create(m_host.get()));
+        m_hwnd = m_dialog->GetSafeHwnd();
+        Pump();
+    }
+    void TearDown() override {
+        if (m_dialog) m_dialog->Close(nullptr);
+        PumpUntil([&] { return m_dialog == nullptr; });
+        Bcn_Print::SetDeviceFactory(nullptr);
+    }
+    void AddPages(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto page = i % 2 ? SolidPage(200, 400, RGB(0, 0, 255)) : SolidPage(400, 200, RGB(255, 0, 0));
+            ASSERT_TRUE(page);
+            ASSERT_TRUE(m_dialog->AddPage(page.get(), RECT{0, 0, 1280, 1024}));
+        }
+    }
+    void Click(int id) {
+        ::SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(m_hwnd, id)));
+    }
+    bool StatusVisible() { return ::IsWindowVisible(::GetDlgItem(m_hwnd, IDC_PRINT_STATUS)) != FALSE; }
+
+    lxw::unique_hwnd m_host;
+    Bcn_Print* m_dialog = nullptr;  // the slot the dialog clears
+    HWND m_hwnd = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PrintDialogTest, WithoutPrinterTheSheetIsSquareAndPrintBringsThePagesBack) {
+    EXPECT_EQ(ControlText(m_hwnd, IDC_PRINT_PRINT), L"Print");
+    // The three buttons are the suite's owner-drawn ones.
+    for (int id : {IDC_PRINT_PRINT, IDC_PRINT_CANCEL, IDC_PRINT_PROPERTIES})
+        EXPECT_EQ(::GetWindowLongW(::GetDlgItem(m_hwnd, id), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << id;
+    if (::SendDlgItemMessageW(m_hwnd, IDC_PRINT_PRINTER, CB_GETCOUNT, 0, 0) > 0)
+        GTEST_SKIP() << "this prefix lists a printer";
+    EXPECT_EQ(m_dialog->GetPageGeometry().right, 100);
+    EXPECT_EQ(m_dialog->GetPageGeometry().bottom, 100);
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(m_hwnd, IDC_PRINT_PAPER)));
+    EXPECT_EQ(::SendDlgItemMessageW(m_hwnd, IDC_PRINT_PAPER, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(m_hwnd, IDC_PRINT_SCROLL)));
+
+    AddPages(2);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(m_hwnd, IDC_PRINT_SCROLL)));
+    EXPECT_TRUE(::IsWindowVisible(m_hwnd));
+    // Centred on the monitor given.
+    RECT rc;
+    ::GetWindowRect(m_hwnd, &rc);
+    EXPECT_NEAR((rc.left + rc.right) / 2, 640, 1);
+    EXPECT_NEAR((rc.top + rc.bottom) / 2, 512, 1);
+
+    Click(IDC_PRINT_PRINT);
+    Pump();
+    EXPECT_FALSE(m_dialog->IsPrinting());
+    EXPECT_EQ(m_dialog->GetPageCount(), 2);
+    EXPECT_FALSE(StatusVisible());
+    ASSERT_NE(m_dialog, nullptr);
+    EXPECT_TRUE(::IsWindow(m_hwnd));
+    // Paint with pages on a square sheet.
+    ::RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+TEST_F(PrintDialogTest, AddPageNeedsABitmapWithADeviceContext) {
+    CLxBitmap empty;
+    EXPECT_FALSE(m_dialog->AddPage(&empty, RECT{0, 0, 800, 600}));
+    EXPECT_FALSE(m_dialog->AddPage(nullptr, RECT{0, 0, 800, 600}));
+    EXPECT_EQ(m_dialog->GetPageCount(), 0);
+    EXPECT_EQ(m_dialog->GetCurrentPage(), -1);
+    // A page is a copy: the caller's bitmap may change or go.
+    auto page = SolidPage(64, 32, RGB(1, 2, 3));
+    ASSERT_TRUE(m_dialog->AddPage(page.get(), RECT{0, 0, 800, 600}));
+    page.reset();
+    EXPECT_EQ(m_dialog->GetPageCount(), 1);
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 0);
+    ::RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+TEST_F(PrintDialogTest, ScrollCodesMoveTheCurrentPage) {
+    AddPages(3);
+    HWND bar = ::GetDlgItem(m_hwnd, IDC_PRINT_SCROLL);
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 2);
+    auto scroll = [&](int code, int thumb = 0) {
+        ::SendMessageW(m_hwnd, WM_HSCROLL, MAKEWPARAM(code, thumb), reinterpret_cast<LPARAM>(bar));
+    };
+    scroll(SB_THUMBTRACK, 0);
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 0);
+    EXPECT_EQ(::GetScrollPos(bar, SB_CTL), 0);
+    scroll(SB_THUMBPOSITION, 2);  // the end of a drag does not move
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 0);
+    scroll(SB_LINELEFT);  // left of the first: nothing
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 0);
+    scroll(SB_RIGHT);  // one page, not to the end
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 1);
+    scroll(SB_PAGERIGHT);
+    scroll(SB_RIGHT);  // on the last page it stays
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 2);
+    EXPECT_EQ(::GetScrollPos(bar, SB_CTL), 2);
+    scroll(SB_LEFT);
+    EXPECT_EQ(m_dialog->GetCurrentPage(), 1);
+    ::RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+TEST_F(PrintDialogTest, EnterAndEscapeLeaveTheDialogOpen) {
+    AddPages(1);
+    for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+        HWND focus = ::GetDlgItem(m_hwnd, IDC_PRINT_ARRANGE);
+        ::SetFocus(focus);
+        MSG msg{focus, WM_KEYDOWN, key, 0, 0, {}};
+        ::IsDialogMessageW(m_hwnd, &msg);
+        Pump();
+        ASSERT_NE(m_dialog, nullptr) << key;
+        EXPECT_TRUE(::IsWindow(m_hwnd));
+        EXPECT_EQ(m_dialog->GetPageCount(), 1);
+    }
+    ::SendMessageW(m_hwnd, WM_COMMAND, IDOK, 0);
+    ::SendMessageW(m_hwnd, WM_COMMAND, IDCANCEL, 0);
+    Pump();
+    ASSERT_NE(m_dialog, nullptr);
+    EXPECT_TRUE(::IsWindow(m_hwnd));
+    // The close box and Cancel do close it; the slot is cleared.
+    Click(IDC_PRINT_CANCEL);
+    EXPECT_TRUE(PumpUntil([&] { return m_dialog == nullptr; }));
+    EXPECT_FALSE(::IsWindow(m_hwnd));
+}
+
+TEST_F(PrintDialogTest, HiddenAwayFromTheScreensAndShownBackInPlace) {
+    AddPages(1);
+    RECT before;
+    ::GetWindowRect(m_hwnd, &before);
+    EXPECT_EQ(m_dialog->Notify(0, nullptr, nullptr), 0);
+    EXPECT_FALSE(::IsWindowVisible(m_hwnd));
+    RECT away;
+    ::GetWindowRect(m_hwnd, &away);
+    EXPECT_EQ(::MonitorFromPoint(POINT{away.left, away.top}, MONITOR_DEFAULTTONULL), nullptr);
+    EXPECT_EQ(m_dialog->Notify(0, nullptr, nullptr), 0);  // a second hide keeps the first place
+    RECT still;
+    ::GetWindowRect(m_hwnd, &still);
+    EXPECT_EQ(still.left, away.left);
+    EXPECT_EQ(m_dialog->Notify(2, nullptr, nullptr), 2);
+    EXPECT_TRUE(::IsWindowVisible(m_hwnd));
+    RECT after;
+    ::GetWindowRect(m_hwnd, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(m_dialog->Notify(1, nullptr, nullptr), 1);  // other codes come back unchanged
+    EXPECT_EQ(m_dialog->Notify(7, nullptr, nullptr), 7);
+}
+
+TEST_F(PrintDialogTest, TheWorkerPrintsEachPageInItsBandWithTitleAndNumber) {
+    auto log = std::make_shared<DeviceLog>();
+    lxw::unique_handle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    lxw::unique_handle inside(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    log->startGate = gate.get();
+    log->insideStart = inside.get();
+    Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
+        ++log->factoryCalls;
+        return std::make_unique<CSheetDevice>(*log);
+    });
+    AddPages(2);
+    std::vector<std::wstring> statusTexts;
+    HWND status = ::GetDlgItem(m_hwnd, IDC_PRINT_STATUS);
+    ASSERT_TRUE(::SetWindowSubclass(status, &RecordTexts, 1, reinterpret_cast<DWORD_PTR>(&statusTexts)));
+
+    Click(IDC_PRINT_PRINT);
+    ASSERT_TRUE(m_dialog->IsPrinting());
+    EXPECT_TRUE(StatusVisible());
+    ASSERT_EQ(::WaitForSingleObject(inside.get(), 20000), WAIT_OBJECT_0);
+    // While printing: Close and the close box are refused with a notice, Print starts nothing.
+    ::SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+    Click(IDC_PRINT_CANCEL);
+    Click(IDC_PRINT_PRINT);
+    Pump();
+    ASSERT_NE(m_dialog, nullptr);
+    EXPECT_EQ(ControlText(m_hwnd, IDC_PRINT_STATUS), L"Printing is in progress.");
+    // A page added while printing waits in the dialog.
+    auto extra = SolidPage(300, 300, RGB(0, 255, 0));
+    ASSERT_TRUE(m_dialog->AddPage(extra.get(), RECT{0, 0, 1280, 1024}));
+    ::SetEvent(gate.get());
+    ASSERT_TRUE(PumpUntil([&] { return !m_dialog || !m_dialog->IsPrinting(); }));
+    ASSERT_NE(m_dialog, nullptr);  // the extra page keeps it open
+    EXPECT_EQ(m_dialog->GetPageCount(), 1);
+    EXPECT_FALSE(StatusVisible());
+    ::RemoveWindowSubclass(status, &RecordTexts, 1);
+
+    EXPECT_EQ(log->factoryCalls, 1);
+    EXPECT_EQ(log->docInfoSize, sizeof(DOCINFOW));
+    EXPECT_EQ(log->docName, L"VornBoard_CapturedScreen");
+    EXPECT_TRUE(log->ended);
+    EXPECT_FALSE(log->aborted);
+    ASSERT_EQ(log->sheets.size(), 2u);
+    std::vector<std::wstring> progress;
+    for (const std::wstring& t : statusTexts)
+        if (t.rfind(L"Printing... ", 0) == 0) progress.push_back(t);
+    EXPECT_EQ(progress,
+              (std::vector<std::wstring>{L"Printing... 0 of 2 pages done", L"Printing... 1 of 2 pages done",
+                                         L"Printing... 2 of 2 pages done"}));
+
+    const SystoolLayer::SheetLayout sheet = SystoolLayer::LayOutSheet(kSheetW, kSheetH, kSheetDpi);
+    const struct {
+        int w, h;
+        DWORD colour;  // as a 32-bit pixel: 0x00RRGGBB
+    } pages[] = {{400, 200, 0x00FF0000}, {200, 400, 0x000000FF}};
+    for (size_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const auto& px = log->sheets[n];
+        auto at = [&](int x, int y) {
+            return px[static_cast<size_t>(y) * kSheetW + static_cast<size_t>(x)] & 0xFFFFFF;
+        };
+        const SystoolLayer::PrintRect f =
+            SystoolLayer::FitPage(sheet.band, sheet.ratio, pages[n].w, pages[n].h, false);
+        // The page fills its rectangle, centred in the band; white around it.
+        EXPECT_EQ(at((f.left + f.right) / 2, (f.top + f.bottom) / 2), pages[n].colour);
+        EXPECT_EQ(at(f.left + 2, f.top + 2), pages[n].colour);
+        EXPECT_EQ(at(f.right - 3, f.bottom - 3), pages[n].colour);
+        EXPECT_EQ(f.left + f.right, kSheetW) << "centred across";
+        EXPECT_NEAR(f.top - sheet.band.top, sheet.band.bottom - f.bottom, 1) << "centred down";
+        if (f.top > sheet.band.top + 2) {
+            EXPECT_EQ(at(kSheetW / 2, f.top - 2), 0xFFFFFFu);
+        }
+        if (f.left > 2) {
+            EXPECT_EQ(at(f.left - 2, (f.top + f.bottom) / 2), 0xFFFFFFu);
+        }
+        // Ink of the title in the header, from the left edge; of "- n -" in the footer, centred.
+        auto inkSpan = [&](const SystoolLayer::PrintRect& r) {
+            int lo = INT_MAX, hi = -1;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    if (at(x, y) != 0xFFFFFF) lo = std::min(lo, x), hi = std::max(hi, x);
+            return std::pair<int, int>{lo, hi};
+        };
+        const auto title = inkSpan(sheet.header);
+        ASSERT_GE(title.second, 0) << "no title";
+        EXPECT_LT(title.first, 8);
+        EXPECT_LT(title.second, kSheetW / 2);
+        const auto number = inkSpan(sheet.footer);
+        ASSERT_GE(number.second, 0) << "no page number";
+        EXPECT_NEAR((number.first + number.second) / 2, kSheetW / 2, 6);
+        EXPECT_LT(number.second - number.first, 80);
+    }
+}
+
+TEST_F(PrintDialogTest, ADocumentThatCannotStartGivesThePagesBack) {
+    auto log = std::make_shared<DeviceLog>();
+    log->startResult = 0;  // any result <= 0 is a failure
+    Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
+        return std::make_unique<CSheetDevice>(*log);
+    });
+    AddPages(2);
+    Click(IDC_PRINT_PRINT);
+    ASSERT_TRUE(PumpUntil([&] { return !m_dialog || !m_dialog->IsPrinting(); }));
+    ASSERT_NE(m_dialog, nullptr);
+    EXPECT_EQ(m_dialog->GetPageCount(), 2);
+    EXPECT_FALSE(StatusVisible());
+    EXPECT_TRUE(log->sheets.empty());
+    // They print on the next try.
+    log->startResult = 1;
+    Click(IDC_PRINT_PRINT);
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog == nullptr; }));
+    EXPECT_EQ(log->sheets.size(), 2u);
+}
+
+TEST_F(PrintDialogTest, ClosingWhilePrintingWaitsForTheWorker) {
+    auto log = std::make_shared<DeviceLog>();
+    lxw::unique_handle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    lxw::unique_handle inside(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    log->startGate = gate.get();
+    log->insideStart = inside.get();
+    Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
+        return std::make_unique<CSheetDevice>(*log);
+    });
+    AddPages(3);
+    Click(IDC_PRINT_PRINT);
+    ASSERT_EQ(::WaitForSingleObject(inside.get(), 20000), WAIT_OBJECT_0);
+    // The tool layer closes it while the worker is inside StartDoc; the worker is let go from
+    // another thread, so Close returns only once it has ended (and never deadlocks on the UI).
+    std::thread release([&] { ::SetEvent(gate.get()); });
+    int done = 0;
+    EXPECT_EQ(m_dialog->Close(&done), 1);
+    release.join();
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(::IsWindow(m_hwnd));
+    EXPECT_TRUE(PumpUntil([&] { return m_dialog == nullptr; }));
+    // Stopped at a page boundary: the document was either ended whole or aborted.
+    EXPECT_TRUE(log->ended || log->aborted);
+    EXPECT_LE(log->sheets.size(), 3u);
+}
