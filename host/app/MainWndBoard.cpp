@@ -28,6 +28,8 @@ BOOL CMainWnd::ShowBoard(BOOL notify) {
         HideBoard(TRUE);
         return FALSE;
     }
+    // Pointer input over board contents (the tool layer's own windows) reaches them.
+    m_screenLayer.AddPassThroughWindow(m_systoolLayer.GetSafeHwnd());
     if (m_biAction) m_biAction(BI_KEY_HOOK_START, m_hWnd, UM_CAPTURE_HOTKEY);
     m_hotKeys.Load(m_profile);
     m_hotKeys.Add(m_biAction, 1);

@@ -221,8 +221,8 @@ const PRINTER_INFO_2W* Bcn_Print::PrinterInfo() const noexcept {
 bool Bcn_Print::IsChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
 
 int Bcn_Print::MessageBox(const std::wstring& text, UINT type) {
-    const std::wstring title = Text(L"MSG_CSPRINT_TITLE", L"Print");
-    return ::MessageBoxW(m_hWnd && ::IsWindow(m_hWnd) ? m_hWnd : nullptr, text.c_str(), title.c_str(), type);
+    // Titled with the program's name, as the host's other messages are.
+    return ::MessageBoxW(m_hWnd && ::IsWindow(m_hWnd) ? m_hWnd : nullptr, text.c_str(), L"Scribora", type);
 }
 
 // ---- printers and papers ----
@@ -412,7 +412,9 @@ BOOL Bcn_Print::AddPage(CLxBitmap* page, RECT monitor) {
     ::GetWindowRect(m_hWnd, &rc);
     const int x = monitor.left + ((monitor.right - monitor.left) - (rc.right - rc.left)) / 2;
     const int y = monitor.top + ((monitor.bottom - monitor.top) - (rc.bottom - rc.top)) / 2;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    // Above the captured screen, which is topmost itself: the page's own frozen screen stays open
+    // behind the dialog, and the dialog must take the pointer there.
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE);
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
     return TRUE;
 }

@@ -19,6 +19,8 @@
 //   wintool modules HWND                 -> the file names of the modules loaded in the process
 //                                           that owns the window, one a line
 //   wintool foreground                   -> "HWND CLASS" of the foreground window
+//   wintool under X Y                    -> "HWND CLASS" of the window under the screen point, then
+//                                           of each of its parents (an owner for a pop-up), a line each
 //   wintool active HWND                  -> "HWND CLASS" of the active window of the thread that
 //                                           owns HWND ("0 -" when it has none)
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
@@ -141,6 +143,19 @@ int wmain(int argc, wchar_t** argv) {
         if (!h || !::GetClassNameW(h, name, 256)) return 1;
         std::printf("%llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
         PrintUtf8(name);
+        return 0;
+    }
+    if (argc == 4 && std::wstring(argv[1]) == L"under") {
+        // The window under a screen point, and the chain of its parents and owners.
+        HWND h =
+            ::WindowFromPoint(POINT{static_cast<LONG>(Number(argv[2])), static_cast<LONG>(Number(argv[3]))});
+        if (!h) return 1;
+        for (; h; h = ::GetParent(h)) {
+            wchar_t name[256] = {};
+            ::GetClassNameW(h, name, 256);
+            std::printf("%llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
+            PrintUtf8(name);
+        }
         return 0;
     }
     if (argc < 3) return Usage();

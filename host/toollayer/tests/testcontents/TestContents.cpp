@@ -10,7 +10,9 @@
 //   drop:A|B...   hands the host's main window (in this process) WM_DROPFILES with the files A,
 //                 B, ... (paths without blanks), one drop per word; sent, so the record after it
 //                 ("Dropped <n> drawing=<0|1>", IsEnabled(10)) tells what the drop did
-// (probe and drop act before refuse is considered.)
+//   execute:N     runs the host command N through IBoardMain::Execute (no argument) and records
+//                 "Executed <N> <result>" (the print dialog's end-to-end test prints with it)
+// (probe, drop and execute act before refuse is considered.)
 // Every call is recorded, one line each, in the file named by SCRIBORA_TESTCONTENTS_LOG (and on
 // the debugger output), with the module's load and unload.
 #include <windows.h>
@@ -215,6 +217,16 @@ extern "C" BoardContentsInterface::IBoardContents* CreateBoardContents(int metho
         std::wstringstream words(parameters);
         for (std::wstring word; words >> word;)
             if (word.rfind(L"drop:", 0) == 0) SendDrop(word.substr(5), info->pBoardMain);
+    }
+    {
+        std::wstringstream words(parameters);
+        for (std::wstring word; words >> word;) {
+            if (word.rfind(L"execute:", 0) != 0 || !info->pBoardMain) continue;
+            const int command = static_cast<int>(std::wcstol(word.c_str() + 8, nullptr, 10));
+            const BOOL result = info->pBoardMain->Execute(command, 0, nullptr);
+            std::snprintf(line, sizeof(line), "Executed %d %d", command, result ? 1 : 0);
+            Record(line);
+        }
     }
     if (HasWord(parameters, L"refuse") ||
         (HasWord(parameters, L"systool-only") && !(info->dwFlags & CONTENTS_FLAG_SYSTOOL))) {
