@@ -708,14 +708,19 @@ TEST_F(Layers, TouchReportsDrawOnTheCapturedScreen) {
     EXPECT_FALSE(s->IsDrawn()) << "entry 0 alone starts no stroke";
 
     int before = host.finals;
+    // The cursor away from the stroke first, settled (the display reports the move back later).
+    auto cursorAt = [](int x, int y) {
+        POINT c{};
+        return ::GetCursorPos(&c) && c.x == x && c.y == y;
+    };
     ::SetCursorPos(700, 700);
+    EXPECT_TRUE(PumpUntil([&] { return cursorAt(700, 700); }, 2000));
+    Pump(100);
     touch(2, 1, 100, 150, Kv70TouchDown);
     for (int i = 1; i <= 10; ++i) touch(2, 1, 100 + 40 * i, 150, Kv70TouchMove);
     touch(2, 1, 500, 150, Kv70TouchUp);
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    EXPECT_EQ(cursor.x, 500) << "the cursor rests where the contact lifted";
-    EXPECT_EQ(cursor.y, 150);
+    EXPECT_TRUE(PumpUntil([&] { return cursorAt(500, 150); }, 2000))
+        << "the cursor rests where the contact lifted";
     ASSERT_TRUE(PumpUntil([&] { return host.finals > before; }, 3000));
     EXPECT_EQ(AnnotationAlpha(s, 300, 150), 255u);
     EXPECT_EQ(AnnotationAlpha(s, 300, 190), 0u);
