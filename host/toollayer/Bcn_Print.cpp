@@ -185,6 +185,8 @@ BOOL Bcn_Print::OnInitDialog() {
         {IDC_PRINT_CANCEL, L"MSG_CSPRINT_BTN_CANCEL", L"Cancel"},
     };
     for (const auto& t : texts) ::SetDlgItemTextW(m_hWnd, t.id, Text(t.key, t.fallback).c_str());
+    // Enter goes to the empty OnOK, not to Print: neither Enter nor Esc acts.
+    ::SendMessageW(m_hWnd, DM_SETDEFID, IDOK, 0);
     for (lxw::CnButton* b : {&m_print, &m_cancel, &m_properties})
         if (b->GetSafeHwnd()) b->SetExtendedStyle(lxw::CnButton::BTNX_THINFRAME);
 

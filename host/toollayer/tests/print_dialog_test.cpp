@@ -242,6 +242,12 @@ TEST_F(PrintDialogTest, ScrollCodesMoveTheCurrentPage) {
 }
 
 TEST_F(PrintDialogTest, EnterAndEscapeLeaveTheDialogOpen) {
+    // A device that would print: Enter must not start a job on it.
+    auto log = std::make_shared<DeviceLog>();
+    Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
+        ++log->factoryCalls;
+        return std::make_unique<CSheetDevice>(*log);
+    });
     AddPages(1);
     for (UINT key : {VK_ESCAPE, VK_RETURN}) {
         HWND focus = ::GetDlgItem(m_hwnd, IDC_PRINT_ARRANGE);
@@ -257,6 +263,8 @@ TEST_F(PrintDialogTest, EnterAndEscapeLeaveTheDialogOpen) {
     ::SendMessageW(m_hwnd, WM_COMMAND, IDCANCEL, 0);
     Pump();
     ASSERT_NE(m_dialog, nullptr);
+    EXPECT_FALSE(m_dialog->IsPrinting());
+    EXPECT_EQ(log->factoryCalls, 0);
     EXPECT_TRUE(::IsWindow(m_hwnd));
     // The close box and Cancel do close it; the slot is cleared.
     Click(IDC_PRINT_CANCEL);
