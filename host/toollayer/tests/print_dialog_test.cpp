@@ -433,3 +433,37 @@ TEST_F(PrintDialogTest, ClosingWhilePrintingWaitsForTheWorker) {
     EXPECT_TRUE(log->ended || log->aborted);
     EXPECT_LE(log->sheets.size(), 3u);
 }
+
+// Run by the print-queue test, which starts a spooler queue and names it here: two pages printed
+// on a real printer through Wine's spooler; the test checks the document it wrote.
+TEST_F(PrintDialogTest, PrintsTwoPagesOnTheQueueNamedByTheEnvironment) {
+    wchar_t queue[256] = {};
+    if (!::GetEnvironmentVariableW(L"SCRIBORA_PRINT_QUEUE", queue, 256))
+        GTEST_SKIP() << "no print queue named";
+    HWND printers = ::GetDlgItem(m_hwnd, IDC_PRINT_PRINTER);
+    ASSERT_NE(
+        ::SendMessageW(printers, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(queue)),
+        CB_ERR)
+        << "the queue is not listed";
+    ::SendMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDC_PRINT_PRINTER, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(printers));
+    // The printer's sheet and papers were read.
+    EXPECT_GT(m_dialog->GetPageGeometry().bottom, m_dialog->GetPageGeometry().right);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(m_hwnd, IDC_PRINT_PAPER)));
+    EXPECT_GT(::SendDlgItemMessageW(m_hwnd, IDC_PRINT_PAPER, CB_GETCOUNT, 0, 0), 0);
+    AddPages(2);
+    std::vector<std::wstring> statusTexts;
+    HWND status = ::GetDlgItem(m_hwnd, IDC_PRINT_STATUS);
+    ASSERT_TRUE(::SetWindowSubclass(status, &RecordTexts, 1, reinterpret_cast<DWORD_PTR>(&statusTexts)));
+    Click(IDC_PRINT_PRINT);
+    ASSERT_TRUE(m_dialog->IsPrinting());
+    // All pages printed: the dialog closes itself.
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog == nullptr; }, 120000));
+    std::vector<std::wstring> progress;
+    for (const std::wstring& t : statusTexts)
+        if (t.rfind(L"Printing... ", 0) == 0) progress.push_back(t);
+    EXPECT_EQ(progress,
+              (std::vector<std::wstring>{L"Printing... 0 of 2 pages done", L"Printing... 1 of 2 pages done",
+                                         L"Printing... 2 of 2 pages done"}));
+    EXPECT_EQ(Bcn_Print::RememberedPrinter(), queue);
+}
