@@ -1,5 +1,6 @@
 #include "ScriboraToolBar_p.h"
 
+#include <LxBoard/LangManager.h>
 #include <LxBoard/LxOverlay.h>
 #include <ScriboraHost/HostMessages.h>
 #include <mmsystem.h>
@@ -30,7 +31,8 @@ CScriboraToolBar::CScriboraToolBar(IScriboraMenuItem* root, BoardManagerInterfac
       m_pHost(host),
       m_site(host),
       m_picker(root, &m_site, this),
-      m_panel(root, &m_site, &m_picker, this) {
+      m_panel(root, &m_site, &m_picker, this),
+      m_pointer(root, &m_panel, &m_picker, &m_site, this) {
     m_painter = std::make_unique<CPanelPainter>(m_panel, m_picker, root, &m_site);
     // The primary monitor (the host takes -1 for it and writes its index back). The module's
     // remembered monitor is left alone, so a bar made again returns to the last bar's monitor.
@@ -72,7 +74,11 @@ void CScriboraToolBar::OnDestroy() {
 
 void CScriboraToolBar::OnTimer(UINT_PTR id) {
     if (id == TIMER_TICK) m_panel.OnTick(::timeGetTime());
-    // The long press belongs to the pointer input, which this tool bar does not take yet.
+    if (id == TIMER_LONG_PRESS) {
+        // One shot: the timer goes before the long press acts.
+        KillLongPressTimer();
+        m_pointer.OnLongPress();
+    }
     lxw::CLxWnd::OnTimer(id);
 }
 
@@ -110,10 +116,8 @@ BOOL CScriboraToolBar::Show(BOOL show, BOOL bringToFront) {
     return TRUE;
 }
 
-int CScriboraToolBar::OnMouseEvent(int, POINT) {
-    // Pointer input on the bar (presses, drags, long presses, tooltips) is not taken yet: the
-    // bar shows and places itself, and the host's hot keys and menus drive the tools.
-    return 0;
+int CScriboraToolBar::OnMouseEvent(int kind, POINT point) {
+    return m_pointer.OnMouseEvent(kind, point.x, point.y, m_nMonitor);
 }
 
 COLORREF CScriboraToolBar::GetNextColor(BOOL forward) { return m_picker.NextColor(forward); }
@@ -142,15 +146,7 @@ void CScriboraToolBar::OnLayerNotify(int code, LPARAM data) {
         case LAYER_NOTIFY_DRAWING:
             if (data == 0) {
                 // Every row closes: no item stays selected once the captured screen is gone.
-                struct Clear {
-                    static void Run(IScriboraMenuItem* item) {
-                        if (!item) return;
-                        item->SetSelectedItem(-1);
-                        const int n = item->GetItemCount();
-                        for (int i = 0; i < n; ++i) Run(item->GetItem(i));
-                    }
-                };
-                Clear::Run(m_pRoot);
+                CToolBarPointer::ClearSelection(m_pRoot);
             }
             break;
         case LAYER_NOTIFY_LINE_INFO: {
@@ -279,5 +275,37 @@ BOOL CScriboraToolBar::PushFrame(CLxBitmap& composite, POINT topLeft, SIZE size,
     return ::UpdateLayeredWindow(m_hWnd, nullptr, &topLeft, &size, composite.GetDC(), &sourceOrigin, 0,
                                  &blend, ULW_ALPHA);
 }
+
+// ---- the pointer rules' surroundings ----
+
+void CScriboraToolBar::StartLongPressTimer(unsigned ms) {
+    KillLongPressTimer();
+    if (m_hWnd) m_nLongPressTimer = ::SetTimer(m_hWnd, TIMER_LONG_PRESS, ms, nullptr);
+}
+
+void CScriboraToolBar::KillLongPressTimer() {
+    if (m_nLongPressTimer && m_hWnd) ::KillTimer(m_hWnd, TIMER_LONG_PRESS);
+    m_nLongPressTimer = 0;
+}
+
+void CScriboraToolBar::ShowTooltip(const std::wstring& text, int x, int y) {
+    m_tooltip.Show(POINT{x, y}, text.c_str());
+}
+
+void CScriboraToolBar::HideTooltip() { m_tooltip.Hide(); }
+
+std::wstring CScriboraToolBar::GetSkinText(const wchar_t* key) {
+    CLangManager* lang = CLangManager::GetInstance();
+    return lang ? lang->GetText(L"SKIN", key) : std::wstring();
+}
+
+void CScriboraToolBar::SetMonitor(int index, const RECT& rect) {
+    m_nMonitor = index;
+    g_nToolBarMonitor = index;
+    m_rcMonitor = rect;
+    m_tooltip.SetMonitorRect(&m_rcMonitor);
+}
+
+void CScriboraToolBar::StorePosition(POINT p) { g_ptToolBarPos = p; }
 
 }  // namespace lxclassic

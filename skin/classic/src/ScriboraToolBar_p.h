@@ -9,6 +9,7 @@
 #include <lxskin/LineInfoPicker.h>
 #include <lxskin/Ports.h>
 #include <lxskin/ToolBarPanel.h>
+#include <lxskin/ToolBarPointer.h>
 
 #include <lxw/wnd.h>
 
@@ -53,7 +54,8 @@ private:
 
 class CScriboraToolBar : public lxw::CLxWnd,
                          public BoardManagerInterface::CBoardChildLayer,
-                         private lxskin::IToolBarPort {
+                         private lxskin::IToolBarPort,
+                         private lxskin::IPointerPort {
 public:
     enum : UINT_PTR { TIMER_LONG_PRESS = 100, TIMER_TICK = 200 };
 
@@ -82,6 +84,8 @@ public:
     CToolBarPanel& Panel() { return m_panel; }
     CLineInfoPicker& Picker() { return m_picker; }
     CTooltipWnd& Tooltip() { return m_tooltip; }
+    CToolBarPointer& Pointer() { return m_pointer; }
+    bool IsLongPressRunning() const { return m_nLongPressTimer != 0; }
     int MonitorIndex() const { return m_nMonitor; }
     RECT MonitorRect() const { return m_rcMonitor; }
     bool IsTicking() const { return m_nTickTimer != 0; }
@@ -104,6 +108,15 @@ private:
     void DrawPressRing(CLxBitmap& press, const RECT& square) override;
     BOOL PushFrame(CLxBitmap& composite, POINT topLeft, SIZE size, POINT sourceOrigin) override;
 
+    // IPointerPort (PlayClickSound is shared with IToolBarPort)
+    void StartLongPressTimer(unsigned ms) override;
+    void KillLongPressTimer() override;
+    void ShowTooltip(const std::wstring& text, int x, int y) override;
+    void HideTooltip() override;
+    std::wstring GetSkinText(const wchar_t* key) override;
+    void SetMonitor(int index, const RECT& rect) override;
+    void StorePosition(POINT p) override;
+
     // The monitor's rectangle for the index, falling back to the primary monitor when the index
     // is gone; FALSE when the host answers neither.
     BOOL ReadMonitor(int index);
@@ -117,6 +130,7 @@ private:
     CLineInfoPicker m_picker;
     CToolBarPanel m_panel;
     CTooltipWnd m_tooltip;
+    CToolBarPointer m_pointer;
     std::unique_ptr<CPanelPainter> m_painter;
     UINT_PTR m_nTickTimer = 0;
     UINT_PTR m_nLongPressTimer = 0;

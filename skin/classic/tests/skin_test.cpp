@@ -7,6 +7,7 @@
 
 #include <LxBoard/IBoardMain.h>
 #include <LxBoard/LangManager.h>
+#include <LxBoard/LxInputCapture.h>
 #include <ScriboraHost/BoardChildLayer.h>
 #include <ScriboraHost/HostMessages.h>
 #include <ScriboraHost/IScriboraSkin.h>
@@ -768,6 +769,59 @@ TEST_F(ToolBarTest, HotKeyShowIsCollapsedAtOnce) {
     EXPECT_NE(bar.Panel().GetAnimationKind(), PANEL_ANIM_SLIDE_OUT);
     EXPECT_TRUE(::IsWindowVisible(bar.GetHwnd()));
     EXPECT_EQ(bar.Panel().GetPosition().x, -1) << "the collapsed grip at the monitor's left edge";
+}
+
+// ---- pointer input ----
+
+TEST_F(ToolBarTest, PointerClickActsLongPressOpensThePaletteRightClickOnCloseQuits) {
+    using namespace BoardManagerInterface;
+    m_board.site.m_drawingActive = TRUE;
+    m_board.site.SetTool(200, 2);
+    Child(L"Sys.Select").m_description = L"Select";
+    auto& bar = MakeBar();
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 1);
+    const POINT o = bar.Panel().GetOrigin();
+    auto centre = [&](const RECT& r) {
+        return POINT{o.x + (r.left + r.right) / 2, o.y + (r.top + r.bottom) / 2};
+    };
+
+    // Hover over a button asks for its description; a click runs its action once.
+    FakeMenuItem& select = Child(L"Sys.Select");
+    const POINT button = centre(select.GetRect());
+    EXPECT_EQ(bar.OnMouseEvent(BIM_MOVE, button), 0);
+    EXPECT_EQ(bar.Tooltip().GetPending(), L"Select");
+    bar.OnMouseEvent(BIM_LBUTTONDOWN, button);
+    bar.OnMouseEvent(BIM_LBUTTONUP, button);
+    EXPECT_EQ(select.m_actions.size(), 1u);
+    EXPECT_FALSE(bar.Pointer().IsPressed());
+
+    // A press on a colour cell starts the window's long-press timer; the palette opens when it
+    // fires, and the release that follows leaves it open.
+    CLineInfoPicker& picker = bar.Picker();
+    const POINT cell = centre(picker.GetCellRect(2));
+    bar.OnMouseEvent(BIM_LBUTTONDOWN, cell);
+    EXPECT_TRUE(bar.IsLongPressRunning());
+    ASSERT_TRUE(PumpUntil([&] { return picker.IsPaletteOpen() != FALSE; }, 5000));
+    EXPECT_FALSE(bar.IsLongPressRunning());
+    bar.OnMouseEvent(BIM_LBUTTONUP, cell);
+    EXPECT_TRUE(picker.IsPaletteOpen());
+    // A right press off the bar's palette closes it.
+    bar.OnMouseEvent(BIM_RBUTTONDOWN, button);
+    bar.OnMouseEvent(BIM_RBUTTONUP, button);
+    EXPECT_FALSE(picker.IsPaletteOpen());
+
+    // A right click on the close button quits the host at once.
+    bar.Panel().HitTest(POINT{-10000, -10000});
+    RECT close{};
+    bar.Panel().GetPartRect(&close, PANEL_PART_CLOSE);
+    const POINT p = bar.Panel().GetPosition();
+    const POINT closeAt{p.x + (close.left + close.right) / 2, p.y + (close.top + close.bottom) / 2};
+    ASSERT_EQ(bar.Panel().HitTest(closeAt), PANEL_PART_CLOSE);
+    bar.OnMouseEvent(BIM_RBUTTONDOWN, closeAt);
+    bar.OnMouseEvent(BIM_RBUTTONUP, closeAt);
+    ASSERT_FALSE(m_board.site.m_commands.empty());
+    EXPECT_EQ(m_board.site.m_commands.back().command, BoardContentsInterface::HOST_CMD_QUIT);
+    EXPECT_FALSE(m_board.site.m_commands.back().query);
 }
 
 // ---- tooltip ----
