@@ -164,21 +164,41 @@ TEST_F(PointerFixture, GroupKeepsItsPopupAndTheEntryActsAndClosesIt) {
 }
 
 TEST_F(PointerFixture, UndoRedoHalvesAndTheDropDownOffset) {
+    host.m_canUndo = host.m_canRedo = TRUE;
     const RECT r = undo->GetRect();
     const POINT o = panel->GetOrigin();
+    using Half = lxskin::WalkButton::Half;
     struct Case {
         int u, v;
+        Half undoHalf, redoHalf;
     };
-    for (const Case c : {Case{10, 10}, Case{40, 20}}) {
+    // u + v below 49 is the undo half: 30 + 19 is the first redo point on that line.
+    const Case cases[] = {{10, 10, Half::HalfRing, Half::Plain},
+                          {30, 18, Half::HalfRing, Half::Plain},
+                          {30, 19, Half::Plain, Half::HalfRing}};
+    for (const Case& c : cases) {
         const POINT p{o.x + r.left + c.u, o.y + r.top + c.v};
         Send(BIM_LBUTTONDOWN, p);
         lxskin::ButtonWalk walk;
         panel->WalkButtons(&walk, false);
+        const lxskin::WalkButton* b = nullptr;
+        for (const auto& w : walk.buttons)
+            if (w.undoRedo) b = &w;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->undoHalf, c.undoHalf) << c.u << "," << c.v;
+        EXPECT_EQ(b->redoHalf, c.redoHalf) << c.u << "," << c.v;
         Send(BIM_LBUTTONUP, p);
         ASSERT_FALSE(undo->m_actions.empty());
         // A childless cell that is not 32 by 32 gets its point 6 less.
         EXPECT_EQ(undo->m_actions.back().x, c.u - 6);
         EXPECT_EQ(undo->m_actions.back().y, c.v - 6);
+        // The release clears the pressed halves.
+        panel->WalkButtons(&walk, false);
+        for (const auto& w : walk.buttons) {
+            if (w.undoRedo) {
+                EXPECT_EQ(w.undoHalf, Half::Plain);
+            }
+        }
     }
 }
 
