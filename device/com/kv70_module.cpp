@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VtrnKv702.h"
+#include "kv70_control.h"
 #include "kv70_report_objects.h"
 #include "lxcom/com.h"
 #include "lxw/handles.h"
@@ -33,6 +34,7 @@ constexpr wchar_t kLibId[] = L"{9989AE37-C24E-492E-9C07-F2C7139BE8D9}";
 constexpr wchar_t kUserClasses[] = L"Software\\Classes";
 
 const lxcom::ClassEntry kClasses[] = {
+    {&CLSID_Kv70Device, &lxcom::ClassFactory<CKv70Device>::Get},
     {&CLSID_TouchPoint, &lxcom::ClassFactory<CTouchPoint>::Get},
     {&CLSID_TouchGesture, &lxcom::ClassFactory<CTouchGesture>::Get},
     {&CLSID_VersionInfo, &lxcom::ClassFactory<CVersionInfo>::Get},
@@ -49,6 +51,35 @@ constexpr RegEntry kAppIdScript[] = {
     {1, RegKind::Key, L"%APPID%", L"VtrnKv70"},
     {1, RegKind::Key, L"VtrnKv70.DLL", nullptr},
     {2, RegKind::Value, L"AppID", L"%APPID%"},
+};
+
+// Script 103: the device control. "OLEMISC" is its OLE miscellaneous status.
+constexpr wchar_t kControlClsid[] = L"{4D3DEF2E-8B05-41FF-B0EE-3F80C874D28B}";
+constexpr wchar_t kControlName[] = L"Veltrano Kv70-Device2 Control";
+constexpr DWORD kControlMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE | OLEMISC_INSIDEOUT |
+                                     OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INVISIBLEATRUNTIME |
+                                     OLEMISC_SETCLIENTSITEFIRST;
+static_assert(kControlMiscStatus == 132497);
+constexpr RegEntry kControlScript[] = {
+    {0, RegKind::Key, L"VtrnKv70.Kv70Device.1", kControlName},
+    {1, RegKind::Key, L"CLSID", kControlClsid},
+    {0, RegKind::Key, L"VtrnKv70.Kv70Device", kControlName},
+    {1, RegKind::Key, L"CLSID", kControlClsid},
+    {1, RegKind::Key, L"CurVer", L"VtrnKv70.Kv70Device.1"},
+    {0, RegKind::NoRemoveKey, L"CLSID", nullptr},
+    {1, RegKind::ForceRemoveKey, kControlClsid, kControlName},
+    {2, RegKind::Key, L"ProgID", L"VtrnKv70.Kv70Device.1"},
+    {2, RegKind::Key, L"VersionIndependentProgID", L"VtrnKv70.Kv70Device"},
+    {2, RegKind::Key, L"Programmable", nullptr},
+    {2, RegKind::Key, L"InprocServer32", L"%MODULE%"},
+    {3, RegKind::Value, L"ThreadingModel", L"Apartment"},
+    {2, RegKind::Value, L"AppID", L"%APPID%"},
+    {2, RegKind::Key, L"Control", nullptr},
+    {2, RegKind::Key, L"ToolboxBitmap32", L"%MODULE%, 102"},
+    {2, RegKind::Key, L"MiscStatus", L"0"},
+    {3, RegKind::Key, L"1", L"%OLEMISC%"},
+    {2, RegKind::Key, L"TypeLib", kLibId},
+    {2, RegKind::Key, L"Version", L"1.0"},
 };
 
 // Scripts 104 to 111: one pattern per report class.
@@ -205,6 +236,7 @@ lxcom::Registrar MakeRegistrar(HKEY root, const std::wstring& path) {
     lxcom::Registrar registrar(root);
     registrar.AddReplacement(L"MODULE", path);
     registrar.AddReplacement(L"APPID", kAppId);
+    registrar.AddReplacement(L"OLEMISC", std::to_wstring(kControlMiscStatus));
     return registrar;
 }
 
@@ -218,6 +250,7 @@ HRESULT RegisterServer(bool perUser) {
     if (FAILED(root.Result())) return root.Result();
     const lxcom::Registrar registrar = MakeRegistrar(root.get(), path);
     HRESULT hr = registrar.Register(kAppIdScript);
+    if (SUCCEEDED(hr)) hr = registrar.Register(kControlScript);
     for (const ClassScript& script : kClassScripts) {
         if (FAILED(hr)) return hr;
         hr = registrar.Register(Entries(script));
@@ -244,6 +277,7 @@ HRESULT UnregisterServer(bool perUser) {
     for (auto it = std::rbegin(kClassScripts); it != std::rend(kClassScripts); ++it) {
         keep(registrar.Unregister(Entries(*it)));
     }
+    keep(registrar.Unregister(kControlScript));
     keep(registrar.Unregister(kAppIdScript));
     keep(UnregisterTypeLibrary(perUser, root.get()));
     ClassesRootOverride redirect(perUser, root.get());

@@ -37,6 +37,8 @@ struct ClassRow {
 };
 
 const ClassRow kClassRows[] = {
+    {L"VtrnKv70.Kv70Device", L"Veltrano Kv70-Device2 Control", L"{4D3DEF2E-8B05-41FF-B0EE-3F80C874D28B}",
+     &IID_IKv70Device, true},
     {L"VtrnKv70.TouchPoint", L"TouchPoint Class", L"{D71BFBDC-2BB9-4E01-B6F0-56B7EC85800D}", &IID_ITouchPoint,
      true},
     {L"VtrnKv70.TouchGesture", L"TouchGesture Class", L"{78587FBC-3984-4C82-BD82-B6E7A3C175DD}",
@@ -215,6 +217,13 @@ void ExpectScripts(HKEY root) {
         EXPECT_EQ(Text(root, cls + L"\\TypeLib"), kLibId);
         EXPECT_EQ(Text(root, cls, L"AppID"), row.appId ? kAppId : L"<none>");
     }
+    // The control's own entries.
+    const std::wstring control = L"CLSID\\{4D3DEF2E-8B05-41FF-B0EE-3F80C874D28B}";
+    EXPECT_TRUE(Exists(root, control + L"\\Control"));
+    EXPECT_EQ(Text(root, control + L"\\ToolboxBitmap32"), module + L", 102");
+    EXPECT_EQ(Text(root, control + L"\\MiscStatus"), L"0");
+    EXPECT_EQ(Text(root, control + L"\\MiscStatus\\1"), L"132497");
+    EXPECT_EQ(Text(root, control + L"\\Version"), L"1.0");
     EXPECT_EQ(Text(root, std::wstring(L"AppID\\") + kAppId), L"VtrnKv70");
     EXPECT_EQ(Text(root, L"AppID\\VtrnKv70.DLL", L"AppID"), kAppId);
 }
@@ -915,6 +924,7 @@ TEST_F(Kv70TypeLibrary, LibraryAndCoclasses) {
     EXPECT_EQ(help.View(), L"Veltrano Kv70-Device 2nd Type Library");
 
     for (const ClassRow& row : kClassRows) {
+        if (row.iid == &IID_IKv70Device) continue;  // the control's coclass has three (below)
         CLSID clsid{};
         CLSIDFromString(row.clsid, &clsid);
         lxcom::ComPtr<ITypeInfo> info = Info(clsid);

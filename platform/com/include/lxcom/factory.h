@@ -14,6 +14,17 @@
 
 namespace lxcom {
 
+// A class may finish its construction in `HRESULT FinalConstruct()`, run once the object is whole
+// (inside its outer, if any) and before anyone gets it; a failure there fails the creation.
+template <typename T>
+HRESULT FinishConstruction(T* object) noexcept {
+    if constexpr (requires { object->FinalConstruct(); }) {
+        return object->FinalConstruct();
+    } else {
+        return S_OK;
+    }
+}
+
 template <typename T>
 class ClassFactory : public Object<ClassFactory<T>, IClassFactory> {
 public:
@@ -43,12 +54,20 @@ public:
                 T* object = new (std::nothrow) T();
                 if (!object) return E_OUTOFMEMORY;
                 object->SetOuter(outer);
+                const HRESULT hr = FinishConstruction(object);
+                if (FAILED(hr)) {
+                    ComPtr<IUnknown> drop;
+                    drop.Attach(object->NonDelegatingUnknown());  // the first reference, and the object
+                    return hr;
+                }
                 *out = object->NonDelegatingUnknown();  // takes over the first reference
                 return S_OK;
             }
         }
         ComPtr<T> object = Make<T>();
         if (!object) return E_OUTOFMEMORY;
+        const HRESULT hr = FinishConstruction(object.get());
+        if (FAILED(hr)) return hr;
         return object->QueryInterface(iid, out);
     }
     STDMETHODIMP LockServer(BOOL lock) noexcept override {

@@ -1,0 +1,625 @@
+// The device control under Wine, made by the module's own class factory (no registration
+// needed): its interfaces, the general rules of its members without a device, and, with the
+// simulated device behind the test-only library, its events heard by IDispatch-only sinks.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <objsafe.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VtrnKv702.h"
+#include "lxcom/com.h"
+#include "lxw/handles.h"
+
+namespace {
+
+std::wstring BinDir() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+// A control from the library's own factory.
+HRESULT MakeControl(HMODULE library, IUnknown* outer, REFIID iid, void** out) {
+    auto get = reinterpret_cast<GetClassObjectFn>(
+        reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
+    if (!get) return E_FAIL;
+    lxcom::ComPtr<IClassFactory> factory;
+    HRESULT hr = get(CLSID_Kv70Device, IID_IClassFactory, factory.put_void());
+    if (FAILED(hr)) return hr;
+    return factory->CreateInstance(outer, iid, out);
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// One event as a sink heard it.
+struct Heard {
+    std::string point;  // "disp" or "dual"
+    DISPID id;
+    std::vector<lxcom::Variant> args;  // in parameter order
+};
+
+// A sink that only answers IDispatch (and the source interface it is connected to); records
+// every Invoke with its arguments put back in parameter order.
+class Sink final : public IDispatch {
+public:
+    Sink(const char* name, const IID& iid, std::vector<Heard>* log) : m_name(name), m_iid(iid), m_log(log) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, m_iid)) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --m_refs; }  // lives on the test's stack
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                        UINT*) override {
+        EXPECT_TRUE(IsEqualIID(iid, IID_NULL));
+        EXPECT_EQ(flags, DISPATCH_METHOD);
+        EXPECT_EQ(params->cNamedArgs, 0u);
+        Heard h{m_name, id, {}};
+        for (UINT i = params->cArgs; i > 0; --i) {
+            lxcom::Variant copy;
+            VariantCopy(copy.put(), &params->rgvarg[i - 1]);
+            h.args.push_back(std::move(copy));
+        }
+        m_log->push_back(std::move(h));
+        if (onEvent) onEvent(id);
+        return S_OK;
+    }
+    ULONG Refs() const { return m_refs; }
+    std::function<void(DISPID)> onEvent;
+
+private:
+    const char* m_name;
+    IID m_iid;
+    std::vector<Heard>* m_log;
+    ULONG m_refs = 0;
+};
+
+// Connects a sink to one of the control's points; disconnects when it goes.
+class Connection {
+public:
+    Connection(IUnknown* control, const IID& iid, IUnknown* sink) {
+        lxcom::ComPtr<IConnectionPointContainer> container;
+        EXPECT_EQ(control->QueryInterface(IID_IConnectionPointContainer, container.put_void()), S_OK);
+        if (!container) return;
+        EXPECT_EQ(container->FindConnectionPoint(iid, m_point.put()), S_OK);
+        if (m_point) {
+            EXPECT_EQ(m_point->Advise(sink, &m_cookie), S_OK);
+        }
+    }
+    ~Connection() {
+        if (m_point && m_cookie) m_point->Unadvise(m_cookie);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+private:
+    lxcom::ComPtr<IConnectionPoint> m_point;
+    DWORD m_cookie = 0;
+};
+
+std::wstring DevicePath(const lxcom::Variant& data) {
+    lxcom::ComPtr<IKv70DeviceData> d;
+    if (data.Type() != VT_DISPATCH || !data.get().pdispVal) return L"<no object>";
+    data.get().pdispVal->QueryInterface(IID_IKv70DeviceData, d.put_void());
+    lxcom::Bstr path;
+    if (!d || FAILED(d->get_DevicePath(path.put()))) return L"<no path>";
+    return std::wstring(path.View());
+}
+
+LONG DeviceId(const lxcom::Variant& data) {
+    lxcom::ComPtr<IKv70DeviceData> d;
+    data.get().pdispVal->QueryInterface(IID_IKv70DeviceData, d.put_void());
+    LONG id = -1;
+    if (d) d->get_DeviceId(&id);
+    return id;
+}
+
+class Kv70Control : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        m_library.reset(LoadLibraryW((BinDir() + L"VtrnKv702.dll").c_str()));
+        ASSERT_TRUE(m_library);
+        ASSERT_EQ(MakeControl(m_library.get(), nullptr, IID_IKv70Device, m_control.put_void()), S_OK);
+    }
+    void TearDown() override {
+        m_control.Reset();
+        m_library.reset();
+        CoUninitialize();
+    }
+    lxw::unique_hmodule m_library;
+    lxcom::ComPtr<IKv70Device> m_control;
+};
+
+TEST_F(Kv70Control, AnswersItsInterfacesAndNoSafetyForScripting) {
+    const IID* answered[] = {&IID_IKv70Device,       &IID_IDispatch,
+                             &IID_ISupportErrorInfo, &IID_IConnectionPointContainer,
+                             &IID_IProvideClassInfo, &IID_IProvideClassInfo2};
+    for (const IID* iid : answered) {
+        lxcom::ComPtr<IUnknown> p;
+        EXPECT_EQ(m_control->QueryInterface(*iid, p.put_void()), S_OK);
+    }
+    lxcom::ComPtr<IUnknown> dispatch, device;
+    m_control->QueryInterface(IID_IDispatch, dispatch.put_void());
+    m_control->QueryInterface(IID_IKv70Device, device.put_void());
+    EXPECT_EQ(dispatch.get(), device.get()) << "IDispatch is the IKv70Device interface";
+    lxcom::ComPtr<IUnknown> safety;
+    EXPECT_EQ(m_control->QueryInterface(IID_IObjectSafety, safety.put_void()), E_NOINTERFACE);
+
+    lxcom::ComPtr<ISupportErrorInfo> errors;
+    m_control->QueryInterface(IID_ISupportErrorInfo, errors.put_void());
+    EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IKv70Device), S_OK);
+    EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+
+    lxcom::ComPtr<IProvideClassInfo2> info;
+    m_control->QueryInterface(IID_IProvideClassInfo2, info.put_void());
+    GUID source{};
+    EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
+    EXPECT_TRUE(IsEqualGUID(source, DIID__IKv70DeviceEvents));
+    lxcom::ComPtr<ITypeInfo> coclass;
+    ASSERT_EQ(info->GetClassInfo(coclass.put()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
+    EXPECT_TRUE(IsEqualGUID(attr->guid, CLSID_Kv70Device));
+    coclass->ReleaseTypeAttr(attr);
+
+    lxcom::ComPtr<IConnectionPointContainer> container;
+    m_control->QueryInterface(IID_IConnectionPointContainer, container.put_void());
+    for (const IID* iid : {&IID_IKv70DeviceEvents, &DIID__IKv70DeviceEvents, &IID_IPropertyNotifySink}) {
+        lxcom::ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(container->FindConnectionPoint(*iid, point.put()), S_OK);
+        IID got{};
+        EXPECT_EQ(point->GetConnectionInterface(&got), S_OK);
+        EXPECT_TRUE(IsEqualIID(got, *iid));
+    }
+    lxcom::ComPtr<IConnectionPoint> none;
+    EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, none.put()), CONNECT_E_NOCONNECTION);
+}
+
+// The general rules without a device: S_OK always, results preset by bASync, nothing sent.
+TEST_F(Kv70Control, MembersWithoutADevice) {
+    LONG version = 0;
+    EXPECT_EQ(m_control->GetVersion(&version), S_OK);
+    EXPECT_EQ(version, 8704);
+
+    struct Case {
+        const char* what;
+        std::function<HRESULT(LONG*)> call;
+        LONG expected;
+    } cases[] = {
+        {"SetCamMode 7 async",
+         [&](LONG* r) { return m_control->SetCamMode(CameraMode(7), VARIANT_TRUE, 1000, r); }, -1},
+        {"SetCamMode 7 sync",
+         [&](LONG* r) { return m_control->SetCamMode(CameraMode(7), VARIANT_FALSE, 1000, r); }, 0},
+        {"SetCamMode 7 with 1 (not VARIANT_TRUE)",
+         [&](LONG* r) { return m_control->SetCamMode(CameraMode(7), 1, 1000, r); }, 0},
+        {"SendCommand closed async",
+         [&](LONG* r) {
+             lxcom::Bstr text(L"touch_enable=1");
+             return m_control->SendCommand(text.get(), VARIANT_TRUE, 1000, r);
+         },
+         -1},
+        {"SendCommand closed sync",
+         [&](LONG* r) {
+             lxcom::Bstr text(L"touch_enable=1");
+             return m_control->SendCommand(text.get(), VARIANT_FALSE, 1000, r);
+         },
+         0},
+        {"SendCommand null", [&](LONG* r) { return m_control->SendCommand(nullptr, VARIANT_TRUE, 1000, r); },
+         -1},
+    };
+    for (const Case& c : cases) {
+        LONG result = 12345;
+        EXPECT_EQ(c.call(&result), S_OK) << c.what;
+        EXPECT_EQ(result, c.expected) << c.what;
+    }
+
+    VARIANT_BOOL flag = 1;
+    EXPECT_EQ(m_control->IsOpen(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+    EXPECT_EQ(m_control->get_ReportTouchPoint(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+    EXPECT_EQ(m_control->put_ReportTouchPoint(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(m_control->get_ReportTouchPoint(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE) << "the engine's mask does not change while closed";
+    SHORT expiration = 0;
+    EXPECT_EQ(m_control->get_ExpirationTime(&expiration), S_OK);
+    EXPECT_EQ(expiration, 5000);
+    flag = 1;
+    EXPECT_EQ(m_control->QueryFirmwareVersion(Camera1_1, &flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+
+    // Under Wine no HID device answers: every open fails with the engine's reason.
+    lxcom::Bstr other(L"\\\\?\\HID#VID_1234&PID_5678&MI_01#x#{4d1e55b2-f16f-11cf-88cb-001111000030}");
+    EXPECT_EQ(m_control->OpenWithDevPath(other.get(), &flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+    EXPECT_EQ(m_control->OpenWithDevPath(nullptr, &flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+    EXPECT_EQ(m_control->Open(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+    Kv70ErrorCode code = Kv70ErrorNone;
+    EXPECT_EQ(m_control->GetLastError(&code), S_OK);
+    EXPECT_NE(code, Kv70ErrorNone);
+
+    lxcom::ComPtr<IKv70DevEnumerator> first, second;
+    EXPECT_EQ(m_control->GetDevEnumerator(first.put()), S_OK);
+    EXPECT_EQ(m_control->GetDevEnumerator(second.put()), S_OK);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(m_control->GetDevEnumerator(nullptr), S_OK);
+}
+
+// Close with notification while nothing is open still fires Kv70OnClose, on both points,
+// through the default source first, with an empty path; a handler reads the last error 0... of
+// a null path: -9, as the engine's check gives it.
+TEST_F(Kv70Control, CloseWithNotificationWhenClosedFiresOnBothPointsInOrder) {
+    std::vector<Heard> log;
+    Sink disp("disp", DIID__IKv70DeviceEvents, &log), dual("dual", IID_IKv70DeviceEvents, &log);
+    {
+        Connection a(m_control.get(), IID_IKv70DeviceEvents, &dual);
+        Connection b(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+        EXPECT_EQ(m_control->Close(VARIANT_TRUE), S_OK);
+        EXPECT_EQ(m_control->Close(VARIANT_FALSE), S_OK);
+        EXPECT_EQ(m_control->Close(1), S_OK) << "1 is not VARIANT_TRUE";
+    }
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].point, "disp");
+    EXPECT_EQ(log[1].point, "dual");
+    for (const Heard& h : log) {
+        EXPECT_EQ(h.id, 2);
+        ASSERT_EQ(h.args.size(), 1u);
+        EXPECT_EQ(DevicePath(h.args[0]), L"");
+        EXPECT_EQ(DeviceId(h.args[0]), 0);
+    }
+    EXPECT_EQ(disp.Refs(), 0u) << "unadvised sinks are released";
+    EXPECT_EQ(dual.Refs(), 0u);
+}
+
+TEST_F(Kv70Control, AdviseAsksTheSinkForTheSourceInterface) {
+    std::vector<Heard> log;
+    Sink wrong("x", IID_IKv70Device, &log);
+    lxcom::ComPtr<IConnectionPointContainer> container;
+    m_control->QueryInterface(IID_IConnectionPointContainer, container.put_void());
+    lxcom::ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID__IKv70DeviceEvents, point.put()), S_OK);
+    DWORD cookie = 77;
+    EXPECT_EQ(point->Advise(&wrong, &cookie), CONNECT_E_CANNOTCONNECT);
+    EXPECT_EQ(cookie, 0u);
+    EXPECT_EQ(point->Unadvise(1), CONNECT_E_NOCONNECTION);
+}
+
+// Inside an outer object: the outer's identity, and the control goes with the outer.
+TEST_F(Kv70Control, AggregatedControlAnswersThroughTheOuter) {
+    class Outer final : public IUnknown {
+    public:
+        STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+            if (IsEqualIID(iid, IID_IUnknown)) {
+                *out = this;
+                AddRef();
+                return S_OK;
+            }
+            return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+        STDMETHODIMP_(ULONG) Release() override { return --refs; }
+        ULONG refs = 1;
+        lxcom::ComPtr<IUnknown> inner;
+    } outer;
+    EXPECT_EQ(MakeControl(m_library.get(), &outer, IID_IKv70Device, outer.inner.put_void()),
+              CLASS_E_NOAGGREGATION);
+    ASSERT_EQ(MakeControl(m_library.get(), &outer, IID_IUnknown, outer.inner.put_void()), S_OK);
+    lxcom::ComPtr<IKv70Device> device;
+    ASSERT_EQ(outer.inner->QueryInterface(IID_IKv70Device, device.put_void()), S_OK);
+    lxcom::ComPtr<IUnknown> identity;
+    device->QueryInterface(IID_IUnknown, identity.put_void());
+    EXPECT_EQ(identity.get(), static_cast<IUnknown*>(&outer));
+    LONG version = 0;
+    device->GetVersion(&version);
+    EXPECT_EQ(version, 8704);
+    identity.Reset();
+    device.Reset();
+    EXPECT_EQ(outer.refs, 1u);
+    outer.inner.Reset();
+}
+
+// ---- with the simulated device ----------------------------------------------------------------------
+
+// The simulated device in its broker process, steered through the broker's control pipe.
+class SimBroker {
+public:
+    explicit SimBroker(const std::wstring& tag) {
+        std::wstring cmd = L"\"" + BinDir() + L"kv7_sim_broker.exe\" " + tag;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return;
+        m_process.reset(pi.hProcess);
+        lxw::unique_handle thread(pi.hThread);
+        const std::wstring name = L"\\\\.\\pipe\\kv7sim-ctl-" + tag;
+        for (int i = 0; i < 200 && !m_control; ++i) {
+            m_control.reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
+            if (!m_control) Sleep(50);
+        }
+    }
+    ~SimBroker() {
+        if (m_control) Ask("quit", false);
+        if (m_process && WaitForSingleObject(m_process.get(), 5000) != WAIT_OBJECT_0)
+            TerminateProcess(m_process.get(), 1);
+    }
+    bool Ready() const { return static_cast<bool>(m_control); }
+    std::string Ask(const std::string& command, bool answer = true) {
+        const std::string line = command + "\n";
+        DWORD io = 0;
+        WriteFile(m_control.get(), line.data(), static_cast<DWORD>(line.size()), &io, nullptr);
+        std::string text;
+        char c;
+        while (answer && ReadFile(m_control.get(), &c, 1, &io, nullptr) && io == 1 && c != '\n') text += c;
+        return text;
+    }
+
+private:
+    lxw::unique_handle m_process;
+    lxw::unique_file m_control;
+};
+
+// One broker and one load of the test-only library for the suite (the library serves the broker
+// named when it was loaded); each case makes its own control.
+class Kv70ControlSimulated : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::wstring tag = L"ctl" + std::to_wstring(GetCurrentProcessId());
+        SetEnvironmentVariableW(L"KV7_SIM_TAG", tag.c_str());
+        s_broker = new SimBroker(tag);
+        s_library = LoadLibraryW((BinDir() + L"simflat\\VtrnKv702.dll").c_str());
+    }
+    static void TearDownTestSuite() {
+        if (s_library) FreeLibrary(s_library);
+        s_library = nullptr;
+        delete s_broker;
+        s_broker = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_TRUE(s_broker && s_broker->Ready());
+        ASSERT_TRUE(s_library);
+        m_broker = s_broker;
+        ASSERT_EQ(MakeControl(s_library, nullptr, IID_IKv70Device, m_control.put_void()), S_OK);
+    }
+    void TearDown() override {
+        m_log.clear();  // holds the library's objects
+        m_control.Reset();
+        CoUninitialize();
+    }
+    size_t Count(DISPID id) const {
+        size_t n = 0;
+        for (const Heard& h : m_log) n += h.id == id;
+        return n;
+    }
+    const Heard* Last(DISPID id, const char* point = "disp") const {
+        for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {
+            if (it->id == id && it->point == point) return &*it;
+        }
+        return nullptr;
+    }
+    static inline SimBroker* s_broker = nullptr;
+    static inline HMODULE s_library = nullptr;
+    SimBroker* m_broker = nullptr;
+    lxcom::ComPtr<IKv70Device> m_control;
+    std::vector<Heard> m_log;
+};
+
+LONG PointValue(const lxcom::Variant& v, HRESULT (STDMETHODCALLTYPE ITouchPoint::*get)(SHORT, LONG*),
+                SHORT i) {
+    lxcom::ComPtr<ITouchPoint> p;
+    v.get().pdispVal->QueryInterface(IID_ITouchPoint, p.put_void());
+    LONG value = -99999;
+    if (p) ((*p.get()).*get)(i, &value);
+    return value;
+}
+
+TEST_F(Kv70ControlSimulated, OpensAndFiresTheStrokeScaledThenTheLostDevice) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log), dual("dual", IID_IKv70DeviceEvents, &m_log);
+    Connection a(m_control.get(), IID_IKv70DeviceEvents, &dual);
+    Connection b(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    // What a handler reads during each touch event: the last error, and record 1 of the object.
+    struct Seen {
+        Kv70ErrorCode error;
+        LONG x, y, width, flag;
+    };
+    std::vector<Seen> seen;
+    disp.onEvent = [&](DISPID id) {
+        if (id != 8) return;
+        Seen s{};
+        m_control->GetLastError(&s.error);
+        const lxcom::Variant& points = m_log.back().args[3];
+        s.x = PointValue(points, &ITouchPoint::get_X, 1);
+        s.y = PointValue(points, &ITouchPoint::get_Y, 1);
+        s.width = PointValue(points, &ITouchPoint::get_Width, 1);
+        lxcom::ComPtr<ITouchPoint> p;
+        points.get().pdispVal->QueryInterface(IID_ITouchPoint, p.put_void());
+        TouchEventFlag f{};
+        p->get_Flag(1, &f);
+        s.flag = f;
+        seen.push_back(s);
+    };
+
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    ASSERT_EQ(Count(1), 2u) << "Kv70OnOpen inside the call, on both points";
+    EXPECT_EQ(m_log[0].point, "disp");
+    const std::wstring path = DevicePath(m_log[0].args[0]);
+    EXPECT_NE(path.find(L"vid_2200&pid_3100&mi_01"), std::wstring::npos);
+    EXPECT_NE(DeviceId(m_log[0].args[0]), 0);
+
+    // The expiration time goes out with the next report flag.
+    ASSERT_EQ(m_control->put_ExpirationTime(3000), S_OK);
+    ASSERT_EQ(m_control->put_ReportTouchPoint(VARIANT_TRUE), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return m_broker->Ask("mode?").find(",3000") != std::string::npos; }))
+        << m_broker->Ask("mode?");
+    const std::string mode = m_broker->Ask("mode?");
+    EXPECT_NE(mode.substr(0, mode.find(',')).find('T'), std::string::npos) << mode;
+    VARIANT_BOOL flag = 0;
+    m_control->get_ReportTouchPoint(&flag);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+
+    m_broker->Ask("stroke");
+    ASSERT_TRUE(PumpUntil([&] { return Count(8) >= 6; })) << Count(8);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<const Heard*> strokes;
+    for (const Heard& h : m_log) {
+        if (h.id == 8 && h.point == "disp") strokes.push_back(&h);
+    }
+    ASSERT_EQ(strokes.size(), 3u);
+    ASSERT_EQ(seen.size(), 3u);
+    // Down, move, up; record 1 scaled to the primary monitor; the lift where it was last seen.
+    const LONG flags[] = {2, 1, 4};
+    for (size_t step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const Heard& h = *strokes[step];
+        ASSERT_EQ(h.args.size(), 4u);
+        EXPECT_EQ(h.args[1].get().vt, VT_I2);
+        EXPECT_EQ(h.args[1].get().iVal, static_cast<SHORT>(10 + step));
+        EXPECT_EQ(h.args[2].get().vt, VT_I4);
+        const LONG at = step == 2 ? 1 : static_cast<LONG>(step);
+        EXPECT_EQ(seen[step].error, Kv70ErrorNone);
+        EXPECT_EQ(seen[step].x, (0x4000 + 0x100 * at) * width / 32768);
+        EXPECT_EQ(seen[step].y, 0x4000 * height / 32768);
+        EXPECT_EQ(seen[step].width, 0x100 * width / 32768);
+        EXPECT_EQ(seen[step].flag, flags[step]);
+    }
+
+    // The unplugged device fires Kv70OnClose and stays open until the client closes it.
+    m_broker->Ask("unplug");
+    ASSERT_TRUE(PumpUntil([&] { return Count(2) >= 2; }));
+    EXPECT_EQ(DevicePath(Last(2)->args[0]), path);
+    m_control->IsOpen(&flag);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    EXPECT_EQ(m_control->Close(VARIANT_FALSE), S_OK);
+    m_control->IsOpen(&flag);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+}
+
+TEST_F(Kv70ControlSimulated, ViewReportsFireThroughTheDualPointFirst) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log), dual("dual", IID_IKv70DeviceEvents, &m_log);
+    Connection a(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    Connection b(m_control.get(), IID_IKv70DeviceEvents, &dual);
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    LONG result = 0;
+    lxcom::Bstr mode(L"instant_mode=VG,5000,0x00000000");
+    m_control->SendCommand(mode.get(), VARIANT_TRUE, 1000, &result);
+    ASSERT_TRUE(PumpUntil([&] { return m_broker->Ask("mode?").rfind("instant_mode=VG", 0) == 0; }))
+        << m_broker->Ask("mode?");
+
+    m_broker->Ask("ird");
+    ASSERT_TRUE(PumpUntil([&] { return Count(9) >= 2; }));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(Count(9), 2u) << "one block, fired once on each point";
+    std::vector<const Heard*> ird;
+    for (const Heard& h : m_log) {
+        if (h.id == 9) ird.push_back(&h);
+    }
+    EXPECT_EQ(ird[0]->point, "dual");
+    const VARIANT& bytes = ird[1]->args[3].get();
+    ASSERT_EQ(bytes.vt, VT_ARRAY | VT_UI1);
+    LONG upper = -1;
+    SafeArrayGetUBound(bytes.parray, 1, &upper);
+    EXPECT_EQ(upper, 99);
+    uint8_t* data = nullptr;
+    SafeArrayAccessData(bytes.parray, reinterpret_cast<void**>(&data));
+    EXPECT_EQ(data[59], 1);
+    EXPECT_EQ(data[60], 2);
+    SafeArrayUnaccessData(bytes.parray);
+
+    m_broker->Ask("gst");
+    ASSERT_TRUE(PumpUntil([&] { return Count(14) >= 2; }));
+    const Heard* gst = Last(14);
+    ASSERT_EQ(m_log[m_log.size() - 2].point, "disp") << "gestures through the default source first";
+    lxcom::ComPtr<ITouchGesture> g;
+    gst->args[2].get().pdispVal->QueryInterface(IID_ITouchGesture, g.put_void());
+    ASSERT_TRUE(g);
+    Gesture kind{};
+    VARIANT_BOOL zoom = 0;
+    lxcom::Bstr message;
+    g->get_Gesture(&kind);
+    g->get_IsZoom(&zoom);
+    g->get_Message(message.put());
+    EXPECT_EQ(kind, 5);
+    EXPECT_EQ(zoom, VARIANT_TRUE);
+    EXPECT_EQ(message.View(), L"zoom in");
+
+    // A 3-row preview of camera 1 becomes one picture.
+    m_broker->Ask("prv");
+    ASSERT_TRUE(PumpUntil([&] { return Count(7) >= 2; }));
+    const Heard* prv = Last(7);
+    ASSERT_EQ(prv->args[3].get().vt, VT_DISPATCH);
+    lxcom::ComPtr<IPicture> picture;
+    prv->args[3].get().pdispVal->QueryInterface(IID_IPicture, picture.put_void());
+    ASSERT_TRUE(picture);
+    SHORT type = 0;
+    picture->get_Type(&type);
+    EXPECT_EQ(type, PICTYPE_BITMAP);
+}
+
+// A handler that releases the last reference: the control lives until the event is done.
+TEST_F(Kv70ControlSimulated, HandlerReleasingTheControlDuringAnEvent) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log);
+    std::optional<Connection> a;
+    a.emplace(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    LONG result = 0;
+    lxcom::Bstr mode(L"instant_mode=T,5000,0x00000000");
+    m_control->SendCommand(mode.get(), VARIANT_TRUE, 1000, &result);
+    ASSERT_TRUE(PumpUntil([&] { return m_broker->Ask("mode?").rfind("instant_mode=T", 0) == 0; }));
+    bool released = false;
+    disp.onEvent = [&](DISPID id) {
+        if (id != 8 || released) return;
+        released = true;
+        m_control->Close(VARIANT_FALSE);
+        a.reset();          // the connection point holds the control
+        m_control.Reset();  // the last reference
+    };
+    m_broker->Ask("stroke");
+    ASSERT_TRUE(PumpUntil([&] { return released; }));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Count(8), 1u) << "closed inside the first event";
+}
+
+}  // namespace
