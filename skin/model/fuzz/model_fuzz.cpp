@@ -6,6 +6,7 @@
 #include <lxskin/LineInfoPicker.h>
 #include <lxskin/Presets.h>
 #include <lxskin/ToolBarPanel.h>
+#include <lxskin/ToolBarPointer.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +127,20 @@ void FuzzPresets(Input& in) {
         std::abort();
 }
 
+// The pointer rules' surroundings: a timer flag and nothing else.
+struct QuietPointerPort : lxskin::IPointerPort {
+    void StartLongPressTimer(unsigned) override { timer = true; }
+    void KillLongPressTimer() override { timer = false; }
+    void ShowTooltip(const std::wstring&, int, int) override {}
+    void HideTooltip() override {}
+    void PlayClickSound() override {}
+    std::wstring GetSkinText(const wchar_t*) override { return L"text"; }
+    void SetMonitor(int index, const RECT&) override { monitor = index; }
+    void StorePosition(POINT) override {}
+    bool timer = false;
+    int monitor = 0;
+};
+
 void FuzzTree(Input& in) {
     FakeMenuItem root(L"SystemTool");
     int budget = 48;
@@ -148,6 +163,8 @@ void FuzzTree(Input& in) {
     CLineInfoPicker picker(&root, &host, &port);
     CToolBarPanel panel(&root, &host, &picker, &port);
     port.panel = &panel;
+    QuietPointerPort pointerPort;
+    CToolBarPointer pointer(&root, &panel, &picker, &host, &pointerPort);
     const int left = in.Wide(-4000, 4000), top = in.Wide(-4000, 4000);
     // Monitors of at least 640 by 480; pop-ups (at most six entries) then fit them.
     const RECT monitor{left, top, left + 640 + in.Range(0, 255) * 8, top + 480 + in.Range(0, 255) * 4};
@@ -164,7 +181,7 @@ void FuzzTree(Input& in) {
     while (!in.Done()) {
         const POINT o = panel.GetPosition();
         const int x = o.x + in.Range(-60, 400), y = o.y + in.Range(-60, 600);
-        switch (in.Range(0, 13)) {
+        switch (in.Range(0, 15)) {
             case 0: panel.HitTest(POINT{x, y}); break;
             case 1: panel.ToggleCollapse(); break;
             case 2: panel.FlipSide(); break;
@@ -196,6 +213,19 @@ void FuzzTree(Input& in) {
                 panel.Update(TRUE, TRUE);
                 break;
             }
+            case 13: {
+                // A routed pointer event of any kind, passed on or not (monitors as the fake
+                // host has them: the bar's own or the second).
+                const int kind = in.Range(0, 11) | ((in.Byte() & 1) ? 0x80 : 0);
+                pointer.OnMouseEvent(kind, x, y, pointerPort.monitor);
+                break;
+            }
+            case 14:
+                if (pointerPort.timer) {
+                    pointerPort.KillLongPressTimer();
+                    pointer.OnLongPress();
+                }
+                break;
             default: panel.SetUndoRedoPressed(in.Byte() & 1, in.Byte() & 1); break;
         }
     }
