@@ -15,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "FaceGeometry.h"
+#include "KeyInput.h"
 #include "KeyLayout.h"
 
 class CVKeyWnd2 : public lxw::CLxWnd {
@@ -49,6 +51,22 @@ public:
     void SetZoomFromSlider(const Gdiplus::PointF& point);
     void DragZoomSlider(Gdiplus::PointF& point);
 
+    // Input (the pointer handlers take a screen point in lParam).
+    LRESULT OnPointerDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPointerUp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPointerMove(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPointerDblClk(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHookKey(WPARAM wParam, LPARAM lParam);
+    void PressKeyAt(const Gdiplus::PointF& point);
+    void ReleaseKey();
+    BOOL KeyDown(short column, short row);
+    BOOL KeyUp(short column, short row);
+    void SendKey(WORD vk, BOOL release);
+    BOOL IsDeviceConnected() const { return m_deviceConnected; }
+    void TogglePin();
+    void ToggleExtent();
+    void MoveTo(int x, int y);
+
     // What a key legend asks of GDI+: the key, the family and pixel size of the font, the text.
     // A watcher (test equipment) hears each request before it is drawn; a font's family is the
     // name the face asks for, whatever face the system gives for it.
@@ -63,7 +81,16 @@ public:
     }
 
 protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnPaint(HDC hdc, const PAINTSTRUCT& ps) override;
+    // Activity on the face: key presses, pointer presses and moves, mirrored keys.
+    virtual void ResetIdle() {}
+    // Sends a device text command; the base has no device.
+    virtual void SendDeviceText(const std::string& text);
+    // Repaint without size recalculation.
+    void Repaint() { Relayout(FALSE, TRUE); }
+    Gdiplus::PointF FacePoint(LPARAM screenPoint) const;
+
     bool HasPaintHandler() const override { return true; }
 
     // Draws the face into the draw buffer and copies it to the show buffer.
@@ -101,6 +128,18 @@ protected:
     int m_fadePercent = 0;
     BOOL m_halfFaded = FALSE;
     BOOL m_relayoutHidden = FALSE;
+
+    // Input state.
+    class CInputHost;
+    std::shared_ptr<CInputHost> m_inputHost;  // shared: a deleter that knows the private type
+    std::shared_ptr<tastiq::CKeyInput> m_input;
+    tastiq::CKeyInput& Input();
+    BOOL m_pointerDown = FALSE;
+    BOOL m_windowDrag = FALSE;
+    POINT m_pointerDownPoint = {};
+    POINT m_dragStart = {};
+    int m_useHidTpt = 0;
+    int m_useSensorKbd = 0;
 
     // Areas recorded while drawing, read by the pointer logic.
     Gdiplus::Rect m_titleArea;
