@@ -97,4 +97,17 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
     return path;
 }
 
+int OsVersionCode(unsigned major, unsigned minor) {
+    if (major == 6 && minor == 1) return 4;
+    if (major == 6 && minor == 0) return 3;
+    if (major == 5) return minor > 0 ? 2 : 1;
+    return 0;
+}
+
+bool IsKoreanAbbreviation(std::wstring_view abbreviation) { return abbreviation.substr(0, 3) == L"KOR"; }
+
+bool HandsOverToBrenvo(bool koreanUserInterface, int versionCode) {
+    return !koreanUserInterface || versionCode >= 4;
+}
+
 }  // namespace tastiq

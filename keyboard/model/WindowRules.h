@@ -59,4 +59,12 @@ Spot ClampIntoMonitor(Spot at, int width, int height, const Box& monitor);
 std::wstring SettingsFileName(std::wstring_view exeBaseName);
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 
+// Start-up: the Windows version code (6.1 gives 4, 6.0 gives 3, 5.x above 5.0 gives 2, 5.0
+// gives 1, anything else 0), whether a language's three-letter abbreviation is Korean, and
+// whether the program hands over to Brenvo (any other interface language, or version code 4
+// and up) instead of running its own keyboard.
+int OsVersionCode(unsigned major, unsigned minor);
+bool IsKoreanAbbreviation(std::wstring_view abbreviation);
+bool HandsOverToBrenvo(bool koreanUserInterface, int versionCode);
+
 }  // namespace tastiq

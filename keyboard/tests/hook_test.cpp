@@ -30,11 +30,12 @@ std::wstring BesideThisProgram(const wchar_t* name) {
     return s.substr(0, s.find_last_of(L"\\/") + 1) + name;
 }
 
-bool PumpUntil(UINT notice, DWORD timeoutMs) {
+// Pumps until the notice has come (at the point, when one is given).
+bool PumpUntil(UINT notice, DWORD timeoutMs, LPARAM point = -1) {
     const DWORD start = GetTickCount();
     for (;;) {
-        for (const UINT m : g_notices) {
-            if (m == notice) return true;
+        for (std::size_t i = 0; i < g_notices.size(); ++i) {
+            if (g_notices[i] == notice && (point == -1 || g_points[i] == point)) return true;
         }
         if (GetTickCount() - start > timeoutMs) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
@@ -94,17 +95,13 @@ TEST(MorvailHook, NoticesOverTheKeyboardOnly) {
     key[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, key, sizeof(INPUT));
     SendMouse(150, 130, 0);
-    ASSERT_TRUE(PumpUntil(tastiq::UM_HOOK_MOUSEMOVE, 5000));
+    // The display's own pointer may add moves of its own over the window: wait for ours.
+    ASSERT_TRUE(PumpUntil(tastiq::UM_HOOK_MOUSEMOVE, 5000, MAKELPARAM(150, 130)));
     EXPECT_EQ(Count(tastiq::UM_HOOK_LBUTTONDOWN), 0);
     EXPECT_EQ(Count(tastiq::UM_HOOK_LBUTTONUP), 0);
     EXPECT_EQ(Count(tastiq::UM_HOOK_KEY), 0);
     EXPECT_EQ(Count(tastiq::UM_HOOK_MOUSE_NOTIFY), 0);
     EXPECT_GE(Count(tastiq::UM_HOOK_CURSOR_CHECK), 1);
-    for (std::size_t i = 0; i < g_notices.size(); ++i) {
-        if (g_notices[i] != tastiq::UM_HOOK_MOUSEMOVE) continue;
-        EXPECT_EQ(static_cast<short>(LOWORD(g_points[i])), 150);
-        EXPECT_EQ(static_cast<short>(HIWORD(g_points[i])), 130);
-    }
 
     // A press over the window: its notice, and the window still gets its own message (nothing is
     // swallowed; the class has no double clicks, so the second press is a plain one there).

@@ -124,3 +124,23 @@ TEST(WindowRules, PlacementStaysOnTheMonitor) {
               L"C:\\Users\\a\\AppData\\Roaming\\Tastiq\\Tastiq.INI");
     EXPECT_EQ(JoinPath(L"C:\\", L"Tastiq.INI"), L"C:\\Tastiq.INI");
 }
+
+TEST(WindowRules, StartDecision) {
+    EXPECT_EQ(OsVersionCode(6, 1), 4);
+    EXPECT_EQ(OsVersionCode(6, 0), 3);
+    EXPECT_EQ(OsVersionCode(5, 1), 2);
+    EXPECT_EQ(OsVersionCode(5, 2), 2);
+    EXPECT_EQ(OsVersionCode(5, 0), 1);
+    EXPECT_EQ(OsVersionCode(6, 2), 0);
+    EXPECT_EQ(OsVersionCode(10, 0), 0);
+    EXPECT_TRUE(IsKoreanAbbreviation(L"KOR"));
+    EXPECT_FALSE(IsKoreanAbbreviation(L"ENU"));
+    EXPECT_FALSE(IsKoreanAbbreviation(L"KO"));
+    EXPECT_FALSE(IsKoreanAbbreviation(L""));
+    // Korean on 6.0 or 6.2 and later: the keyboard runs; Korean on 6.1 or any other language: Brenvo.
+    EXPECT_FALSE(HandsOverToBrenvo(true, 3));
+    EXPECT_FALSE(HandsOverToBrenvo(true, 0));
+    EXPECT_TRUE(HandsOverToBrenvo(true, 4));
+    EXPECT_TRUE(HandsOverToBrenvo(false, 0));
+    EXPECT_TRUE(HandsOverToBrenvo(false, 3));
+}
