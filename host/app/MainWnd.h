@@ -66,13 +66,16 @@ public:
     BOOL IsBoardShown();
     BOOL ShowBoard(BOOL notify);
     BOOL HideBoard(BOOL force);
-    BOOL IsDrawOnWindow();
-    BOOL IsShaderOn();
+    BOOL IsDrawOnWindow() override;
+    BOOL IsShaderOn() override;
     BOOL StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, int value);
     void StopDrawOnWindow();
-    void StopShader();
+    void StopShader() override;
     // Opens a shade on the tool bar's monitor, or recolours the open one (closes drawing first).
-    BOOL StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner);
+    BOOL StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner) override;
+    INT_PTR GetShaderOwner() override {
+        return m_screenLayer.GetSafeHwnd() ? m_screenLayer.GetShaderOwner() : -1;
+    }
     void OnShader();
     int GetToolBarMonitor(RECT* monitorRect) override;
     void OnDrawOnWindow();

@@ -7,6 +7,8 @@
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/IBoardMain.h"
 
+class IScriboraMenuItem;
+
 namespace SystoolLayer {
 class CSystoolLayerWnd;
 }
@@ -22,6 +24,17 @@ public:
     virtual void OnSelect() = 0;
     virtual void StopShaderOnToolBarMonitor() = 0;
     virtual void RequestUpdateData() = 0;
+
+    // ---- drawing layers the tool items show and switch ----
+    // A captured screen is open.
+    virtual BOOL IsDrawOnWindow() = 0;
+    // A shade is open on the tool bar's monitor.
+    virtual BOOL IsShaderOn() = 0;
+    // Opens a shade on the tool bar's monitor with this owner, or recolours the open one.
+    virtual BOOL StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner) = 0;
+    virtual void StopShader() = 0;
+    // The owner given to the shade on the tool bar's monitor; -1 when none is open.
+    virtual INT_PTR GetShaderOwner() = 0;
 
     // ---- board contents ----
     // The host's service interface as the plug-ins receive it.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EntryStrings.h"
 #include "ItemHost.h"
 #include "LxBoard/IProfile.h"
 #include "ScriboraHost/IScriboraMenuItem.h"
@@ -21,11 +22,6 @@ namespace SystemToolbar {
 
 class CVornBoardProfile;
 
-// A section's value count and value with language references resolved (helpers on a view).
-int GetEntryDataCount(BoardContentsInterface::IProfile* profile, const wchar_t* key);
-std::wstring GetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, int index);
-BOOL SetEntryString(BoardContentsInterface::IProfile* profile, const wchar_t* key, const wchar_t* value,
-                    int index);
 // The host program's full path: the default icon file of the items.
 std::wstring HostProgramPath();
 

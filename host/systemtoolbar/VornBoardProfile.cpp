@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "AttributeItems.h"
+#include "DrawToolItems.h"
 #include "HostCommandLine.h"
 #include "MenuItemContentsDll.h"
 
@@ -14,16 +16,28 @@ IScriboraMenuItem* CreateIndicator(BoardContentsInterface::IProfile* view, IItem
     return new CMenuItemSysIndicator(view);
 }
 
-// The tool-item steps in factory order. The drawing-tool, attribute, command and new-page items
-// are the tool-bar tools' and fill their constructors in there.
+template <class Item>
+IScriboraMenuItem* Create(BoardContentsInterface::IProfile* view, IItemHost* host) {
+    return new Item(view, host);
+}
+
+// The tool-item steps in factory order. The new-page item comes with its own piece and builds
+// nothing yet.
 const ToolItemStep kSteps[kToolItemStepCount] = {
-    {L"Sys.Select", nullptr},           {L"Sys.Indicator", &CreateIndicator},
-    {L"Sys.DrawNormalPen", nullptr},    {L"Sys.DrawMarkerPen", nullptr},
-    {L"Sys.DrawWritingBrush", nullptr}, {L"Sys.DrawRegularPolygon", nullptr},
-    {L"Sys.DrawEraser", nullptr},       {L"Sys.PenColor", nullptr},
-    {L"Sys.PenWidth", nullptr},         {L"Sys.PenOpacity", nullptr},
-    {L"Sys.NewPage", nullptr},          {L"Sys.UndoRedo", nullptr},
-    {L"Sys.Shader", nullptr},           {L"Sys.Print", nullptr},
+    {L"Sys.Select", &Create<CMenuItemSysSelect>},
+    {L"Sys.Indicator", &CreateIndicator},
+    {L"Sys.DrawNormalPen", &Create<CMenuItemSysDrawNormalPen>},
+    {L"Sys.DrawMarkerPen", &Create<CMenuItemSysDrawMarkerPen>},
+    {L"Sys.DrawWritingBrush", &Create<CMenuItemSysDrawWritingBrush>},
+    {L"Sys.DrawRegularPolygon", &Create<CMenuItemSysDrawRegularPolygon>},
+    {L"Sys.DrawEraser", &Create<CMenuItemSysDrawEraser>},
+    {L"Sys.PenColor", &Create<CMenuItemSysPenColor>},
+    {L"Sys.PenWidth", &Create<CMenuItemSysPenWidth>},
+    {L"Sys.PenOpacity", &Create<CMenuItemSysPenOpacity>},
+    {L"Sys.NewPage", nullptr},
+    {L"Sys.UndoRedo", &Create<CMenuItemSysUndoRedo>},
+    {L"Sys.Shader", &Create<CMenuItemSysShader>},
+    {L"Sys.Print", &Create<CMenuItemSysPrint>},
 };
 
 }  // namespace

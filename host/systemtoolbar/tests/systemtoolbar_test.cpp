@@ -87,6 +87,11 @@ struct RecordingHost : SystemToolbar::IItemHost {
     void OnSelect() override {}
     void StopShaderOnToolBarMonitor() override {}
     void RequestUpdateData() override { ++updates; }
+    BOOL IsDrawOnWindow() override { return FALSE; }
+    BOOL IsShaderOn() override { return FALSE; }
+    BOOL StartShader(COLORREF, BYTE, IScriboraMenuItem*) override { return FALSE; }
+    void StopShader() override {}
+    INT_PTR GetShaderOwner() override { return -1; }
     BoardContentsInterface::IBoardMain* GetBoardMain() override { return nullptr; }
     HWND GetMainWindow() override { return main ? main->GetSafeHwnd() : nullptr; }
     int GetToolBarMonitor(RECT* rect) override {
