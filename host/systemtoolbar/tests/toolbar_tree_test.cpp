@@ -28,6 +28,11 @@ struct QuietHost : SystemToolbar::IItemHost {
     void OnSelect() override {}
     void StopShaderOnToolBarMonitor() override {}
     void RequestUpdateData() override { ++updates; }
+    BOOL IsDrawOnWindow() override { return FALSE; }
+    BOOL IsShaderOn() override { return FALSE; }
+    BOOL StartShader(COLORREF, BYTE, IScriboraMenuItem*) override { return FALSE; }
+    void StopShader() override {}
+    INT_PTR GetShaderOwner() override { return -1; }
     BoardContentsInterface::IBoardMain* GetBoardMain() override { return nullptr; }
     HWND GetMainWindow() override { return nullptr; }
     int GetToolBarMonitor(RECT* rect) override {
