@@ -1,13 +1,16 @@
-"""The tool items with the real host, its installed profile and default tool bar, and real X input:
+"""The tool items with the real host, its installed profile without the skin (so the host's own tool
+bar shows them), and real X input:
 the icons show and Print is greyed until the screen is frozen (Ctrl+F5); the pen's drop-down shows
 its four presets' waves in their colours; its second cell and then a drag leave red ink; a palette,
 a width and an opacity click change the next stroke; the undo half of the undo-redo button takes
 the last stroke away and the redo half brings it back; the eraser's erase-all cell clears the page
 and the next drag draws with the last pen; the shade item opens and closes the shade."""
 
+import shutil
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 from scribora_e2e import E2EError, Session
 
@@ -42,9 +45,32 @@ def near(p, colour, tolerance=60):
     return sum(abs(a - b) for a, b in zip(p, colour)) <= tolerance
 
 
+def win_path(p):
+    parts = p.parts
+    i = parts.index("drive_c")
+    return "C:\\" + "\\".join(parts[i + 1:])
+
+
 def main():
     with Session() as s:
-        s.start("Scribora.exe")
+        folder = s.documents / "e2e-tools"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        installed = Path(__file__).resolve().parents[2] / "app" / "install" / "ScriboraClassic.brd"
+        lines = installed.read_text(encoding="utf-8").splitlines()
+        profile = folder / "tools.brd"
+        profile.write_text("\n".join(l for l in lines if not l.startswith("skin =")) + "\n", encoding="utf-8")
+        try:
+            run(s, profile)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    print("1 passed, 0 failed")
+    return 0
+
+
+def run(s, profile):
+    if True:
+        s.start("Scribora.exe", win_path(profile))
         main_window = s.wait_window(MAIN, timeout=30)
         check(main_window, "the host did not start")
         bar = s.wait_window(TOOLBAR, timeout=30)
@@ -206,8 +232,6 @@ def main():
         layers = s.count_windows(LAYER)
         press("shader")
         s.wait_for(lambda: s.count_windows(LAYER) < layers, what="the shade closed")
-    print("1 passed, 0 failed")
-    return 0
 
 
 if __name__ == "__main__":
