@@ -41,15 +41,16 @@ def main():
         # The select tool: the curtain mode (the profile may start with a pen).
         s.post(main_window, WM_COMMAND, ID_SELECT, 0)
         s.post(main_window, WM_COMMAND, ID_SHADER, 0)
-        shot = s.wait_for(lambda: (p := s.screenshot("shade-open.png")) and s.pixel(p, cx, cy) != RED and p,
-                          what="the curtain over the picture")
+        # Xvfb may show the curtain's tiles one after another: wait for all three probes.
+        shot = s.wait_for(lambda: (p := s.screenshot("shade-open.png")) and s.pixel(p, cx, cy) != RED and
+                          covered(p, 200) and covered(p, 1000) and p, what="the curtain over the picture")
         print(f"picture under the curtain: {s.pixel(shot, cx, cy)} (was {RED})")
-        assert covered(shot, 200) and covered(shot, 1000)
 
         # 30 pixels: the anchors hold the curtain.
         s.drag([(600, y), (615, y), (630, y)])
         time.sleep(0.5)
-        assert covered(s.screenshot("shade-30.png"), 100), "a 30-pixel drag moved the curtain"
+        # (Probed right of the tool bar, which the skin shows at the monitor's left.)
+        assert covered(s.screenshot("shade-30.png"), 200), "a 30-pixel drag moved the curtain"
         # 300 pixels: the left edge moves to 300.
         s.drag([(600 + 25 * i, y) for i in range(13)])
         shot = s.wait_for(lambda: (p := s.screenshot("shade-300.png")) and not covered(p, 280) and p,
@@ -58,7 +59,9 @@ def main():
         # Far to the right: 65 pixels of the curtain stay, with the cross at (R - 49, T + 16) of
         # the strip; a click on it closes the shade.
         width, _ = s.screen_size()
-        s.drag([(5, y)] + [(x, y) for x in range(40, width - 1, 60)] + [(width - 1, y)])
+        # Below the skin's tool bar, which lies over the monitor's left side.
+        fy = 880
+        s.drag([(5, fy)] + [(x, fy) for x in range(40, width - 1, 60)] + [(width - 1, fy)])
         shot = s.wait_for(lambda: (p := s.screenshot("shade-far.png")) and not covered(p, width - 100) and p,
                           what="the curtain pushed to the right edge")
         assert covered(shot, width - 30), "the 65-pixel strip"
