@@ -17,6 +17,17 @@ using kv70flat::CKv70Handle;
 namespace {
 
 constexpr LONG kInterfaceVersion = 0x2200;
+constexpr SIZE kFacePixels{104, 24};
+constexpr uint32_t kStreamVersion = 0x00000900;
+
+// The saved properties, in stream order, little-endian.
+struct SavedState {
+    uint32_t version;
+    uint32_t cx, cy;  // extent, HIMETRIC
+    uint32_t expiration;
+    uint32_t instantMode;
+};
+static_assert(sizeof(SavedState) == 20);
 constexpr uint16_t kOpenInterface = 1;
 
 // The devices Open tries, in order (the wireless receiver is not among them).
@@ -248,6 +259,12 @@ CKv70Device::CKv70Device()
       m_propertyPoint(this, IID_IPropertyNotifySink) {
     m_monitors.Refresh();
     m_monitors.SelectMonitor(m_monitors.GetPrimary());
+    // 104 x 24 pixels in HIMETRIC, by the screen's logical pixels per inch.
+    const lxw::WindowDC screen(nullptr);
+    const int dpiX = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSX) : 96;
+    const int dpiY = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+    m_extent.cx = ::MulDiv(kFacePixels.cx, 2540, dpiX);
+    m_extent.cy = ::MulDiv(kFacePixels.cy, 2540, dpiY);
 }
 
 HRESULT CKv70Device::FinalConstruct() {
@@ -499,6 +516,53 @@ STDMETHODIMP CKv70Device::SetTouchReportCoordinate(TouchCoordinate coordinate) {
     m_converter.SetCoordinateMode(coordinate);
     return S_OK;
 }
+
+// ---- persistence ----------------------------------------------------------------------------------------
+
+STDMETHODIMP CKv70Device::GetClassID(CLSID* clsid) {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_Kv70Device;
+    return S_OK;
+}
+
+STDMETHODIMP CKv70Device::IsDirty() { return m_dirty ? S_OK : S_FALSE; }
+
+STDMETHODIMP CKv70Device::Load(IStream* stream) {
+    if (!stream) return E_POINTER;
+    SavedState state{};
+    ULONG read = 0;
+    const HRESULT hr = stream->Read(&state, sizeof(state), &read);
+    if (FAILED(hr)) return hr;
+    // Another version, or too short: nothing is taken.
+    if (read != sizeof(state) || state.version != kStreamVersion) return E_FAIL;
+    m_extent.cx = static_cast<LONG>(state.cx);
+    m_extent.cy = static_cast<LONG>(state.cy);
+    m_expiration = static_cast<int>(state.expiration);
+    m_instantMode = static_cast<int>(state.instantMode);
+    m_dirty = false;
+    return S_OK;
+}
+
+STDMETHODIMP CKv70Device::Save(IStream* stream, BOOL clearDirty) {
+    if (!stream) return E_POINTER;
+    const SavedState state{kStreamVersion, static_cast<uint32_t>(m_extent.cx),
+                           static_cast<uint32_t>(m_extent.cy), static_cast<uint32_t>(m_expiration),
+                           static_cast<uint32_t>(m_instantMode)};
+    ULONG written = 0;
+    const HRESULT hr = stream->Write(&state, sizeof(state), &written);
+    if (FAILED(hr)) return hr;
+    if (written != sizeof(state)) return STG_E_WRITEFAULT;
+    if (clearDirty) m_dirty = false;
+    return S_OK;
+}
+
+STDMETHODIMP CKv70Device::GetSizeMax(ULARGE_INTEGER* size) {
+    if (!size) return E_POINTER;
+    size->QuadPart = sizeof(SavedState);
+    return S_OK;
+}
+
+STDMETHODIMP CKv70Device::InitNew() { return S_OK; }
 
 // ---- plumbing -----------------------------------------------------------------------------------------
 

@@ -51,15 +51,18 @@ private:
     std::vector<lxcom::ComPtr<IDispatch>> m_sinks;  // an empty entry: a sink that left
 };
 
-class CKv70Device final : public lxcom::Object<CKv70Device, lxcom::Dual<IKv70Device>, ISupportErrorInfo,
-                                               IConnectionPointContainer, IProvideClassInfo2>,
-                          private kv70flat::CKv70Handle::ITPDPNotify,
-                          private kv70flat::CKv70Handle::IDispatchScope {
+class CKv70Device final
+    : public lxcom::Object<CKv70Device, lxcom::Dual<IKv70Device>, IPersistStreamInit, ISupportErrorInfo,
+                           IConnectionPointContainer, IProvideClassInfo2>,
+      private kv70flat::CKv70Handle::ITPDPNotify,
+      private kv70flat::CKv70Handle::IDispatchScope {
 public:
     static constexpr bool kAggregatable = true;
     static constexpr lxcom::InterfaceEntry kInterfaces[] = {
         LXCOM_INTERFACE(CKv70Device, IKv70Device, IID_IKv70Device),
         LXCOM_INTERFACE(CKv70Device, IKv70Device, IID_IDispatch),
+        LXCOM_INTERFACE(CKv70Device, IPersistStreamInit, IID_IPersistStreamInit),
+        LXCOM_INTERFACE(CKv70Device, IPersistStreamInit, IID_IPersist),
         LXCOM_INTERFACE(CKv70Device, ISupportErrorInfo, IID_ISupportErrorInfo),
         LXCOM_INTERFACE(CKv70Device, IConnectionPointContainer, IID_IConnectionPointContainer),
         LXCOM_INTERFACE(CKv70Device, IProvideClassInfo2, IID_IProvideClassInfo),
@@ -109,6 +112,15 @@ public:
     STDMETHODIMP QueryFirmwareVersion(Part part, VARIANT_BOOL* ok) override;
     STDMETHODIMP GetDevEnumerator(IKv70DevEnumerator** enumerator) override;
     STDMETHODIMP SetTouchReportCoordinate(TouchCoordinate coordinate) override;
+
+    // IPersistStreamInit: the 20-byte stream (version 0x900, extent, "Expiration Time", "Instant
+    // Mode"); loading restores them without sending anything to the device.
+    STDMETHODIMP GetClassID(CLSID* clsid) override;
+    STDMETHODIMP IsDirty() override;
+    STDMETHODIMP Load(IStream* stream) override;
+    STDMETHODIMP Save(IStream* stream, BOOL clearDirty) override;
+    STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) override;
+    STDMETHODIMP InitNew() override;
 
     // ISupportErrorInfo
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
@@ -173,6 +185,8 @@ private:
     lxcom::ComPtr<IPicture> m_picture;  // the last preview picture
     lxcom::ComPtr<CKv70DevEnumerator> m_enumerator;
     lxcom::ComPtr<CKv70DeviceData> m_deviceData;
+    SIZEL m_extent{};  // HIMETRIC
+    bool m_dirty = false;
     int m_instantMode = 2;     // "Instant Mode": the control's copy of the report mask
     int m_expiration = 5000;   // "Expiration Time", milliseconds
     LONG m_deviceId = 0;       // per opening, for DeviceData.DeviceId

@@ -145,6 +145,40 @@ LONG DeviceId(const lxcom::Variant& data) {
     return id;
 }
 
+// A stream over memory holding `bytes`, read from its start.
+lxcom::ComPtr<IStream> StreamOf(const std::vector<uint8_t>& bytes) {
+    lxcom::ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.put());
+    ULONG written = 0;
+    if (!bytes.empty()) stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return stream;
+}
+
+std::vector<uint8_t> Saved(IUnknown* control) {
+    lxcom::ComPtr<IPersistStreamInit> persist;
+    control->QueryInterface(IID_IPersistStreamInit, persist.put_void());
+    lxcom::ComPtr<IStream> stream = StreamOf({});
+    EXPECT_EQ(persist->Save(stream.get(), TRUE), S_OK);
+    STATSTG stat{};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    std::vector<uint8_t> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ULONG read = 0;
+    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    return bytes;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> out;
+    for (uint32_t w : words) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    }
+    return out;
+}
+
 class Kv70Control : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,8 +197,8 @@ protected:
 };
 
 TEST_F(Kv70Control, AnswersItsInterfacesAndNoSafetyForScripting) {
-    const IID* answered[] = {&IID_IKv70Device,       &IID_IDispatch,
-                             &IID_ISupportErrorInfo, &IID_IConnectionPointContainer,
+    const IID* answered[] = {&IID_IKv70Device,       &IID_IDispatch,         &IID_IPersistStreamInit,
+                             &IID_IPersist,          &IID_ISupportErrorInfo, &IID_IConnectionPointContainer,
                              &IID_IProvideClassInfo, &IID_IProvideClassInfo2};
     for (const IID* iid : answered) {
         lxcom::ComPtr<IUnknown> p;
@@ -304,6 +338,38 @@ TEST_F(Kv70Control, CloseWithNotificationWhenClosedFiresOnBothPointsInOrder) {
     }
     EXPECT_EQ(disp.Refs(), 0u) << "unadvised sinks are released";
     EXPECT_EQ(dual.Refs(), 0u);
+}
+
+// Saved right after creation: version 0x900, the 104 x 24 pixel extent in HIMETRIC, 5000, 2.
+// Another version or a short stream loads nothing; a whole one comes back as it was.
+TEST_F(Kv70Control, PersistsTheTwentyByteStream) {
+    lxw::WindowDC screen(nullptr);
+    const uint32_t cx = static_cast<uint32_t>(MulDiv(104, 2540, GetDeviceCaps(screen.get(), LOGPIXELSX)));
+    const uint32_t cy = static_cast<uint32_t>(MulDiv(24, 2540, GetDeviceCaps(screen.get(), LOGPIXELSY)));
+    const std::vector<uint8_t> fresh = Saved(m_control.get());
+    EXPECT_EQ(fresh, Words({0x900, cx, cy, 5000, 2}));
+    EXPECT_EQ(fresh[0], 0x00);
+    EXPECT_EQ(fresh[1], 0x09);
+
+    lxcom::ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(m_control->QueryInterface(IID_IPersistStreamInit, persist.put_void()), S_OK);
+    CLSID clsid{};
+    EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_Kv70Device));
+    ULARGE_INTEGER size{};
+    EXPECT_EQ(persist->GetSizeMax(&size), S_OK);
+    EXPECT_EQ(size.QuadPart, 20u);
+
+    const std::vector<uint8_t> other = Words({0x901, 1, 2, 2000, 0x20});
+    std::vector<uint8_t> shorter = Words({0x900, 1, 2, 2000, 0x20});
+    shorter.pop_back();
+    for (const auto& bad : {other, shorter}) {
+        EXPECT_TRUE(FAILED(persist->Load(StreamOf(bad).get())));
+        EXPECT_EQ(Saved(m_control.get()), fresh);
+    }
+    const std::vector<uint8_t> stored = Words({0x900, 100, 200, 2000, 0x20});
+    EXPECT_EQ(persist->Load(StreamOf(stored).get()), S_OK);
+    EXPECT_EQ(Saved(m_control.get()), stored);
 }
 
 TEST_F(Kv70Control, AdviseAsksTheSinkForTheSourceInterface) {
@@ -594,6 +660,24 @@ TEST_F(Kv70ControlSimulated, ViewReportsFireThroughTheDualPointFirst) {
     SHORT type = 0;
     picture->get_Type(&type);
     EXPECT_EQ(type, PICTYPE_BITMAP);
+}
+
+// A loaded expiration time goes out with the next report flag (not by itself).
+TEST_F(Kv70ControlSimulated, LoadedExpirationTimeGoesOutWithTheNextReportFlag) {
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    lxcom::ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(m_control->QueryInterface(IID_IPersistStreamInit, persist.put_void()), S_OK);
+    const std::string before = m_broker->Ask("modes?");
+    ASSERT_EQ(persist->Load(StreamOf(Words({0x900, 100, 200, 2000, 2})).get()), S_OK);
+    EXPECT_EQ(m_broker->Ask("modes?"), before) << "loading sends nothing";
+    ASSERT_EQ(m_control->put_ReportGesture(VARIANT_TRUE), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return m_broker->Ask("mode?").find(",2000") != std::string::npos; }))
+        << m_broker->Ask("mode?");
+    const std::string mode = m_broker->Ask("mode?");
+    EXPECT_NE(mode.substr(0, mode.find(',')).find('G'), std::string::npos) << mode;
+    m_control->Close(VARIANT_FALSE);
 }
 
 // A handler that releases the last reference: the control lives until the event is done.
