@@ -662,6 +662,20 @@ TEST_F(Kv70ControlSimulated, ViewReportsFireThroughTheDualPointFirst) {
     EXPECT_EQ(type, PICTYPE_BITMAP);
 }
 
+// The path in any case opens the device it names; another device's path opens nothing.
+TEST_F(Kv70ControlSimulated, OpenWithDevPathInAnyCase) {
+    VARIANT_BOOL ok = 0;
+    lxcom::Bstr other(L"\\\\?\\HID#VID_2200&PID_3100&MI_01#other#{4D1E55B2-F16F-11CF-88CB-001111000030}");
+    ASSERT_EQ(m_control->OpenWithDevPath(other.get(), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    lxcom::Bstr upper(L"\\\\?\\HID#VID_2200&PID_3100&MI_01#SIM#{4D1E55B2-F16F-11CF-88CB-001111000030}");
+    ASSERT_EQ(m_control->OpenWithDevPath(upper.get(), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    m_control->IsOpen(&ok);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    m_control->Close(VARIANT_FALSE);
+}
+
 // A loaded expiration time goes out with the next report flag (not by itself).
 TEST_F(Kv70ControlSimulated, LoadedExpirationTimeGoesOutWithTheNextReportFlag) {
     VARIANT_BOOL ok = 0;
