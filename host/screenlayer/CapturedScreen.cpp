@@ -38,11 +38,6 @@ HCURSOR MakeHiddenCursor() {
     return ::CreateCursor(::GetModuleHandleW(nullptr), 0, 0, 32, 32, andMask, xorMask);
 }
 
-// The frame's contact state, shared by every captured screen of the process: the last state
-// handed on and whether a touch-down began drawing.
-int g_lastContactState = Kv70TouchUp;
-bool g_touchDrawingBegun = false;
-
 std::wstring WindowTitle(HWND window) {
     wchar_t text[64] = {};
     ::GetWindowTextW(window, text, 64);
@@ -61,6 +56,8 @@ struct CCapturedScreen::Records {
     std::vector<BYTE> tool, line, surface;
     bci::EnvironmentInfo env{-1, 0};
 };
+
+ContactShared CCapturedScreen::s_contactShared;
 
 CCapturedScreen::CCapturedScreen(ILayerOwner& owner, int monitor)
     : m_owner(owner),
@@ -286,58 +283,22 @@ void CCapturedScreen::OnStylusUp(UINT cursorId, int x, int y) {
 
 void CCapturedScreen::OnTouchPoints(const char*, WORD, int, const Kv70TouchPoints* report) {
     if (m_stylusAttached || !m_created || !report || !report->points) return;
-    const int count = report->count;
-    if (m_trackedContact >= count) {
-        // A shorter report than the one the contact came in: the contact ended, where it was last
-        // seen (never read past the report).
-        m_trackedContact = -1;
-        if (g_lastContactState != Kv70TouchUp) PenUp(m_lastContact);
-        g_lastContactState = Kv70TouchUp;
-        return;
-    }
-    if (m_trackedContact == -1) {
-        // Entry 0 is the frame's summary of the others; contacts start at 1.
-        for (int i = 1; i < count; ++i) {
-            if (report->points[i].flag != Kv70TouchUp) {
-                m_trackedContact = i;
-                break;
-            }
-        }
-        if (m_trackedContact == -1) return;
-    }
-    const Kv70TouchPoint& entry = report->points[m_trackedContact];
-    const POINT p{static_cast<LONG>(entry.x), static_cast<LONG>(entry.y)};
-    m_lastContact = p;
-    int state = entry.flag;
-    if (g_touchDrawingBegun && g_lastContactState == Kv70TouchUp && state == Kv70TouchMove)
-        state = Kv70TouchDown;
-    switch (state) {
-        case Kv70TouchMove:
-            PenMove(p);
-            g_lastContactState = Kv70TouchMove;
-            break;
-        case Kv70TouchDown: {
-            if (g_lastContactState == Kv70TouchDown) break;
+    const ContactStep step = m_contact.Next(report->points, report->count);
+    switch (step.kind) {
+        case ContactStep::kMove: PenMove(step.point); break;
+        case ContactStep::kDown: {
             // Another program's window, seen through a gap between the layers, keeps its touch.
-            const HWND under = ::WindowFromPoint(p);
+            const HWND under = ::WindowFromPoint(step.point);
             if (under && WindowTitle(under) != kTitle) {
-                m_trackedContact = -1;
-                g_lastContactState = Kv70TouchUp;
-                g_touchDrawingBegun = false;
+                m_contact.RefuseDown();
                 return;
             }
-            g_touchDrawingBegun = true;
-            PenDown(p);
-            g_lastContactState = Kv70TouchDown;
+            m_contact.AcceptDown(true);
+            PenDown(step.point);
             break;
         }
-        case Kv70TouchUp:
-            if (g_lastContactState == Kv70TouchUp) break;
-            PenUp(p);
-            g_lastContactState = Kv70TouchUp;
-            m_trackedContact = -1;
-            break;
-        default: break;
+        case ContactStep::kUp: PenUp(step.point); break;
+        case ContactStep::kNone: break;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <LxBoard/RealTimeStylus.h>
 #include <Kv70Device.h>
 
+#include "ContactTracker.h"
 #include "LayerOwner.h"
 #include "LayerStrokes_p.h"
 #include "lxw/handles.h"
@@ -122,9 +123,10 @@ private:
     bool m_created = false;
     bool m_penDown = false;
     POINT m_lastPen{};
-    // The frame's contact followed (an index into its reports, never 0), and where it was last.
-    int m_trackedContact = -1;
-    POINT m_lastContact{};
+    // The frame's contact state, shared by every captured screen of the process: the last state
+    // handed on and whether a touch-down began drawing; and the contact this screen follows.
+    static ContactShared s_contactShared;
+    CContactTracker m_contact{s_contactShared};
     std::atomic<bool> m_stylusAttached{false};
     std::atomic<long> m_trackedStylus{-1};
     CLxBitmap m_annotation;

@@ -19,7 +19,6 @@ namespace {
 constexpr UINT_PTR kFadeTimer = 100, kCursorTimer = 102;
 constexpr int kDeviceCursor = 207, kStylusCursor = 214, kHiddenCursor = 212, kCloseImage = 208;
 constexpr UINT kShaderExitCommand = 32780;
-constexpr int kContactMove = 1, kContactDown = 2, kContactUp = 4;
 
 bool IsEmpty(const RECT& r) noexcept { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -43,8 +42,7 @@ HCURSOR LoadLayerCursor(HINSTANCE module, int id) {
 
 }  // namespace
 
-int CShader::s_lastContactState = kContactUp;
-bool CShader::s_deviceDrawingBegun = false;
+ContactShared CShader::s_contactShared;
 
 CShader::CShader(ILayerOwner& owner, int monitor, COLORREF colour, BYTE alpha)
     : m_owner(owner), m_board(owner.GetBoardMain()), m_monitor(monitor), m_alpha(alpha), m_colour(colour) {
@@ -467,71 +465,35 @@ LRESULT CShader::OnTileStylus(WPARAM wParam, LPARAM lParam) {
 
 void CShader::OnTouchPoints(const char*, WORD, int, const Kv70TouchPoints* report) {
     if (m_stylusAvailable || !report || !report->points) return;
-    const int count = report->count;
-    if (m_trackedContact >= count) {
-        // A shorter report than the one the contact came in: the contact ended.
-        m_trackedContact = -1;
-        if (s_lastContactState != kContactUp) {
-            if (m_drawing)
-                EndStroke(m_lastContact);
-            else
-                OnCurtainRelease(m_lastContact);
-        }
-        s_lastContactState = kContactUp;
-        return;
-    }
-    if (m_trackedContact == -1) {
-        for (int i = 1; i < count; ++i) {
-            if (report->points[i].flag != kContactUp) {
-                m_trackedContact = i;
-                break;
-            }
-        }
-        if (m_trackedContact == -1) return;
-    }
-    const Kv70TouchPoint& entry = report->points[m_trackedContact];
-    const POINT p{static_cast<LONG>(entry.x), static_cast<LONG>(entry.y)};
-    m_lastContact = p;
-    int state = entry.flag;
-    if (s_deviceDrawingBegun && s_lastContactState == kContactUp && state == kContactMove)
-        state = kContactDown;
-    switch (state) {
-        case kContactMove:
+    const ContactStep step = m_contact.Next(report->points, report->count);
+    switch (step.kind) {
+        case ContactStep::kMove:
             if (m_drawing && !m_pressed)
-                MoveStroke(p);
+                MoveStroke(step.point);
             else
-                OnCurtainMove(p);
-            s_lastContactState = kContactMove;
+                OnCurtainMove(step.point);
             break;
-        case kContactDown: {
-            if (s_lastContactState == kContactDown) break;
-            HWND under = ::WindowFromPoint(p);
+        case ContactStep::kDown: {
+            HWND under = ::WindowFromPoint(step.point);
             if (under && ::GetWindowTextLengthW(under) > 0) {
                 // A titled window under the touch takes it.
-                m_trackedContact = -1;
-                s_lastContactState = kContactUp;
-                s_deviceDrawingBegun = false;
+                m_contact.RefuseDown();
                 return;
             }
-            if (m_drawing) {
-                s_deviceDrawingBegun = true;
-                BeginStroke(p);
-            } else {
-                OnCurtainPress(p);
-            }
-            s_lastContactState = kContactDown;
+            m_contact.AcceptDown(m_drawing);
+            if (m_drawing)
+                BeginStroke(step.point);
+            else
+                OnCurtainPress(step.point);
             break;
         }
-        case kContactUp:
-            if (s_lastContactState == kContactUp) break;
+        case ContactStep::kUp:
             if (m_drawing)
-                EndStroke(p);
+                EndStroke(step.point);
             else
-                OnCurtainRelease(p);
-            s_lastContactState = kContactUp;
-            m_trackedContact = -1;
+                OnCurtainRelease(step.point);
             break;
-        default: break;
+        case ContactStep::kNone: break;
     }
 }
 

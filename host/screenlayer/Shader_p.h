@@ -14,6 +14,7 @@
 #include <LxBoard/BoardContents.h>
 #include <LxBoard/LxOverlay.h>
 
+#include "ContactTracker.h"
 #include "LayerOwner.h"
 #include "LayerRules.h"
 #include "LayerStrokes_p.h"
@@ -127,8 +128,8 @@ private:
     std::vector<BoardManagerInterface::CBoardChildLayer*>* m_layers = nullptr;
     HWND m_layerHost = nullptr;
     bool m_penRecentlyDown = false;
-    int m_trackedContact = -1;
-    POINT m_lastContact{};  // where the tracked contact was last reported
+    static ContactShared s_contactShared;  // shared by every shade of the process
+    CContactTracker m_contact{s_contactShared};
     bool m_stylusAvailable = false;
     long m_trackedStylus = -1;
     CLxBitmap m_frame, m_shade, m_ink, m_inkView, m_closeImage;
@@ -154,10 +155,6 @@ private:
     CLayerStrokes m_strokes;
     CDirtyRect m_dirty;
     CPendingCommands m_deferred;
-
-    // Shared by every shade of the process: the device's contact state.
-    static int s_lastContactState;
-    static bool s_deviceDrawingBegun;
 };
 
 }  // namespace ScreenLayer

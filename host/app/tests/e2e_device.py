@@ -128,9 +128,12 @@ def main():
         s.wait_for(lambda: s.find_window(LAYER) and s.find_window(LAYER).visible, what="captured screen again")
         s.wait_for(lambda: "app=scribora_mode=1" in texts(), what="the pen's mode again")
         time.sleep(0.7)
-        s.ask(broker, "clear")
         t0 = time.monotonic()
         assert s.ask(broker, "unplug") == "ok"
+        # Cleared after the unplug: the library may refresh the mode on its own while the frame is
+        # in, and nothing reaches an unplugged frame, so what is recorded from here came after the
+        # host opened it again.
+        s.ask(broker, "clear")
         s.wait_for(lambda: any(x.startswith("instant_mode=") and "CT" in x for x in texts()),
                    what="the touch reports asked for after the replug")
         print(f"unplug to mode sent again: {(time.monotonic() - t0) * 1000:.0f} ms (retry every 2000 ms)")
