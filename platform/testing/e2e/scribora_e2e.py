@@ -191,6 +191,11 @@ class Session:
         _, out = self.wintool("itemtext", window.hwnd, str(control_id))
         return out.rstrip("\n")
 
+    def alpha(self, window):
+        """The constant alpha (0..255) of a layered window, or None when it has none."""
+        code, out = self.wintool("alpha", window.hwnd)
+        return int(out.strip()) if code == 0 and out.strip() else None
+
     def program_path(self, window):
         """The Windows path of the program that owns a window."""
         code, out = self.wintool("path", window.hwnd)

@@ -23,6 +23,8 @@
 //                                           of each of its parents (an owner for a pop-up), a line each
 //   wintool active HWND                  -> "HWND CLASS" of the active window of the thread that
 //                                           owns HWND ("0 -" when it has none)
+//   wintool alpha HWND                   -> the constant alpha of a layered window (0..255), as
+//                                           SetLayeredWindowAttributes gave it; 1 when it has none
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 #include <psapi.h>
@@ -129,7 +131,7 @@ void PrintUtf8(const std::wstring& text) {
 int Usage() {
     std::fputs(
         "usage: wintool find|findtext|gone|count|text|post|send|close|item|itemtext|path|clipboard|modules|"
-        "foreground|active ...\n",
+        "foreground|active|alpha ...\n",
         stderr);
     return 2;
 }
@@ -276,6 +278,16 @@ int wmain(int argc, wchar_t** argv) {
         if (info.hwndActive) ::GetClassNameW(info.hwndActive, name, 256);
         std::printf("%llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(info.hwndActive)));
         PrintUtf8(name);
+        return 0;
+    }
+    if (cmd == L"alpha") {
+        HWND h = HandleArg(argv[2]);
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        if (!::IsWindow(h) || !(::GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_LAYERED) ||
+            !::GetLayeredWindowAttributes(h, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA))
+            return 1;
+        std::printf("%u\n", static_cast<unsigned>(alpha));
         return 0;
     }
     if (cmd == L"path") {

@@ -134,7 +134,9 @@ INT_PTR CLxDialog::DoModal() {
         return -1;
     }
     if (disabledOwner) ::EnableWindow(owner, FALSE);
-    if (!m_endRequested) ::ShowWindow(hwnd, SW_SHOWNORMAL);
+    // A dialog that takes no activation is shown without it: the focused program keeps the focus.
+    const bool noActivate = (::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
+    if (!m_endRequested) ::ShowWindow(hwnd, noActivate ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
 
     CLxApp* app = CLxApp::Current();
     bool quit = false;
@@ -159,15 +161,18 @@ INT_PTR CLxDialog::DoModal() {
             ::DispatchMessageW(&msg);
         }
     }
-    // Give activation back to the owner before the dialog goes, so it does not fall elsewhere.
+    // Give activation back to the owner before the dialog goes, so it does not fall elsewhere;
+    // a dialog that was never active leaves activation where it is.
     if (disabledOwner) ::EnableWindow(owner, TRUE);
+    bool wasActive = false;
     if (m_hWnd) {
         HWND dlg = m_hWnd;
+        wasActive = ::GetActiveWindow() == dlg;
         ::SetWindowPos(dlg, nullptr, 0, 0, 0, 0,
                        SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
         ::DestroyWindow(dlg);
     }
-    if (owner && ::GetActiveWindow() == nullptr) ::SetActiveWindow(owner);
+    if (owner && wasActive && ::GetActiveWindow() == nullptr) ::SetActiveWindow(owner);
     m_modal = false;
     if (quit) ::PostQuitMessage(quitCode);
     return m_result;

@@ -357,6 +357,44 @@ TEST(LxDialog, CloseCancelsAndMissingTemplateFails) {
     EXPECT_EQ(missing.DoModal(), -1);
 }
 
+class QuietDialog : public lxw::CLxDialog {
+public:
+    QuietDialog() : CLxDialog(IDD_QUIET_DIALOG) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CLxDialog::OnInitDialog();
+        return FALSE;  // no default focus, which would activate the dialog
+    }
+};
+
+// A modal dialog with WS_EX_NOACTIVATE is shown and ended without taking activation: the window
+// that was active stays active throughout and afterwards.
+TEST(LxDialog, DialogWithoutActivationLeavesTheActiveWindow) {
+    TestApp app;
+    lxw::unique_hwnd active(::CreateWindowExW(0, L"STATIC", L"active", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                                              10, 200, 100, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(active);
+    ::SetForegroundWindow(active.get());
+    ::SetActiveWindow(active.get());
+    ASSERT_EQ(::GetActiveWindow(), active.get());
+
+    QuietDialog dlg;
+    bool seenShown = false;
+    HWND activeWhileShown = nullptr;
+    app.idleWork = [&] {
+        if (!dlg.GetSafeHwnd() || seenShown || !::IsWindowVisible(dlg.GetSafeHwnd())) return;
+        seenShown = true;
+        activeWhileShown = ::GetActiveWindow();
+        dlg.EndDialog(IDCANCEL);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    app.idleWork = nullptr;
+    EXPECT_TRUE(seenShown);
+    EXPECT_EQ(activeWhileShown, active.get());
+    EXPECT_EQ(::GetActiveWindow(), active.get());
+}
+
 // Window handles in messages may name windows of another process; their slots hold that process's
 // values, which must never be taken for objects of this one (the control of a WM_COMMAND).
 TEST(LxWnd, ForeignWindowsAreNeverTakenForObjects) {

@@ -1,5 +1,6 @@
 #pragma once
 #define IDD_NAME_DIALOG 101
+#define IDD_QUIET_DIALOG 102
 #define IDC_NAME 1001
 #define IDC_AGE 1002
 #define IDC_SUBSCRIBE 1003
