@@ -113,6 +113,8 @@ public:
     std::uint8_t DeviceModifiers() const { return m_deviceModifiers; }
     unsigned RepeatTimer() const { return m_repeatTimer; }
     int TrackedContact() const { return m_trackedContact; }
+    // No touch contact owns a press (a device just opened).
+    void ResetTrackedContact() { m_trackedContact = -1; }
 
 private:
     std::uint16_t LookUp(std::int16_t column, std::int16_t row) const;

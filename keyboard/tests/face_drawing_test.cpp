@@ -25,6 +25,11 @@ struct Pixel {
 
 // Reaches the face's state and buffers as the window's other half does.
 class FaceProbe : public CVKeyWnd2 {
+protected:
+    // The bare face: no settings, placement, timers, hook library or device.
+    int OnCreate(CREATESTRUCTW* cs) override { return lxw::CLxWnd::OnCreate(cs); }
+    void OnDestroy() override { lxw::CLxWnd::OnDestroy(); }
+
 public:
     using CVKeyWnd2::m_cachedAlpha;
     using CVKeyWnd2::m_drawBuffer;

@@ -19,6 +19,11 @@ namespace {
 constexpr wchar_t kClass[] = L"TastiqFaceProbe";
 
 class ProbeWnd : public CVKeyWnd2 {
+protected:
+    // The bare face: no settings, placement, timers, hook library or device.
+    int OnCreate(CREATESTRUCTW* cs) override { return lxw::CLxWnd::OnCreate(cs); }
+    void OnDestroy() override { lxw::CLxWnd::OnDestroy(); }
+
 public:
     bool Open(const wchar_t* mode) {
         const HMODULE self = ::GetModuleHandleW(nullptr);

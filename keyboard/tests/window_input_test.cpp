@@ -19,6 +19,11 @@ LRESULT CALLBACK LoggerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 class InputProbe : public CVKeyWnd2 {
+protected:
+    // The bare face: no settings, placement, timers, hook library or device.
+    int OnCreate(CREATESTRUCTW* cs) override { return lxw::CLxWnd::OnCreate(cs); }
+    void OnDestroy() override { lxw::CLxWnd::OnDestroy(); }
+
 public:
     using CVKeyWnd2::m_keyIds;
     using CVKeyWnd2::m_keyRects;

@@ -1,8 +1,11 @@
 #pragma once
 // The keyboard window: a borderless, layered, non-activating pop-up whose whole surface is drawn
-// with GDI+. This half holds the face: its size, the frame, the title bar with its slider and
-// buttons, the key grid and the extension block, the mini face, the recorded areas and key
-// rectangles that the pointer logic hit-tests, and the composition into the layered window.
+// with GDI+. Three sources: the face (VKeyWnd2Face.cpp: its size, the frame, the title bar with
+// its slider and buttons, the key grid and the extension block, the mini face, the recorded areas
+// and key rectangles that the pointer logic hit-tests, the composition into the layered window),
+// the input (VKeyWnd2Input.cpp) and the window's life (VKeyWnd2Window.cpp: creation from the
+// settings, placement, idle fades and mini mode, title actions, lock polling, hook library and
+// touch-sensor device).
 
 #include <windows.h>
 #include <objidl.h>
@@ -14,7 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +25,46 @@
 #include "FaceGeometry.h"
 #include "KeyInput.h"
 #include "KeyLayout.h"
+#include "Kv70DeviceCtrlDll.h"
+#include "TastiqSettings.h"
 
-class CVKeyWnd2 : public lxw::CLxWnd {
+class CVKeyWnd2 : public lxw::CLxWnd, public CKv70DeviceCtrlDll::IKv70Notify {
 public:
     CVKeyWnd2();
     ~CVKeyWnd2() override;
+
+    // Window life. Create reads the window settings, makes the window owned by `owner` and binds
+    // the hook library beside the program; the window places itself at the cursor.
+    BOOL Create(HWND owner);
+    // The full face at the cursor, shown and made the foreground window (a second start).
+    void ShowAtCursor();
+    // The settings file to use in place of this program's own (before Create).
+    void SetSettingsFile(tastiq::CSettingsFile file) { m_settings = std::move(file); }
+    tastiq::CSettingsFile& Settings();
+
+    // Title-bar actions.
+    void CloseWithFade();
+    void ShowOptions();
+    // The options dialog's OK: the three device settings are stored, and the device is opened or
+    // closed when DEVICE_CONNECT changed.
+    void ApplyDeviceOptions(int deviceConnect, int useHidTpt, int useSensorKbd);
+
+    // Fades: 1 toward half transparency, 2 hide, 3 close.
+    void StartFade(int state, int interval, int step);
+    void StepFade();
+    void FinishFade();
+    void CancelFade();
+
+    // Hook-driven behaviour.
+    LRESULT OnPointerWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHookCursorCheck();
+    LRESULT OnHookMouseNotify(LPARAM message);
+    static BOOL IsImeHangulMode(HWND hwnd);
+
+    // Device events (on this thread).
+    void OnDeviceOpen(const char* path) override;
+    void OnDeviceClose(const char* path) override;
+    void OnTPT(const char* path, WORD tick, int guessCount, const Kv70TouchPoints* points) override;
 
     // Key classes (the virtual key of an existing key decides).
     WORD GetVirtualKey(short column, short row) const;
@@ -83,10 +121,25 @@ public:
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnPaint(HDC hdc, const PAINTSTRUCT& ps) override;
-    // Activity on the face: key presses, pointer presses and moves, mirrored keys.
-    virtual void ResetIdle() {}
-    // Sends a device text command; the base has no device.
-    virtual void SendDeviceText(const std::string& text);
+    int OnCreate(CREATESTRUCTW* cs) override;
+    void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+    void PostNcDestroy() override;
+    // The window's device object; a test gives one over a library of its choosing.
+    virtual std::unique_ptr<CKv70DeviceCtrlDll> MakeDevice();
+
+    // Activity on the face: key presses, pointer presses and moves, mirrored keys. Cancels a fade
+    // and restarts the idle count.
+    void ResetIdle();
+    void IdleTick();
+    void FadeTick();
+    void PollLockState();
+    // A press on the mini face brings the full face back beside it.
+    void LeaveMiniMode(const Gdiplus::PointF& facePoint);
+    // Sends a device text command (synchronous, with the key time-out).
+    void SendDeviceText(const std::string& text);
+    void CloseDevice();
+    void ShowNoActivate();
     // Repaint without size recalculation.
     void Repaint() { Relayout(FALSE, TRUE); }
     Gdiplus::PointF FacePoint(LPARAM screenPoint) const;
@@ -128,6 +181,19 @@ protected:
     int m_fadePercent = 0;
     BOOL m_halfFaded = FALSE;
     BOOL m_relayoutHidden = FALSE;
+    int m_fadeInterval = 50;
+    int m_fadeStep = 1;
+    DWORD m_fadeLastStep = 0;
+    int m_fadeLimit = 100;
+    int m_idleCount = 0;
+    BOOL m_imeHangul = FALSE;
+    BOOL m_optionsShown = FALSE;
+    int m_deviceConnect = 1;
+    HWND m_owner = nullptr;
+    HCURSOR m_ibeamCursor = nullptr;
+    lxw::unique_hmodule m_hookModule;
+    std::unique_ptr<CKv70DeviceCtrlDll> m_device;
+    std::optional<tastiq::CSettingsFile> m_settings;
 
     // Input state.
     class CInputHost;

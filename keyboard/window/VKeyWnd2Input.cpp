@@ -63,8 +63,6 @@ tastiq::CKeyInput& CVKeyWnd2::Input() {
     return *m_input;
 }
 
-void CVKeyWnd2::SendDeviceText(const std::string&) {}
-
 PointF CVKeyWnd2::FacePoint(LPARAM screenPoint) const {
     POINT pt{PointX(screenPoint), PointY(screenPoint)};
     ::ScreenToClient(m_hWnd, &pt);
@@ -88,7 +86,18 @@ void CVKeyWnd2::ToggleExtent() {
 }
 
 LRESULT CVKeyWnd2::OnPointerDown(WPARAM, LPARAM lParam) {
-    if (m_fadeState == 3 || m_miniMode) return 0;  // leaving mini mode belongs to the window's behaviour
+    if (m_fadeState == 3) return 0;
+    if (m_miniMode) {
+        LeaveMiniMode(FacePoint(lParam));
+        // One click arrives twice (the hook's notice and the window's own press): the press that
+        // brought the full face back is spent, so its twin finds the pointer down and its release
+        // presses nothing on the face now under it.
+        if (!m_miniMode) {
+            m_pointerDown = TRUE;
+            if (::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
+        }
+        return 0;
+    }
     if (m_pointerDown || m_windowDrag) return 0;
     m_pointerDown = TRUE;
     if (::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
@@ -139,15 +148,18 @@ LRESULT CVKeyWnd2::OnPointerUp(WPARAM, LPARAM lParam) {
         m_pinPressed = FALSE;
         Repaint();
     } else if (m_settingsPressed) {
-        m_settingsPressed = FALSE;  // the options dialog is the window behaviour's
+        // The button stays drawn pressed while the modal dialog is open.
+        if (m_settingsButton.Contains(p)) ShowOptions();
+        m_settingsPressed = FALSE;
         Repaint();
     } else if (m_extentPressed) {
         if (m_extentButton.Contains(p)) ToggleExtent();
         m_extentPressed = FALSE;
         Repaint();
     } else if (m_closePressed) {
-        m_closePressed = FALSE;  // the closing fade is the window behaviour's
+        m_closePressed = FALSE;
         Repaint();
+        if (m_closeButton.Contains(p)) CloseWithFade();
     } else if (!(m_deviceConnected && m_useHidTpt)) {
         ReleaseKey();
     }
@@ -167,7 +179,14 @@ LRESULT CVKeyWnd2::OnPointerMove(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CVKeyWnd2::OnPointerDblClk(WPARAM, LPARAM) { return 0; }
+LRESULT CVKeyWnd2::OnPointerDblClk(WPARAM, LPARAM lParam) {
+    if (m_fadeState == 3 || m_miniMode) return 0;
+    if (m_iconArea.Contains(FacePoint(lParam))) {
+        CancelFade();
+        CloseWithFade();
+    }
+    return 0;
+}
 
 LRESULT CVKeyWnd2::OnHookKey(WPARAM wParam, LPARAM lParam) {
     if (m_miniMode) return 0;
@@ -183,6 +202,8 @@ void CVKeyWnd2::SendKey(WORD vk, BOOL release) { Input().SendKey(vk, release != 
 
 LRESULT CVKeyWnd2::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     using namespace tastiq;
+    static const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+    if (msg == taskbarCreated && msg != 0) return 0;
     switch (msg) {
         case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
         case WM_INPUTLANGCHANGE: return 0;
@@ -191,6 +212,9 @@ LRESULT CVKeyWnd2::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case UM_HOOK_MOUSEMOVE: return OnPointerMove(wParam, lParam);
         case UM_HOOK_LBUTTONDBLCLK: return OnPointerDblClk(wParam, lParam);
         case UM_HOOK_KEY: return OnHookKey(wParam, lParam);
+        case UM_HOOK_MOUSEWHEEL: return OnPointerWheel(wParam, lParam);
+        case UM_HOOK_CURSOR_CHECK: return OnHookCursorCheck();
+        case UM_HOOK_MOUSE_NOTIFY: return OnHookMouseNotify(lParam);
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
         case WM_LBUTTONDBLCLK:

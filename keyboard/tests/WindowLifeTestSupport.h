@@ -1,0 +1,146 @@
+#pragma once
+// Test support for the keyboard window's life: an owner window that counts its WM_CLOSE, a
+// settings file of the test's own, the window with its state in reach, and message pumping that
+// waits on a condition.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "VKeyWnd2.h"
+#include "lxw/handles.h"
+
+namespace lifetest {
+
+// Pumps this thread's messages until the condition holds or the time runs out.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = 15000) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (done()) return true;
+        if (::GetTickCount() - start > ms) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// The hidden owner of the keyboard window; counts the WM_CLOSE it is sent.
+class Owner {
+public:
+    bool Open() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &Owner::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TastiqLifeOwner";
+        ::RegisterClassW(&wc);
+        m_hwnd.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"owner", WS_POPUP, 0, 0, 0, 0,
+                                       nullptr, nullptr, wc.hInstance, nullptr));
+        s_closes = 0;
+        return static_cast<bool>(m_hwnd);
+    }
+    HWND Hwnd() const { return m_hwnd.get(); }
+    static int Closes() { return s_closes; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == WM_CLOSE) {
+            ++s_closes;
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    static inline int s_closes = 0;
+    lxw::unique_hwnd m_hwnd;
+};
+
+// A settings file in a folder of its own, gone with the object.
+class TempSettings {
+public:
+    TempSettings() {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        static int serial = 0;
+        m_folder = std::wstring(temp) + L"tastiq-life-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++serial);
+        ::CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_path = m_folder + L"\\Tastiq.INI";
+    }
+    ~TempSettings() {
+        ::DeleteFileW(m_path.c_str());
+        ::RemoveDirectoryW(m_folder.c_str());
+    }
+    tastiq::CSettingsFile File() const { return tastiq::CSettingsFile(m_path); }
+    std::wstring Read(const wchar_t* key) const {
+        wchar_t value[64] = {};
+        ::GetPrivateProfileStringW(L"SETTING", key, L"<missing>", value, 64, m_path.c_str());
+        return value;
+    }
+    void Write(const wchar_t* key, const wchar_t* value) const {
+        ::WritePrivateProfileStringW(L"SETTING", key, value, m_path.c_str());
+    }
+
+private:
+    std::wstring m_folder;
+    std::wstring m_path;
+};
+
+// The keyboard window with its state in reach.
+class LifeProbe : public CVKeyWnd2 {
+public:
+    explicit LifeProbe(tastiq::CSettingsFile settings) { SetSettingsFile(std::move(settings)); }
+    ~LifeProbe() override {
+        if (m_hWnd) DestroyWindow();
+    }
+    using CVKeyWnd2::FacePoint;
+    using CVKeyWnd2::IdleTick;
+    using CVKeyWnd2::m_closeButton;
+    using CVKeyWnd2::m_deviceConnected;
+    using CVKeyWnd2::m_extentShown;
+    using CVKeyWnd2::m_faceRect;
+    using CVKeyWnd2::m_fadeState;
+    using CVKeyWnd2::m_halfFaded;
+    using CVKeyWnd2::m_iconArea;
+    using CVKeyWnd2::m_idleCount;
+    using CVKeyWnd2::m_keyIds;
+    using CVKeyWnd2::m_keyRects;
+    using CVKeyWnd2::m_keys;
+    using CVKeyWnd2::m_miniMode;
+    using CVKeyWnd2::m_pinButton;
+    using CVKeyWnd2::m_pinned;
+    using CVKeyWnd2::m_position;
+    using CVKeyWnd2::m_zoom;
+
+    bool HookInstalled() const { return static_cast<bool>(m_hookModule); }
+    // The screen point of a face point.
+    LPARAM ScreenPoint(float x, float y) const {
+        POINT pt{static_cast<LONG>(x), static_cast<LONG>(y)};
+        ::ClientToScreen(m_hWnd, &pt);
+        return MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
+    }
+    LPARAM Centre(const Gdiplus::RectF& r) const {
+        return ScreenPoint(r.X + r.Width / 2, r.Y + r.Height / 2);
+    }
+    LPARAM KeyPoint(std::int16_t column, std::int16_t row) const {
+        for (std::size_t i = 0; i < m_keyIds.size(); ++i)
+            if (m_keyIds[i] == tastiq::MakeKeyId(column, row)) return Centre(m_keyRects[i]);
+        ADD_FAILURE() << "no key " << column << "," << row;
+        return 0;
+    }
+    void HookClick(LPARAM point) {
+        ::SendMessageW(m_hWnd, tastiq::UM_HOOK_LBUTTONDOWN, 0, point);
+        ::SendMessageW(m_hWnd, tastiq::UM_HOOK_LBUTTONUP, 0, point);
+    }
+    int Alpha() const {
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        return ::GetLayeredWindowAttributes(m_hWnd, nullptr, &alpha, &flags) ? alpha : -1;
+    }
+    bool Visible() const { return ::IsWindowVisible(m_hWnd) != FALSE; }
+};
+
+}  // namespace lifetest
