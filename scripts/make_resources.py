@@ -14,6 +14,7 @@ A spec:
         {"kind": "cursor", "symbol": "IDC_PEN",   "id": 102, "drawing": "pen", "sizes": [32, 48],
          "hotspot": [0.0, 1.0]},
         {"kind": "bitmap", "symbol": "IDB_DOT",   "id": 103, "drawing": "dot", "size": [24, 16], "bits": 24},
+        {"kind": "bitmap", "symbol": "IDB_TOOL",  "id": 106, "drawing": "dot", "size": [16, 16], "bits": 8},
         {"kind": "png",    "symbol": "IDP_DOT",   "id": 104, "drawing": "dot", "size": [20, 20]},
         {"kind": "wave",   "symbol": "IDW_CLICK", "id": 105, "sound": "stock:click"}
       ]
@@ -27,7 +28,9 @@ image, y downwards); shapes, painted in order:
     {"line":    [[x, y], ...], "stroke": colour, "width": w}
 A sound: {"rate": 22050, "tones": [{"freq": Hz (0 for noise), "ms": n, "amp": 0..1, "decay": k}]}.
 
-Resource kinds: bitmap (24 or 32 bits; 32-bit pixels are premultiplied BGRA, rows bottom-up),
+Resource kinds: bitmap (8, 24 or 32 bits; 32-bit pixels are premultiplied BGRA, rows bottom-up;
+8-bit pixels index a 64-colour table, the cube of the levels 0, 85, 170 and 255 per channel, each
+pixel over white taking the nearest level),
 icon and cursor (one file holding every size, 32-bit with an AND mask; the cursor hotspot is a
 fraction of the image), png (RGBA), wave (16-bit mono PCM). In the .rc: BITMAP, ICON, CURSOR,
 PNG (custom type "PNG") and WAVE.
@@ -164,23 +167,48 @@ def _dib_rows_bgra(rows, premultiply):
     return bytes(out)
 
 
+CUBE_LEVELS = (0, 85, 170, 255)
+
+
+def _over_white(r, g, b, a):
+    return tuple((c * a + 255 * (255 - a) + 127) // 255 for c in (r, g, b))
+
+
+def _cube_index(r, g, b):
+    """The index of the nearest colour of the 64-colour table (blue fastest, red slowest)."""
+    def level(c):
+        return min(range(4), key=lambda i: abs(CUBE_LEVELS[i] - c))
+    return level(r) * 16 + level(g) * 4 + level(b)
+
+
 def bmp_bytes(rows, bits):
     h, w = len(rows), len(rows[0])
-    if bits == 32:
+    colours = b""
+    if bits == 8:
+        stride = (w + 3) & ~3
+        data = bytearray()
+        for row in reversed(rows):
+            line = bytes(_cube_index(*_over_white(*p)) for p in row)
+            data += line + bytes(stride - len(line))
+        data = bytes(data)
+        colours = b"".join(bytes((CUBE_LEVELS[i % 4], CUBE_LEVELS[i // 4 % 4], CUBE_LEVELS[i // 16], 0))
+                           for i in range(64))  # RGBQUAD: blue, green, red, reserved
+    elif bits == 32:
         data = _dib_rows_bgra(rows, premultiply=True)
     else:
         stride = (w * 3 + 3) & ~3
         data = bytearray()
         for row in reversed(rows):
             line = bytearray()
-            for r, g, b, a in row:  # over white, as a 24-bit picture has no alpha
-                line += bytes(((b * a + 255 * (255 - a) + 127) // 255, (g * a + 255 * (255 - a) + 127) // 255,
-                               (r * a + 255 * (255 - a) + 127) // 255))
+            for p in row:  # over white, as a 24-bit picture has no alpha
+                line += bytes(_over_white(*p)[::-1])
             data += line + bytes(stride - len(line))
         data = bytes(data)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, len(data), 2835, 2835, 0, 0)
-    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(data), 0, 0, 14 + len(info))
-    return header + info + data
+    used = len(colours) // 4
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, 0, len(data), 2835, 2835, used, used)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(colours) + len(data), 0, 0,
+                         14 + len(info) + len(colours))
+    return header + info + colours + data
 
 
 def icon_bytes(images, cursor_hotspots=None):
@@ -340,8 +368,8 @@ def build(spec_path, out_dir):
                         data = png_bytes(rows)
                     else:
                         bits = res.get("bits", 32)
-                        if bits not in (24, 32):
-                            raise SpecError(f"bits {bits!r} is neither 24 nor 32")
+                        if bits not in (8, 24, 32):
+                            raise SpecError(f"bits {bits!r} is not 8, 24 or 32")
                         data = bmp_bytes(rows, bits)
                 else:
                     sizes = res.get("sizes")

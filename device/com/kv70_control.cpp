@@ -41,6 +41,20 @@ constexpr DevicePair kOpenOrder[] = {{0xFFFF, 0x0000}, {0x2200, 0x3000}, {0x2200
 constexpr int kMaskMessage = 0x01, kMaskCommand = 0x02, kMaskView = 0x04, kMaskObject = 0x10,
               kMaskTouchPoint = 0x20, kMaskGesture = 0x40, kMaskDevice = 0x80;
 
+// The property of each report flag.
+constexpr DISPID kDispExpirationTime = 2;
+DISPID ReportFlagDispId(int bit) {
+    switch (bit) {
+        case kMaskMessage: return 4;
+        case kMaskCommand: return 5;
+        case kMaskView: return 6;
+        case kMaskObject: return 7;
+        case kMaskTouchPoint: return 8;
+        case kMaskGesture: return 9;
+        default: return 10;  // kMaskDevice
+    }
+}
+
 // Part bits of a firmware-version query.
 constexpr uint16_t kPartMain = 0x1000, kPartCamera1 = 0x2000, kPartCamera2 = 0x4000;
 
@@ -205,9 +219,8 @@ STDMETHODIMP CKv70EventPoint::Advise(IUnknown* sink, DWORD* cookie) noexcept {
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (!sink) return E_POINTER;
-    lxcom::ComPtr<IDispatch> dispatch;
-    // Every source interface here is IDispatch-based, so the answer is kept as IDispatch.
-    if (FAILED(sink->QueryInterface(m_iid, dispatch.put_void())) || !dispatch) return CONNECT_E_CANNOTCONNECT;
+    lxcom::ComPtr<IUnknown> answer;  // the point's interface itself, not the sink's identity
+    if (FAILED(sink->QueryInterface(m_iid, answer.put_void())) || !answer) return CONNECT_E_CANNOTCONNECT;
     size_t slot = 0;
     while (slot < m_sinks.size() && m_sinks[slot]) ++slot;
     try {
@@ -215,28 +228,24 @@ STDMETHODIMP CKv70EventPoint::Advise(IUnknown* sink, DWORD* cookie) noexcept {
     } catch (...) {
         return E_OUTOFMEMORY;
     }
-    m_sinks[slot] = std::move(dispatch);
+    m_sinks[slot] = std::move(answer);
     *cookie = static_cast<DWORD>(slot + 1);
     return S_OK;
 }
 
 STDMETHODIMP CKv70EventPoint::Unadvise(DWORD cookie) noexcept {
     if (cookie == 0 || cookie > m_sinks.size() || !m_sinks[cookie - 1]) return CONNECT_E_NOCONNECTION;
-    lxcom::ComPtr<IDispatch> leaving = std::move(m_sinks[cookie - 1]);  // released after the entry is empty
+    lxcom::ComPtr<IUnknown> leaving = std::move(m_sinks[cookie - 1]);  // released after the entry is empty
     return S_OK;
 }
 
-STDMETHODIMP CKv70EventPoint::EnumConnections(IEnumConnections** out) noexcept {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return E_NOTIMPL;
-}
-
 HRESULT CKv70EventPoint::Fire(DISPID id, VARIANT* args, UINT count) {
+    // Both event interfaces derive from IDispatch; the property-notify point is never fired here.
+    if (::IsEqualIID(m_iid, IID_IPropertyNotifySink)) return S_OK;
     HRESULT hr = S_OK;
     const size_t sinks = m_sinks.size();
     for (size_t i = 0; i < sinks && i < m_sinks.size(); ++i) {
-        lxcom::ComPtr<IDispatch> sink(m_sinks[i].get());
+        lxcom::ComPtr<IDispatch> sink(static_cast<IDispatch*>(m_sinks[i].get()));
         if (!sink) continue;
         DISPPARAMS params{args, nullptr, count, 0};
         VARIANT result;
@@ -265,6 +274,7 @@ CKv70Device::CKv70Device()
     const int dpiY = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
     m_extent.cx = ::MulDiv(kFacePixels.cx, 2540, dpiX);
     m_extent.cy = ::MulDiv(kFacePixels.cy, 2540, dpiY);
+    m_naturalExtent = m_extent;
 }
 
 HRESULT CKv70Device::FinalConstruct() {
@@ -288,6 +298,7 @@ HRESULT CKv70Device::FinalConstruct() {
 
 CKv70Device::~CKv70Device() {
     m_finishing = true;
+    DestroyControlWindow();
     if (m_handle) m_handle->Close();  // no event
     m_handle.reset();
     m_dualPoint.Clear();
@@ -337,6 +348,7 @@ STDMETHODIMP CKv70Device::put_ExpirationTime(SHORT value) {
     if (m_handle) m_instantMode = m_handle->GetReportMask();
     m_expiration = value;
     if (m_handle) m_handle->SetInstantMode(m_instantMode, m_expiration, m_handle->GetFeasibleGestureMask());
+    PropertyChanged(kDispExpirationTime);
     return S_OK;
 }
 
@@ -357,13 +369,10 @@ HRESULT CKv70Device::GetReportFlag(int bit, VARIANT_BOOL* value) {
 }
 
 HRESULT CKv70Device::PutReportFlag(int bit, VARIANT_BOOL value) {
-    if (!m_handle) {
-        m_instantMode = value == VARIANT_TRUE ? (m_instantMode | bit) : (m_instantMode & ~bit);
-        return S_OK;
-    }
-    const int mask = m_handle->GetReportMask();
+    const int mask = m_handle ? m_handle->GetReportMask() : m_instantMode;
     m_instantMode = value == VARIANT_TRUE ? (mask | bit) : (mask & ~bit);
-    m_handle->SetInstantMode(m_instantMode, m_expiration, m_handle->GetFeasibleGestureMask());
+    if (m_handle) m_handle->SetInstantMode(m_instantMode, m_expiration, m_handle->GetFeasibleGestureMask());
+    PropertyChanged(ReportFlagDispId(bit));
     return S_OK;
 }
 
@@ -568,12 +577,6 @@ STDMETHODIMP CKv70Device::InitNew() { return S_OK; }
 
 STDMETHODIMP CKv70Device::InterfaceSupportsErrorInfo(REFIID iid) {
     return ::IsEqualIID(iid, IID_IKv70Device) ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CKv70Device::EnumConnectionPoints(IEnumConnectionPoints** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return E_NOTIMPL;
 }
 
 STDMETHODIMP CKv70Device::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {

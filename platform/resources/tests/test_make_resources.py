@@ -66,6 +66,21 @@ class GeneratedFiles(unittest.TestCase):
         self.assertEqual(rows[0][0], (0, 255, 0, 255))
         self.assertEqual(rows[3][7], (0, 0, 0, 0))
 
+    def test_eight_bit_bitmap_indexes_the_colour_cube(self):
+        blob = self.read("idb_split8.bmp")
+        _, file_size, _, _, offset = struct.unpack_from("<2sIHHI", blob)
+        size, w, h, planes, bits, compression, image, _, _, used, important = struct.unpack_from("<IiiHHIIiiII", blob, 14)
+        self.assertEqual((file_size, w, h, bits, used, important), (len(blob), 5, 4, 8, 64, 64))
+        self.assertEqual(offset, 14 + 40 + 64 * 4)
+        table = [tuple(blob[54 + i * 4:54 + i * 4 + 3][::-1]) for i in range(64)]  # as (red, green, blue)
+        self.assertEqual(len(set(table)), 64)
+        self.assertTrue(all(c in (0, 85, 170, 255) for colour in table for c in colour))
+        stride = 8  # 5 bytes padded to 4
+        self.assertEqual(image, stride * 4)
+        rows = [blob[offset + y * stride:offset + y * stride + 5] for y in range(4)][::-1]  # top row first
+        self.assertEqual([table[i] for i in rows[0]], [RED] * 5)
+        self.assertEqual([table[i] for i in rows[3]], [BLUE] * 5)
+
     def check_icon_file(self, blob, kind, sizes):
         reserved, file_kind, count = struct.unpack_from("<HHH", blob)
         self.assertEqual((reserved, file_kind, count), (0, kind, len(sizes)))
@@ -185,7 +200,7 @@ class BadSpecs(unittest.TestCase):
             ("bad colour", lambda s: s["drawings"]["split"].update(background="red"), "IDB_SPLIT24: colour"),
             ("missing drawing", lambda s: res(s, "IDP_SPLIT").update(drawing="nope"), "IDP_SPLIT: no drawing"),
             ("size zero", lambda s: res(s, "IDI_CORNER").update(sizes=[16, 0]), "IDI_CORNER: size 0"),
-            ("bad bits", lambda s: res(s, "IDB_SPLIT24").update(bits=8), "IDB_SPLIT24: bits 8"),
+            ("bad bits", lambda s: res(s, "IDB_SPLIT24").update(bits=16), "IDB_SPLIT24: bits 16"),
             ("not a C name", lambda s: res(s, "IDW_CLICK").update(symbol="1ID"), "symbol '1ID'"),
             ("path escapes stock", lambda s: res(s, "IDW_CLICK").update(sound="stock:../x"), "bad stock name"),
         ]

@@ -64,6 +64,7 @@ inline void CloseFind(HANDLE h) noexcept { ::FindClose(h); }
 inline void CloseAccel(HACCEL h) noexcept { ::DestroyAcceleratorTable(h); }
 inline void CloseHook(HHOOK h) noexcept { ::UnhookWindowsHookEx(h); }
 inline void CloseGlobal(HGLOBAL h) noexcept { ::GlobalFree(h); }
+inline void CloseMetafile(HMETAFILE h) noexcept { ::DeleteMetaFile(h); }
 
 struct File {
     using type = HANDLE;
@@ -100,6 +101,8 @@ using unique_haccel = UniqueHandle<traits::NullInvalid<HACCEL, traits::CloseAcce
 using unique_hhook = UniqueHandle<traits::NullInvalid<HHOOK, traits::CloseHook>>;
 // A global memory block from GlobalAlloc (freed with GlobalFree).
 using unique_hglobal = UniqueHandle<traits::NullInvalid<HGLOBAL, traits::CloseGlobal>>;
+// A Windows metafile (CloseMetaFile's result, or one handed over in a METAFILEPICT).
+using unique_hmetafile = UniqueHandle<traits::NullInvalid<HMETAFILE, traits::CloseMetafile>>;
 
 // A DC borrowed from a window with GetDC; returned with ReleaseDC.
 class WindowDC {
