@@ -721,8 +721,10 @@ TEST_F(Kv70Container, ExtentAndPersistedPropertiesMakeTheControlDirty) {
     EXPECT_EQ(connections->Next(2, data, &fetched), S_FALSE);
     ASSERT_EQ(fetched, 1u);
     EXPECT_EQ(data[0].dwCookie, cookie);
-    EXPECT_EQ(data[0].pUnk, static_cast<IUnknown*>(static_cast<IPropertyNotifySink*>(&m_watcher)));
-    data[0].pUnk->Release();
+    lxcom::ComPtr<IUnknown> listed;
+    listed.Attach(data[0].pUnk);  // the list's reference
+    EXPECT_EQ(listed.get(), static_cast<IUnknown*>(static_cast<IPropertyNotifySink*>(&m_watcher)));
+    listed.Reset();
     connections.Reset();
     EXPECT_EQ(point->Unadvise(cookie), S_OK);
 }
