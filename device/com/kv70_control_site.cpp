@@ -213,6 +213,8 @@ HRESULT CKv70Device::DoVerbProperties() { return S_OK; }
 // ---- IOleObject ---------------------------------------------------------------------------------------
 
 STDMETHODIMP CKv70Device::SetClientSite(IOleClientSite* site) {
+    // Taken out of its container: the old site hears the deactivation first.
+    if (!site && m_inPlaceActive) InPlaceDeactivate();
     m_clientSite = lxcom::ComPtr<IOleClientSite>(site);
     if (!site) m_inPlaceSite.Reset();
     return S_OK;

@@ -515,13 +515,28 @@ TEST_F(Kv70Container, InPlaceActivationMakesTheChildWindow) {
     EXPECT_FALSE(IsWindow(child));
     EXPECT_EQ(inPlace->GetWindow(&child), E_FAIL);
 
-    // Active again, then released without closing: the window goes with the control.
+    // Shown again, a click on the child activates its user interface; closing removes the window.
     ASSERT_EQ(m_object->DoVerb(OLEIVERB_SHOW, nullptr, &m_site, 0, m_frame.window, &position), S_OK);
     ASSERT_EQ(inPlace->GetWindow(&child), S_OK);
+    m_log.clear();
+    SendMessageW(child, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(m_frame.window),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"OnUIActivate", "frame active", "ShowObject"}));
     inPlace.Reset();
     EXPECT_EQ(m_object->Close(OLECLOSE_NOSAVE), S_OK);
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(Logged("SaveObject"));
+    EXPECT_TRUE(Logged("OnInPlaceDeactivate"));
+
+    // Taken out of the container while active: deactivated first.
+    ASSERT_EQ(m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &m_site, 0, m_frame.window, &position),
+              S_OK);
+    ASSERT_EQ(Query<IOleWindow>(m_object.get(), IID_IOleWindow)->GetWindow(&child), S_OK);
+    m_log.clear();
+    ASSERT_EQ(m_object->SetClientSite(nullptr), S_OK);
+    EXPECT_EQ(m_log, std::vector<std::string>{"OnInPlaceDeactivate"});
+    EXPECT_FALSE(IsWindow(child));
+    ASSERT_EQ(m_object->SetClientSite(&m_site), S_OK);
     ASSERT_EQ(m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &m_site, 0, m_frame.window, &position),
               S_OK);
     ASSERT_EQ(Query<IOleWindow>(m_object.get(), IID_IOleWindow)->GetWindow(&child), S_OK);
