@@ -201,6 +201,10 @@ protected:
     std::shared_ptr<tastiq::CKeyInput> m_input;
     tastiq::CKeyInput& Input();
     BOOL m_pointerDown = FALSE;
+    // The hook library reports every press over the window (and while it holds the capture); the
+    // window's own button messages would report each click a second time, so they count only
+    // without it.
+    BOOL m_hookInstalled = FALSE;
     BOOL m_windowDrag = FALSE;
     POINT m_pointerDownPoint = {};
     POINT m_dragStart = {};

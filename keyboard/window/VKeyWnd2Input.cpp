@@ -219,6 +219,7 @@ LRESULT CVKeyWnd2::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONUP:
         case WM_LBUTTONDBLCLK:
         case WM_MOUSEMOVE: {
+            if (m_hookInstalled) break;
             POINT pt{PointX(lParam), PointY(lParam)};
             ::ClientToScreen(m_hWnd, &pt);
             const LPARAM screen = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));

@@ -97,7 +97,8 @@ BOOL CVKeyWnd2::Create(HWND owner) {
         if (m_hookModule) {
             using InstallHookFn = BOOL (*)(HWND);
             const FARPROC proc = ::GetProcAddress(m_hookModule.get(), "InstallHook");
-            if (proc) reinterpret_cast<InstallHookFn>(reinterpret_cast<void (*)()>(proc))(m_hWnd);
+            m_hookInstalled =
+                proc && reinterpret_cast<InstallHookFn>(reinterpret_cast<void (*)()>(proc))(m_hWnd);
         }
     }
     return TRUE;

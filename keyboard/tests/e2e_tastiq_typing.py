@@ -1,0 +1,175 @@
+"""Typing with Tastiq.exe into a focused program under Wine, with real X input: clicks on "q",
+Shift and "1" type "q!" while the logger keeps the focus; Caps lights its lamp; a held key repeats;
+Fn and F5 send F5; a physical Ctrl with a wheel notch widens the window to 762; a title drag moves
+it; unpinned, the window rests at alpha 128 and then hides; a pinned close ends the program and
+writes the window settings ("false", "false", "1.00000" on a first run)."""
+
+import sys
+
+from scribora_e2e import Session
+from tastiq_e2e import CLOSE, KEYBOARD, KEYLOG, KOREAN, OWNER, PIN, TITLE_BARE, clear_settings, \
+    key_point, keyboard_window, read_settings, windows_path
+
+VK_CAPITAL, VK_F5, VK_A = 0x14, 0x74, 0x41
+
+
+class Logger:
+    def __init__(self, s):
+        self.s = s
+        self.path = s.out_dir / "tastiq-keylog.txt"
+        self.path.unlink(missing_ok=True)
+        self.proc = s.start("keylog.exe", windows_path(s, self.path))
+        self.window = s.wait_for(lambda: s.find_window_text(KEYLOG, "keylog ready", 1), what="the logger")
+        self.focus()
+
+    def focus(self):
+        """Clicks the logger's client area and waits until it is the foreground window."""
+        s = self.s
+        s.click(self.window.left + 150, self.window.top + 120)
+        s.wait_for(lambda: (f := s.foreground()) and f[1] == KEYLOG, what="the logger in front")
+
+    def lines(self):
+        return self.path.read_text().splitlines() if self.path.exists() else []
+
+    def mark(self):
+        return len(self.lines())
+
+    def since(self, mark):
+        return self.lines()[mark:]
+
+    def wait_since(self, mark, predicate, what):
+        return self.s.wait_for(lambda: predicate(self.since(mark)) and self.since(mark), timeout=20, what=what)
+
+    def keeps_focus(self):
+        f = self.s.foreground()
+        assert f and f[1] == KEYLOG, f"the logger lost the foreground to {f}"
+
+
+def chars(lines):
+    return "".join(chr(int(line.split()[1], 16)) for line in lines if line.startswith("char "))
+
+
+def start_keyboard(s, at=(400, 300)):
+    s.move(*at)
+    proc = s.start("Tastiq.exe", env=KOREAN)
+    return proc, keyboard_window(s)
+
+
+def click_on(s, kb, point):
+    """A click at a window point; a negative x counts from the window's right edge."""
+    x = point[0] if point[0] >= 0 else kb.right - kb.left + point[0]
+    s.click(kb.left + x, kb.top + point[1])
+
+
+def pinned_close_writes_settings(s):
+    clear_settings(s)
+    proc, kb = start_keyboard(s)
+    click_on(s, kb, CLOSE)
+    proc.wait(60)
+    assert s.wait_gone(OWNER, 10)
+    got = read_settings(s)
+    assert (got.get("PUSH_PIN_MODE"), got.get("EXTENT_MODE"), got.get("ZOOM_RATIO")) == ("false", "false", "1.00000"), got
+
+
+def typing(s, log, kb):
+    mark = log.mark()
+    click_on(s, kb, key_point("q"))
+    log.wait_since(mark, lambda l: chars(l) == "q", "q typed")
+    click_on(s, kb, key_point("Shift"))
+    click_on(s, kb, key_point("1"))
+    log.wait_since(mark, lambda l: chars(l) == "q!", "! typed")
+    log.keeps_focus()
+
+    # Caps Lock: its lamp lights on the face (the probe of the face found it near the cell's top right).
+    mark = log.mark()
+    click_on(s, kb, key_point("Caps"))
+    log.wait_since(mark, lambda l: f"up {VK_CAPITAL:02X}" in l, "Caps sent")
+    lamp = (kb.left + 10 + 105 - 3 - 8 - 5 + 4, kb.top + 129 + 3 + 4 + 4)
+
+    def lit():
+        shot = s.screenshot("tastiq-caps.png")
+        r, g, b = s.pixel(shot, *lamp)
+        return r > g + 60 and r > b + 60
+
+    s.wait_for(lit, what="the Caps lamp lit")
+    click_on(s, kb, key_point("Caps"))  # Caps Lock off again for what follows
+    s.wait_for(lambda: not lit(), what="the Caps lamp out")
+    log.keeps_focus()
+
+
+def hold_repeats(s, log, kb):
+    mark = log.mark()
+    x, y = key_point("a")
+    s.move(kb.left + x, kb.top + y)
+    s.xdotool("mousedown", 1)
+    try:
+        log.wait_since(mark, lambda l: l.count(f"down {VK_A:02X} 1") >= 3, "repeats of a held key")
+    finally:
+        s.xdotool("mouseup", 1)
+    lines = log.wait_since(mark, lambda l: f"up {VK_A:02X}" in l, "the held key's release")
+    downs = [line for line in lines if line.startswith(f"down {VK_A:02X}")]
+    assert downs[0] == f"down {VK_A:02X} 0" and all(d == f"down {VK_A:02X} 1" for d in downs[1:]), lines
+    assert lines.count(f"up {VK_A:02X}") == 1, lines
+
+
+def function_key(s, log, kb):
+    mark = log.mark()
+    click_on(s, kb, key_point("Fn"))
+    click_on(s, kb, key_point("F5"))
+    lines = log.wait_since(mark, lambda l: f"up {VK_F5:02X}" in l, "F5 sent")
+    assert f"down {VK_F5:02X} 0" in lines, lines
+    log.keeps_focus()
+
+
+def ctrl_wheel(s, log, kb):
+    width = kb.right - kb.left
+    s.move(kb.left + 300, kb.top + 150)
+    s.xdotool("keydown", "ctrl")
+    try:
+        s.xdotool("click", 4)  # one notch up
+    finally:
+        s.xdotool("keyup", "ctrl")
+    grown = s.wait_for(lambda: (w := s.find_window(KEYBOARD, 1)) and w.right - w.left == 762 and w,
+                       what="the window widened to 762")
+    # The face stays centred horizontally; its top stays.
+    assert grown.left == kb.left - (762 - width) // 2 and grown.top == kb.top, (kb, grown)
+    return grown
+
+
+def title_drag(s, kb):
+    x, y = kb.left + TITLE_BARE[0], kb.top + TITLE_BARE[1]
+    s.drag([(x, y), (x + 10, y + 10), (x + 25, y + 20), (x + 40, y + 30)])
+    return s.wait_for(lambda: (w := s.find_window(KEYBOARD, 1)) and (w.left, w.top) == (kb.left + 40, kb.top + 30)
+                      and w, what="the window dragged by (40, 30)")
+
+
+def fade_unpinned(s, kb):
+    click_on(s, kb, PIN)
+    s.move((kb.left + kb.right) // 2, min(kb.bottom + 150, 1000))  # away from the face
+    s.wait_for(lambda: s.alpha(kb) == 128, timeout=20, what="alpha 128 after idle")
+    s.wait_for(lambda: (w := s.find_window(KEYBOARD, 1)) and not w.visible, timeout=20, what="hidden after idle")
+
+
+def main():
+    with Session() as s:
+        pinned_close_writes_settings(s)
+
+        clear_settings(s)
+        proc, kb = start_keyboard(s)
+        log = Logger(s)
+        typing(s, log, kb)
+        hold_repeats(s, log, kb)
+        function_key(s, log, kb)
+        kb = title_drag(s, kb)
+        ctrl_wheel(s, log, kb)
+        log.focus()
+        kb = s.find_window(KEYBOARD, 1)
+        fade_unpinned(s, kb)
+        assert proc.poll() is None, "the keyboard ended while hidden"
+        s.screenshot("tastiq-hidden.png")
+    print("6 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
