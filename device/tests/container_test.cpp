@@ -607,6 +607,14 @@ TEST_F(Kv70Container, DesignTimeDrawShowsTheFaceAndKeepsTheContainersClip) {
     EXPECT_EQ(header.bmWidth, 16);
     EXPECT_EQ(header.bmHeight, 16);
     EXPECT_EQ(header.bmBitsPixel, 8);
+    HRSRC resource =
+        FindResourceW(m_library.get(), MAKEINTRESOURCEW(102), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
+    ASSERT_TRUE(resource);
+    const auto* stored =
+        static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(m_library.get(), resource)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->biBitCount, 8);
+    EXPECT_EQ(stored->biClrUsed, 64u) << "a 64-colour table";
     Canvas expected(16, 16, RGB(0, 0, 0));
     {
         lxw::unique_hdc source(CreateCompatibleDC(nullptr));
