@@ -332,6 +332,18 @@ SIZEL FaceExtent() {
                  MulDiv(kFaceHeight, 2540, GetDeviceCaps(screen.get(), LOGPIXELSY))};
 }
 
+// Pumps the thread's messages until `done` holds (at most 10 seconds).
+bool PumpUntil(const std::function<bool()>& done) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 10000) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -480,13 +492,33 @@ TEST_F(Kv70Container, InPlaceActivationMakesTheChildWindow) {
     MapWindowPoints(nullptr, m_frame.window, reinterpret_cast<POINT*>(&placed), 2);
     EXPECT_TRUE(EqualRect(&placed, &m_site.position));
 
-    // The child paints the face: white inside, the bump edge around.
+    // The child paints the face: white inside, the bump edge around; on the screen as well, once
+    // the frame is on top and the child has painted.
     {
-        Canvas canvas(kFaceWidth, kFaceHeight, RGB(0, 0, 255));
-        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
-        EXPECT_EQ(canvas.At(3, 3), RGB(255, 255, 255));
-        EXPECT_EQ(canvas.At(0, 12), GetSysColor(COLOR_3DLIGHT));
-        EXPECT_EQ(canvas.At(kFaceWidth - 1, 12), GetSysColor(COLOR_3DDKSHADOW));
+        Canvas printed(kFaceWidth, kFaceHeight, RGB(0, 0, 255));
+        SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(printed.dc()), PRF_CLIENT);
+        EXPECT_EQ(printed.At(3, 3), RGB(255, 255, 255));
+        EXPECT_EQ(printed.At(0, 12), GetSysColor(COLOR_3DLIGHT));
+        EXPECT_EQ(printed.At(kFaceWidth - 1, 12), GetSysColor(COLOR_3DDKSHADOW));
+
+        SetWindowPos(m_frame.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        RECT onScreen{};
+        GetWindowRect(child, &onScreen);
+        Canvas shot(kFaceWidth, kFaceHeight, RGB(0, 0, 255));
+        int differing = -1;
+        const bool shown = PumpUntil([&] {
+            UpdateWindow(child);
+            lxw::WindowDC screen(nullptr);
+            BitBlt(shot.dc(), 0, 0, kFaceWidth, kFaceHeight, screen.get(), onScreen.left, onScreen.top,
+                   SRCCOPY);
+            differing = 0;
+            for (int y = 0; y < kFaceHeight; ++y) {
+                for (int x = 0; x < kFaceWidth; ++x) differing += shot.At(x, y) != printed.At(x, y);
+            }
+            return differing == 0;
+        });
+        EXPECT_TRUE(shown) << differing << " pixels on the screen differ from the printed face";
+        EXPECT_TRUE(shot.Save("kv70-device-in-place.png"));
     }
 
     // A clip smaller than the position: a window region of the visible part.
