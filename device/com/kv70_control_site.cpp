@@ -132,17 +132,22 @@ bool CKv70Device::UserMode() {
     return value.get().boolVal != VARIANT_FALSE;
 }
 
+// The sinks told below may let the control go: it stays until they are all told.
 void CKv70Device::PropertyChanged(DISPID id) {
     m_dirty = true;
+    lxcom::ComPtr<IUnknown> hold(NonDelegatingUnknown());
     m_propertyPoint.FireChanged(id);
 }
 
 void CKv70Device::ViewChanged() {
+    lxcom::ComPtr<IUnknown> hold(NonDelegatingUnknown());
     if (m_inPlaceActive && m_window) {
         ::InvalidateRect(m_window.get(), nullptr, TRUE);
     } else if (m_viewSink && (m_viewAspects & DVASPECT_CONTENT)) {
-        m_viewSink->OnViewChange(DVASPECT_CONTENT, -1);
-        if (m_viewFlags & ADVF_ONLYONCE) m_viewSink.Reset();
+        lxcom::ComPtr<IAdviseSink> sink(m_viewSink.get());
+        const bool once = (m_viewFlags & ADVF_ONLYONCE) != 0;
+        sink->OnViewChange(DVASPECT_CONTENT, -1);
+        if (once && m_viewSink.get() == sink.get()) m_viewSink.Reset();
     }
 }
 
@@ -300,6 +305,7 @@ STDMETHODIMP CKv70Device::SetExtent(DWORD aspect, SIZEL* size) {
     if (size->cx == m_extent.cx && size->cy == m_extent.cy) return S_OK;
     m_extent = *size;
     m_dirty = true;
+    lxcom::ComPtr<IUnknown> hold(NonDelegatingUnknown());
     // Recomposed on resize.
     if (m_dataAdvise) m_dataAdvise->SendOnDataChange(static_cast<IDataObject*>(this), 0, 0);
     ViewChanged();
