@@ -19,6 +19,7 @@
 #include "LxBoard/LxGdiplusUtil.h"
 #include "LxBoard/LxProfile.h"
 #include "FileAssociation.h"
+#include "Bcn_Setting.h"
 #include "VornBoardDialog.h"
 #include "resource.h"
 #include "lxcom/ptr.h"
@@ -132,6 +133,8 @@ int CMainWnd::OnCreate(CREATESTRUCTW*) {
     m_boardService.LoadCursors(::GetModuleHandleW(nullptr));
     m_biAction = BiInitialize();
     if (!m_biAction) DebugLog(L"input capture is owned by another process of this session");
+    // The drawing tools' setting rows open the tool-settings panels.
+    SystoolLayer::RegisterSettingPanels();
     return 0;
 }
 
