@@ -37,9 +37,11 @@ void Pump() {
 
 TEST(TastiqStart, OwnerClassCarriesTheOwnerDialog) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    ASSERT_TRUE(RegisterOwnerClass(instance));
     WNDCLASSW wc{};
-    ASSERT_TRUE(::GetClassInfoW(instance, kOwnerClass, &wc));
+    if (!::GetClassInfoW(instance, kOwnerClass, &wc)) {  // other tests of this program may have made it
+        ASSERT_TRUE(RegisterOwnerClass(instance));
+        ASSERT_TRUE(::GetClassInfoW(instance, kOwnerClass, &wc));
+    }
     EXPECT_EQ(wc.style, 0x2808u);
     EXPECT_EQ(wc.lpfnWndProc, &::DefDlgProcW);
     EXPECT_GE(wc.cbWndExtra, DLGWINDOWEXTRA);
