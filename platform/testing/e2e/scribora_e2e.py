@@ -3,8 +3,11 @@ windows, inject real X input, take screenshots and read what the programs wrote.
 
 Runs on the Linux side inside the session that scripts/test (or scripts/run) starts: DISPLAY,
 WINEPREFIX and a persistent wineserver are already there. Python standard library only, plus the
-X tools xdotool and ImageMagick's import/convert.
+X tools xdotool and ImageMagick's import/convert (and the X library they bring, read through
+ctypes for quick grabs of the screen).
 """
+
+import ctypes
 
 import getpass
 import os
@@ -51,6 +54,97 @@ class Item(Window):
                 f"enabled={self.enabled}, check={self.check}, exstyle={self.exstyle:#x})")
 
 
+class Picture:
+    """Pixels of a rectangle of the screen, read straight from the X server (a few milliseconds,
+    where a screenshot file takes seconds on a busy machine): for checks that must land while a
+    short-lived state lasts."""
+
+    def __init__(self, left, top, width, height, rows):
+        self.left, self.top, self.width, self.height = left, top, width, height
+        self._rows = rows  # bytes per row: B, G, R, X per pixel
+
+    def at(self, x, y):
+        """(r, g, b) at a screen point inside the rectangle."""
+        row = self._rows[y - self.top]
+        i = (x - self.left) * 4
+        return row[i + 2], row[i + 1], row[i]
+
+    def points(self, predicate):
+        """The screen points whose colour satisfies predicate."""
+        return [(self.left + i, self.top + j) for j in range(self.height) for i in range(self.width)
+                if predicate(self.at(self.left + i, self.top + j))]
+
+    def save(self, path):
+        """Writes the picture as a binary PPM (for the output folder, to look at after a failure)."""
+        with open(path, "wb") as f:
+            f.write(f"P6 {self.width} {self.height} 255\n".encode())
+            for row in self._rows:
+                f.write(bytes(b for i in range(0, self.width * 4, 4) for b in (row[i + 2], row[i + 1], row[i])))
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class _XScreen:
+    """One connection to the session's X display for grabs."""
+
+    def __init__(self, display_name):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.POINTER(_XImage)
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XDisplayWidth.argtypes = x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+        # The library's default handler ends the process on any protocol error; a failed request
+        # comes back as a null image instead.
+        self._handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler(ctypes.cast(self._handler, ctypes.c_void_p))
+        self.x = x
+        self.display = x.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise E2EError(f"cannot open X display {display_name}")
+        self.root = x.XDefaultRootWindow(self.display)
+        screen = x.XDefaultScreen(self.display)
+        self.size = (x.XDisplayWidth(self.display, screen), x.XDisplayHeight(self.display, screen))
+
+    def grab(self, left, top, width, height):
+        # Only the screen's own pixels can be read: the rectangle is cut to it.
+        right, bottom = min(left + width, self.size[0]), min(top + height, self.size[1])
+        left, top = max(left, 0), max(top, 0)
+        width, height = right - left, bottom - top
+        if width <= 0 or height <= 0:
+            raise E2EError(f"{width}x{height}+{left}+{top} lies off the screen")
+        z_pixmap, all_planes = 2, 0xFFFFFFFFFFFFFFFF
+        image = self.x.XGetImage(self.display, self.root, left, top, width, height, all_planes, z_pixmap)
+        if not image:
+            raise E2EError(f"no image of {width}x{height}+{left}+{top}")
+        try:
+            im = image.contents
+            if im.bits_per_pixel != 32 or im.byte_order != 0:
+                raise E2EError(f"unexpected X image format: {im.bits_per_pixel} bits, order {im.byte_order}")
+            data = ctypes.string_at(im.data, im.bytes_per_line * height)
+            rows = [data[j * im.bytes_per_line:j * im.bytes_per_line + width * 4] for j in range(height)]
+        finally:
+            self.x.XDestroyImage(image)
+        return Picture(left, top, width, height, rows)
+
+    def close(self):
+        if self.display:
+            self.x.XCloseDisplay(self.display)
+            self.display = None
+
+
 class Session:
     """One test's view of the desktop. Everything it starts, it stops (also on exceptions when
     used as a context manager)."""
@@ -63,12 +157,16 @@ class Session:
         self.procs = []
         self.out_dir = Path(os.environ.get("SCRIBORA_E2E_OUT", self.bin.parent / "e2e-output"))
         self.out_dir.mkdir(parents=True, exist_ok=True)
+        self._xscreen = None
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.stop_all()
+        if self._xscreen is not None:
+            self._xscreen.close()
+            self._xscreen = None
         return False
 
     # ---- programs ----
@@ -286,6 +384,12 @@ class Session:
         out = subprocess.run(["identify", "-format", "%w %h", str(shot)], check=True,
                              stdout=subprocess.PIPE).stdout.decode().split()
         return int(out[0]), int(out[1])
+
+    def grab(self, left, top, width, height):
+        """A Picture of a rectangle of the screen (screen pixels; the part off the screen is cut)."""
+        if self._xscreen is None:
+            self._xscreen = _XScreen(self.env["DISPLAY"])
+        return self._xscreen.grab(left, top, width, height)
 
     def screenshot(self, name):
         path = self.out_dir / name

@@ -139,7 +139,9 @@ void CScriboraToolBar::OnLayerNotify(int code, LPARAM data) {
                 RestorePosition();
                 if (!IsTrayMode()) Show(TRUE, TRUE);
             } else {
-                m_picker.ClosePalette();
+                // The host's refresh, after every line and tool change: an open palette closes, but
+                // a cell held at that moment keeps its press (closing would drop it).
+                if (m_picker.IsPaletteOpen()) m_picker.ClosePalette();
                 m_panel.Update(FALSE, TRUE);
             }
             break;
@@ -296,7 +298,7 @@ void CScriboraToolBar::HideTooltip() { m_tooltip.Hide(); }
 
 std::wstring CScriboraToolBar::GetSkinText(const wchar_t* key) {
     CLangManager* lang = CLangManager::GetInstance();
-    return lang ? lang->GetText(L"SKIN", key) : std::wstring();
+    return lang ? lang->GetText(CToolBarPointer::kSkinTextSection, key) : std::wstring();
 }
 
 void CScriboraToolBar::SetMonitor(int index, const RECT& rect) {

@@ -80,6 +80,8 @@ void CTooltipWnd::OnTimer(UINT_PTR id) {
         if (::GetCursorPos(&now) && (now.x != m_ptCursor.x || now.y != m_ptCursor.y)) return;
         if (Layout(m_ptCursor.x, m_ptCursor.y + kCursorGap, m_strPending)) {
             Render();
+            // The shown text is the window's text too, for screen readers and window tools.
+            ::SetWindowTextW(m_hWnd, m_strText.c_str());
             ShowWindow(SW_SHOWNOACTIVATE);
             StartHideTimer();
         }

@@ -762,6 +762,37 @@ TEST_F(ToolBarTest, PaletteIsDrawnBesideTheBarAndClosedByTheHiddenNotice) {
     EXPECT_TRUE(::IsWindowVisible(bar.GetHwnd()));
 }
 
+TEST_F(ToolBarTest, RefreshNoticeDuringACellPressKeepsThePress) {
+    using namespace BoardManagerInterface;
+    // The host's refresh (SHOW with 0) follows every line and tool change, so it often lands while
+    // a colour cell is held: the press still applies its colour, or opens the palette when held.
+    m_board.site.m_drawingActive = TRUE;
+    m_board.site.SetTool(200, 2);
+    auto& bar = MakeBar();
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 1);
+    CLineInfoPicker& picker = bar.Picker();
+    const POINT o = bar.Panel().GetOrigin();
+    auto centre = [&](int cell) {
+        const RECT r = picker.GetCellRect(cell);
+        return POINT{o.x + (r.left + r.right) / 2, o.y + (r.top + r.bottom) / 2};
+    };
+
+    bar.OnMouseEvent(BIM_LBUTTONDOWN, centre(2));
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 0);
+    EXPECT_EQ(picker.GetPressedCell(), 2);
+    bar.OnMouseEvent(BIM_LBUTTONUP, centre(2));
+    EXPECT_EQ(m_board.site.m_line.color & 0xFFFFFFu, 0xFF0000u);
+
+    bar.OnMouseEvent(BIM_LBUTTONDOWN, centre(5));
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 0);
+    ASSERT_TRUE(PumpUntil([&] { return picker.IsPaletteOpen() != FALSE; }, 5000));
+    bar.OnMouseEvent(BIM_LBUTTONUP, centre(5));
+    EXPECT_TRUE(picker.IsPaletteOpen());
+    // An open palette still closes on the refresh.
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 0);
+    EXPECT_FALSE(picker.IsPaletteOpen());
+}
+
 TEST_F(ToolBarTest, HotKeyShowIsCollapsedAtOnce) {
     auto& bar = MakeBar();
     bar.OnLayerNotify(LAYER_NOTIFY_HOTKEY_SHOW, 0);
@@ -845,6 +876,9 @@ TEST_F(ToolBarTest, TooltipShowsAfterRestBelowTheCursorAndHides) {
     ASSERT_TRUE(
         PumpUntil([&] { return tip.GetText() == L"Normal pen" && ::IsWindowVisible(tip.GetSafeHwnd()); }));
     EXPECT_GE(::GetTickCount() - asked, 700u);
+    wchar_t shown[64] = {};
+    ::GetWindowTextW(tip.GetSafeHwnd(), shown, 64);
+    EXPECT_STREQ(shown, L"Normal pen");
     RECT rc{};
     ::GetWindowRect(tip.GetSafeHwnd(), &rc);
     EXPECT_EQ(rc.left, cursor.x);

@@ -250,19 +250,22 @@ void CToolBarPointer::OnPointerMove(int x, int y) {
             m_pPort->ShowTooltip(text, x, y);
         return;
     }
-    const wchar_t* key = nullptr;
-    switch (m_pPanel->HitTest(POINT{x, y})) {
-        case PANEL_PART_GRIP: key = L"MSG_TOOLTIP_TOOLBAR_MOVE"; break;
-        case PANEL_PART_CLOSE: key = L"MSG_TOOLTIP_CLOSE"; break;
-        case PANEL_PART_COLLAPSE: key = L"MSG_TOOLTIP_LEFT_HIDE"; break;
-        case PANEL_PART_LAST_PEN: key = L"MSG_TOOLTIP_LAST_PEN_INFO"; break;
-        default: break;
-    }
+    const wchar_t* key = TooltipKey(m_pPanel->HitTest(POINT{x, y}));
     const std::wstring text = key ? m_pPort->GetSkinText(key) : std::wstring();
     if (text.empty())
         m_pPort->HideTooltip();
     else
         m_pPort->ShowTooltip(text, x, y);
+}
+
+const wchar_t* CToolBarPointer::TooltipKey(int part) {
+    switch (part) {
+        case PANEL_PART_GRIP: return L"MSG_TOOLTIP_TOOLBAR_MOVE";
+        case PANEL_PART_CLOSE: return L"MSG_TOOLTIP_CLOSE";
+        case PANEL_PART_COLLAPSE: return L"MSG_TOOLTIP_LEFT_HIDE";
+        case PANEL_PART_LAST_PEN: return L"MSG_TOOLTIP_LAST_PEN_INFO";
+        default: return nullptr;
+    }
 }
 
 void CToolBarPointer::OnPointerUp(int x, int y) { Release(x, y, false); }

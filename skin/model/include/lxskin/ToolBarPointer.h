@@ -40,6 +40,10 @@ public:
 class CToolBarPointer {
 public:
     static constexpr unsigned kLongPressMs = 1000;
+    // The language section of the grip parts' tooltips, and the key of a part's text (null for
+    // parts without one).
+    static constexpr const wchar_t* kSkinTextSection = L"SKIN";
+    static const wchar_t* TooltipKey(int part);
 
     CToolBarPointer(IScriboraMenuItem* root, CToolBarPanel* panel, CLineInfoPicker* picker,
                     lxskin::IHostSite* host, lxskin::IPointerPort* port);
