@@ -89,17 +89,50 @@ private:
     std::wstring m_path;
 };
 
-// The keyboard window with its state in reach.
+// The folder of the running test program (with its trailing separator).
+inline std::wstring BinDir() {
+    wchar_t path[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+// A device object over a library of the test's choosing in place of the process's one.
+class TestDevice : public CKv70DeviceCtrlDll {
+public:
+    explicit TestDevice(CKv70DllLoader& loader) : m_loader(loader) {}
+    ~TestDevice() override { Destroy(); }
+
+protected:
+    CKv70DllLoader& Loader() const override { return m_loader; }
+
+private:
+    CKv70DllLoader& m_loader;
+};
+
+// No device library at all.
+inline CKv70DllLoader& NoDeviceLibrary() {
+    static CKv70DllLoader none(BinDir() + L"no-device-library\\VtrnKv702.dll");
+    return none;
+}
+
+// The keyboard window with its state in reach; its device goes through the given library.
 class LifeProbe : public CVKeyWnd2 {
 public:
-    explicit LifeProbe(tastiq::CSettingsFile settings) { SetSettingsFile(std::move(settings)); }
+    explicit LifeProbe(tastiq::CSettingsFile settings, CKv70DllLoader& library = NoDeviceLibrary())
+        : m_library(library) {
+        SetSettingsFile(std::move(settings));
+    }
     ~LifeProbe() override {
         if (m_hWnd) DestroyWindow();
     }
+    using CVKeyWnd2::ApplyDeviceOptions;
     using CVKeyWnd2::FacePoint;
     using CVKeyWnd2::IdleTick;
     using CVKeyWnd2::m_closeButton;
+    using CVKeyWnd2::m_device;
     using CVKeyWnd2::m_deviceConnected;
+    using CVKeyWnd2::m_extentButton;
     using CVKeyWnd2::m_extentShown;
     using CVKeyWnd2::m_faceRect;
     using CVKeyWnd2::m_fadeState;
@@ -110,9 +143,14 @@ public:
     using CVKeyWnd2::m_keyRects;
     using CVKeyWnd2::m_keys;
     using CVKeyWnd2::m_miniMode;
+    using CVKeyWnd2::m_options;
     using CVKeyWnd2::m_pinButton;
     using CVKeyWnd2::m_pinned;
     using CVKeyWnd2::m_position;
+    using CVKeyWnd2::m_settingsButton;
+    using CVKeyWnd2::m_settingsPressed;
+    using CVKeyWnd2::m_useHidTpt;
+    using CVKeyWnd2::m_useSensorKbd;
     using CVKeyWnd2::m_zoom;
 
     bool HookInstalled() const { return static_cast<bool>(m_hookModule); }
@@ -141,6 +179,32 @@ public:
         return ::GetLayeredWindowAttributes(m_hWnd, nullptr, &alpha, &flags) ? alpha : -1;
     }
     bool Visible() const { return ::IsWindowVisible(m_hWnd) != FALSE; }
+    RECT WindowRect() const {
+        RECT rc{};
+        ::GetWindowRect(m_hWnd, &rc);
+        return rc;
+    }
+
+    // Where the window finds the cursor: the display's pointer may still be on its way from an
+    // earlier place, so the tests say where it is.
+    POINT cursor{0, 0};
+    // The cursor for the window, and the display's pointer moved there as well.
+    void PutCursor(int x, int y) {
+        cursor = {x, y};
+        ::SetCursorPos(x, y);
+    }
+
+protected:
+    bool ReadCursorPos(POINT& pt) const override {
+        pt = cursor;
+        return true;
+    }
+    std::unique_ptr<CKv70DeviceCtrlDll> MakeDevice() override {
+        return std::make_unique<TestDevice>(m_library);
+    }
+
+private:
+    CKv70DllLoader& m_library;
 };
 
 }  // namespace lifetest

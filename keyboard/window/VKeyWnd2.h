@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DlgOptions.h"
 #include "FaceGeometry.h"
 #include "KeyInput.h"
 #include "KeyLayout.h"
@@ -140,6 +141,10 @@ protected:
     void SendDeviceText(const std::string& text);
     void CloseDevice();
     void ShowNoActivate();
+    // The options dialog is open on the screen.
+    bool OptionsShown() const;
+    // The cursor's screen position (GetCursorPos); false when it cannot be read.
+    virtual bool ReadCursorPos(POINT& pt) const;
     // Repaint without size recalculation.
     void Repaint() { Relayout(FALSE, TRUE); }
     Gdiplus::PointF FacePoint(LPARAM screenPoint) const;
@@ -187,13 +192,13 @@ protected:
     int m_fadeLimit = 100;
     int m_idleCount = 0;
     BOOL m_imeHangul = FALSE;
-    BOOL m_optionsShown = FALSE;
     int m_deviceConnect = 1;
     HWND m_owner = nullptr;
     HCURSOR m_ibeamCursor = nullptr;
     lxw::unique_hmodule m_hookModule;
     std::unique_ptr<CKv70DeviceCtrlDll> m_device;
     std::optional<tastiq::CSettingsFile> m_settings;
+    DlgOptions m_options;  // no parent: it never takes the activation
 
     // Input state.
     class CInputHost;

@@ -123,7 +123,7 @@ int CVKeyWnd2::OnCreate(CREATESTRUCTW* cs) {
     Relayout(TRUE, TRUE);
     KeyboardMonitors().Refresh();
     POINT cursor;
-    if (::GetCursorPos(&cursor)) {
+    if (ReadCursorPos(cursor)) {
         Box monitor;
         if (MonitorAt(cursor, monitor) >= 0) {
             m_miniMode = FALSE;
@@ -212,7 +212,7 @@ void CVKeyWnd2::ShowAtCursor() {
     Relayout(TRUE, TRUE);
     KeyboardMonitors().Refresh();
     POINT cursor;
-    if (::GetCursorPos(&cursor)) {
+    if (ReadCursorPos(cursor)) {
         Box monitor;
         // Not clamped: the face may reach beyond the monitor.
         if (MonitorAt(cursor, monitor) >= 0) MoveTo(cursor.x - m_faceRect.right / 2, cursor.y - 30);
@@ -258,7 +258,7 @@ void CVKeyWnd2::IdleTick() {
     IdleInputs in;
     in.pinned = m_pinned != FALSE;
     POINT cursor;
-    if (::GetCursorPos(&cursor) && ::ScreenToClient(m_hWnd, &cursor))
+    if (ReadCursorPos(cursor) && ::ScreenToClient(m_hWnd, &cursor))
         in.cursorOnFace = ::PtInRect(&m_faceRect, cursor);
     in.mini = m_miniMode != FALSE;
     in.halfFaded = m_halfFaded != FALSE;
@@ -341,9 +341,19 @@ void CVKeyWnd2::CloseWithFade() {
 }
 
 void CVKeyWnd2::ShowOptions() {
-    // The options dialog (DlgOptions) runs here modally, its three boxes filled from
-    // m_deviceConnect, m_useHidTpt and m_useSensorKbd, with m_optionsShown set while it is open;
-    // its OK goes to ApplyDeviceOptions.
+    m_options.m_deviceConnect = m_deviceConnect != 0 ? TRUE : FALSE;
+    m_options.m_useHidTpt = m_useHidTpt != 0 ? TRUE : FALSE;
+    m_options.m_useSensorKbd = m_useSensorKbd != 0 ? TRUE : FALSE;
+    if (m_options.DoModal() != IDOK) return;
+    ApplyDeviceOptions(m_options.m_deviceConnect ? 1 : 0, m_options.m_useHidTpt ? 1 : 0,
+                       m_options.m_useSensorKbd ? 1 : 0);
+}
+
+bool CVKeyWnd2::ReadCursorPos(POINT& pt) const { return ::GetCursorPos(&pt) != FALSE; }
+
+bool CVKeyWnd2::OptionsShown() const {
+    const HWND dialog = m_options.GetSafeHwnd();
+    return dialog && ::IsWindowVisible(dialog);
 }
 
 void CVKeyWnd2::ApplyDeviceOptions(int deviceConnect, int useHidTpt, int useSensorKbd) {
@@ -377,11 +387,12 @@ LRESULT CVKeyWnd2::OnHookCursorCheck() {
     if (!m_miniMode || ::IsWindowVisible(m_hWnd)) return 0;
     CURSORINFO info{};
     info.cbSize = sizeof(info);
-    if (!::GetCursorInfo(&info) || info.hCursor != m_ibeamCursor) return 0;
+    POINT cursor;
+    if (!::GetCursorInfo(&info) || info.hCursor != m_ibeamCursor || !ReadCursorPos(cursor)) return 0;
     m_halfFaded = FALSE;
     ResetIdle();
     Relayout(TRUE, TRUE);
-    MoveTo(info.ptScreenPos.x + 20, info.ptScreenPos.y + 20);
+    MoveTo(cursor.x + 20, cursor.y + 20);
     ShowNoActivate();
     return 0;
 }
@@ -392,7 +403,7 @@ LRESULT CVKeyWnd2::OnHookMouseNotify(LPARAM message) {
     Relayout(TRUE, TRUE);
     KeyboardMonitors().Refresh();
     POINT cursor;
-    if (::GetCursorPos(&cursor)) {
+    if (ReadCursorPos(cursor)) {
         Box monitor;
         if (MonitorAt(cursor, monitor) >= 0) {
             MoveTo((monitor.left + monitor.right) / 2 - m_faceRect.right / 2,
@@ -455,7 +466,7 @@ void CVKeyWnd2::OnDeviceClose(const char*) {
 }
 
 void CVKeyWnd2::OnTPT(const char*, WORD, int, const Kv70TouchPoints* points) {
-    if (!m_useHidTpt || m_optionsShown || !points || !points->points) return;
+    if (!m_useHidTpt || OptionsShown() || !points || !points->points) return;
     std::vector<TouchContact> contacts(points->count);
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const Kv70TouchPoint& p = points->points[i];
