@@ -89,9 +89,8 @@ LRESULT CVKeyWnd2::OnPointerDown(WPARAM, LPARAM lParam) {
     if (m_fadeState == 3) return 0;
     if (m_miniMode) {
         LeaveMiniMode(FacePoint(lParam));
-        // One click arrives twice (the hook's notice and the window's own press): the press that
-        // brought the full face back is spent, so its twin finds the pointer down and its release
-        // presses nothing on the face now under it.
+        // The press that brought the full face back is spent: a second report of the same click
+        // finds the pointer down, and its release presses nothing on the face now under it.
         if (!m_miniMode) {
             m_pointerDown = TRUE;
             if (::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
