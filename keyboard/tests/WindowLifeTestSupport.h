@@ -139,6 +139,7 @@ public:
     using CVKeyWnd2::m_halfFaded;
     using CVKeyWnd2::m_iconArea;
     using CVKeyWnd2::m_idleCount;
+    using CVKeyWnd2::m_imeHangul;
     using CVKeyWnd2::m_keyIds;
     using CVKeyWnd2::m_keyRects;
     using CVKeyWnd2::m_keys;

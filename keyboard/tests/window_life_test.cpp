@@ -2,6 +2,8 @@
 // place clamped on the cursor's monitor, the idle fades and the mini face driven by the window's
 // own timers, the title actions, the wheel zoom and the settings written at the end.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <imm.h>
 
 #include <algorithm>
 #include <functional>
@@ -363,6 +365,76 @@ TEST(KeyboardWindowLife, ShowAtCursorAndTheMouseNoticeBringTheFullFaceBack) {
     rc = keyboard.WindowRect();
     EXPECT_EQ(rc.left, (m.left + m.right) / 2 - 692 / 2);
     EXPECT_EQ(rc.top, (m.top + m.bottom) / 2 - 258 / 2);
+}
+
+// Test equipment: the input method's answers to WM_IME_CONTROL, given by the test.
+struct ImeAnswers {
+    LRESULT open = 0;
+    LRESULT mode = 0;
+};
+ImeAnswers g_ime;
+WNDPROC g_imeProc = nullptr;
+LRESULT CALLBACK StubImeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_IME_CONTROL && wParam == 0x0005) return g_ime.open;  // IMC_GETOPENSTATUS
+    if (msg == WM_IME_CONTROL && wParam == 0x0001) return g_ime.mode;  // IMC_GETCONVERSIONMODE
+    return ::CallWindowProcW(g_imeProc, hwnd, msg, wParam, lParam);
+}
+
+TEST(KeyboardWindowLife, ThePollFollowsHangulModeAndCapsLock) {
+    EXPECT_FALSE(CVKeyWnd2::IsImeHangulMode(nullptr));
+    Owner owner;
+    ASSERT_TRUE(owner.Open());
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TastiqLifeFocus";
+    ::RegisterClassW(&wc);
+    lxw::unique_hwnd focus(::CreateWindowExW(0, wc.lpszClassName, L"focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                             20, 20, 200, 100, nullptr, nullptr, wc.hInstance, nullptr));
+    ASSERT_TRUE(focus);
+    const HWND ime = ::ImmGetDefaultIMEWnd(focus.get());
+    if (!ime) GTEST_SKIP() << "no input-method window";
+    g_imeProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(ime, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&StubImeProc)));
+    ASSERT_NE(g_imeProc, nullptr);
+    struct Case {
+        LRESULT open, mode;
+        BOOL hangul;
+    } cases[] = {{0, 1, FALSE}, {1, 0, FALSE}, {1, 1, TRUE}, {1, 9, FALSE}, {1, 3, FALSE}};
+    for (const Case& c : cases) {
+        g_ime = {c.open, c.mode};
+        EXPECT_EQ(CVKeyWnd2::IsImeHangulMode(focus.get()), c.hangul) << c.open << "," << c.mode;
+    }
+
+    // The poll asks the focus window of the foreground thread.
+    g_ime = {};
+    TempSettings settings;
+    LifeProbe keyboard(settings.File());
+    keyboard.PutCursor(40, 40);
+    ASSERT_TRUE(keyboard.Create(owner.Hwnd()));
+    ::SetForegroundWindow(focus.get());
+    ::SetFocus(focus.get());
+    ASSERT_TRUE(PumpUntil([&] { return !keyboard.m_imeHangul; }));
+    g_ime = {1, 1};
+    EXPECT_TRUE(PumpUntil([&] { return keyboard.m_imeHangul != FALSE; }));
+    g_ime = {1, 0};
+    EXPECT_TRUE(PumpUntil([&] { return !keyboard.m_imeHangul; }));
+
+    // Caps Lock typed on the system's keyboard lights the lamp at the next poll, and again puts it out.
+    auto toggleCaps = [] {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = VK_CAPITAL;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        return ::SendInput(2, in, sizeof(INPUT)) == 2;
+    };
+    const bool capsBefore = keyboard.m_keys.capsLock;
+    ASSERT_TRUE(toggleCaps());
+    EXPECT_TRUE(PumpUntil([&] { return keyboard.m_keys.capsLock != capsBefore; }));
+    ASSERT_TRUE(toggleCaps());
+    EXPECT_TRUE(PumpUntil([&] { return keyboard.m_keys.capsLock == capsBefore; }));
+    keyboard.DestroyWindow();
+    ::SetWindowLongPtrW(ime, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_imeProc));
 }
 
 // The options dialog, answered from a timer of this thread while its modal loop runs.
