@@ -2,7 +2,7 @@
 own tool bar shows it) in Documents\\Scribora, and real X input: the drop-down's "Settings..." row
 opens "Pen Settings" centred on the monitor; the colour button opens the palette pad beside it; a
 red palette click turns the selected preset's preview red; OK closes the panel and the profile
-holds the red item1 (at the latest once a hand-over has saved it), and the next stroke with that preset is red;
+holds the red item1, and the next stroke with that preset is red;
 the close box drops an edit and writes nothing; a second start handing over another profile while
 a panel is open closes the panel without writing into either profile."""
 
@@ -160,7 +160,7 @@ def run(s, profile, other):
     s.click(*s.item(panel, CMD_OK).center)
     check(s.wait_gone(PANEL, timeout=20), "OK did not close the panel")
     check(s.wait_gone(PAD, timeout=20), "the pad stayed after the panel")
-    hand_over(profile)
+    # The panel's section view is deleted with its window, and a changed profile is saved then.
     value = item_value(profile, "Sys.DrawNormalPen", "item1")
     check(value is not None and value.lower().startswith("3:0xffff0000:"), f"item1 is not saved red: {value!r}")
     check(item_value(profile, "Sys.DrawNormalPen", "item2") == "5:0xffd01010:2:straight",
