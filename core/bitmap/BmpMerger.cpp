@@ -1,5 +1,6 @@
 #include <LxBoard/LxBitmap.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "PixelOps.h"
@@ -55,6 +56,48 @@ tagARGB32_UNION* Cut(const Plane& p, int& count, int x, int y, int& skip) {
     return p.bits + static_cast<std::size_t>(p.height - 1 - y) * static_cast<std::size_t>(p.pitch) + from;
 }
 
+// Where the caller's next span most likely lies. Callers hand rows one after the other, top to
+// bottom (the drawables) or in the order they lie in memory (bottom-up bitmaps, bottom row first);
+// the last call on this thread tells which, and top to bottom is taken when it does not. Pixels
+// that come straight from a caller's bitmap move by its pitch from row to row; a row buffer the
+// caller refills stays in place and needs nothing fetched. A wrong guess costs one fetch.
+struct LastCall {
+    const void* merger;
+    int y;
+    const tagARGB32_UNION* pixels;
+};
+thread_local LastCall t_lastCall{nullptr, 0, nullptr};
+
+struct Guess {
+    int step;                 // +1 or -1: the next row's y minus this one's
+    std::uintptr_t pixels;    // where this call's pixels start
+    std::uintptr_t distance;  // how far the next call's pixels lie from them (0: not known)
+
+    // Where the next call's pixel skip will lie (an address only fetched, never read).
+    const BYTE* NextPixels(int skip) const {
+        if (distance == 0) return nullptr;
+        return reinterpret_cast<const BYTE*>(pixels + distance + static_cast<std::uintptr_t>(skip) * 4);
+    }
+};
+
+Guess GuessNext(const void* merger, const tagARGB32_UNION* pixels, int y) {
+    const LastCall last = t_lastCall;
+    t_lastCall = LastCall{merger, y, pixels};
+    Guess g{1, reinterpret_cast<std::uintptr_t>(pixels), 0};
+    if (last.merger != merger || (y - last.y != 1 && y - last.y != -1)) return g;
+    g.step = y - last.y;
+    g.distance = g.pixels - reinterpret_cast<std::uintptr_t>(last.pixels);  // modulo 2^n: either way
+    return g;
+}
+
+// The same span step rows further down the image (rows are stored bottom-up: one pitch lower in
+// memory per row down); null past the plane.
+template <typename Plane>
+const BYTE* RowAt(const Plane& p, const tagARGB32_UNION* at, int y, int step) {
+    if (!at || y + step < 0 || y + step >= p.height) return nullptr;
+    return reinterpret_cast<const BYTE*>(at - static_cast<std::ptrdiff_t>(step) * p.pitch);
+}
+
 bool Overlaps(const tagARGB32_UNION* a, const tagARGB32_UNION* b, int count) {
     return a < b + count && b < a + count;
 }
@@ -74,7 +117,9 @@ void CBmpMerger::SolidDst(tagARGB32_UNION* pixels, int count, int x, int y, void
     int skip = 0;
     tagARGB32_UNION* d = Cut(m->m_dst, count, x, y, skip);
     if (!d || !pixels) return;
-    MergeSolid(reinterpret_cast<BYTE*>(d), reinterpret_cast<const BYTE*>(pixels + skip), count);
+    const Guess g = GuessNext(m, pixels, y);
+    const NextRow next{RowAt(m->m_dst, d, y, g.step), g.NextPixels(skip), nullptr};
+    MergeSolid(reinterpret_cast<BYTE*>(d), reinterpret_cast<const BYTE*>(pixels + skip), count, &next);
 }
 
 void CBmpMerger::AlphaSrcSolidDst(tagARGB32_UNION* pixels, int count, int x, int y, void* user) {
@@ -87,13 +132,17 @@ void CBmpMerger::AlphaSrcSolidDst(tagARGB32_UNION* pixels, int count, int x, int
     int layerCount = count, layerSkip = 0;
     tagARGB32_UNION* s = Cut(m->m_src, layerCount, x + skip, y, layerSkip);
     BYTE* from = reinterpret_cast<BYTE*>(pixels + skip);
+    const Guess g = GuessNext(m, pixels, y);
+    const BYTE* nextFrom = g.NextPixels(skip);
     if (s && layerSkip == 0 && layerCount == count && !Overlaps(s, d, count) &&
         !Overlaps(s, pixels + skip, count)) {
-        MergeSolidCopy(reinterpret_cast<BYTE*>(d), reinterpret_cast<BYTE*>(s), from, count);
+        const NextRow next{RowAt(m->m_dst, d, y, g.step), nextFrom, RowAt(m->m_src, s, y, g.step)};
+        MergeSolidCopy(reinterpret_cast<BYTE*>(d), reinterpret_cast<BYTE*>(s), from, count, &next);
         return;
     }
     if (s) std::memmove(s, pixels + skip + layerSkip, static_cast<std::size_t>(layerCount) * 4);
-    MergeSolid(reinterpret_cast<BYTE*>(d), from, count);
+    const NextRow next{RowAt(m->m_dst, d, y, g.step), nextFrom, nullptr};
+    MergeSolid(reinterpret_cast<BYTE*>(d), from, count, &next);
 }
 
 void CBmpMerger::AlphaDst(tagARGB32_UNION* pixels, int count, int x, int y, void* user) {
@@ -101,7 +150,9 @@ void CBmpMerger::AlphaDst(tagARGB32_UNION* pixels, int count, int x, int y, void
     int skip = 0;
     tagARGB32_UNION* d = Cut(m->m_dst, count, x, y, skip);
     if (!d || !pixels) return;
-    MergeAlpha(reinterpret_cast<BYTE*>(d), reinterpret_cast<const BYTE*>(pixels + skip), count);
+    const Guess g = GuessNext(m, pixels, y);
+    const NextRow next{RowAt(m->m_dst, d, y, g.step), g.NextPixels(skip), nullptr};
+    MergeAlpha(reinterpret_cast<BYTE*>(d), reinterpret_cast<const BYTE*>(pixels + skip), count, &next);
 }
 
 }  // namespace BoardContentsInterface

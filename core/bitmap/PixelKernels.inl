@@ -5,9 +5,9 @@
 //
 // The loops are memory-bound on full frames. Rows are often walked against the address order
 // (bitmaps are stored bottom-up and callers go top-down), which the hardware prefetcher picks up
-// late at the start of every row, so each cache line of source and destination is prefetched a
-// little ahead. A register of empty source pixels (alpha 0) changes nothing: its destination is
-// neither read nor written.
+// late at the start of every row, so each cache line of every stream is prefetched a little ahead,
+// and at the end of a row the first lines of the row the caller names next. A register of empty source pixels
+// (alpha 0) changes nothing: its destination is neither read nor written.
 
 // floor(x / 255) for 0 <= x <= 65534, given x + 1: (x + 1) * 257 / 65536. Callers fold the + 1
 // into a bias they add anyway.
@@ -16,10 +16,12 @@ inline V::T Div255FromPlus1(V::T xPlus1) { return V::Mulhi(xPlus1, V::Set16(257)
 constexpr int kPrefetchAhead = 2048;  // bytes ahead of the current pixel, on both rows
 constexpr int kLinePixels = 16;       // pixels per 64-byte cache line
 
-// Prefetch never faults, so the address may lie past the row (it is never dereferenced).
-inline void PrefetchAhead(const BYTE* p) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchAhead),
-                 _MM_HINT_T0);
+// Prefetch never faults, so the address may lie past the row or be a wrong guess (it is never
+// dereferenced); a null base (nothing known) fetches nothing.
+inline void Prefetch(const BYTE* base, std::ptrdiff_t offset) {
+    if (base)
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) + offset),
+                     _MM_HINT_T0);
 }
 
 // One formula serves every blending kernel, on all four lanes of a pixel at once:
@@ -84,9 +86,12 @@ inline void FillStep(BYTE* dst, const BYTE* src, BYTE*, V::T a) {
 }
 
 // Whole registers of pixels, a cache line at a time with its prefetch; returns how many pixels
-// were done (the caller finishes the rest with the scalar loop).
+// were done (the caller finishes the rest with the scalar loop). Each stream is prefetched a fixed
+// distance ahead; near the end of the row that distance reaches into the next row the caller
+// named, so that the next row's first lines are on their way when it starts.
 template <void (*step)(BYTE*, const BYTE*, BYTE*, V::T)>
-inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a) {
+inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a, const NextRow* next) {
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(count) * 4;
     // The start of the row at once, so that its cache lines arrive together.
     const int head = count < kPrefetchAhead / 4 ? count : kPrefetchAhead / 4;
     for (int j = 0; j < head; j += kLinePixels) {
@@ -95,8 +100,16 @@ inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a) {
     }
     int i = 0;
     for (; i + kLinePixels <= count; i += kLinePixels) {
-        PrefetchAhead(src + 4 * i);
-        PrefetchAhead(dst + 4 * i);
+        const std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(i) * 4 + kPrefetchAhead;
+        if (ahead < rowBytes) {
+            Prefetch(src, ahead);
+            Prefetch(dst, ahead);
+            Prefetch(copy, ahead);
+        } else if (next) {
+            Prefetch(next->src, ahead - rowBytes);
+            Prefetch(next->dst, ahead - rowBytes);
+            Prefetch(next->copy, ahead - rowBytes);
+        }
         for (int k = 0; k < kLinePixels; k += V::kPixels)
             step(dst + 4 * (i + k), src + 4 * (i + k), copy ? copy + 4 * (i + k) : nullptr, a);
     }
@@ -108,23 +121,23 @@ inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a) {
 inline int BlendVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
     const V::T a = V::Set16(alpha);
     if (alpha == 255) {
-        return alphaDst ? RunRow<BlendStep<true, true>>(dst, src, nullptr, count, a)
-                        : RunRow<BlendStep<false, true>>(dst, src, nullptr, count, a);
+        return alphaDst ? RunRow<BlendStep<true, true>>(dst, src, nullptr, count, a, nullptr)
+                        : RunRow<BlendStep<false, true>>(dst, src, nullptr, count, a, nullptr);
     }
-    return alphaDst ? RunRow<BlendStep<true, false>>(dst, src, nullptr, count, a)
-                    : RunRow<BlendStep<false, false>>(dst, src, nullptr, count, a);
+    return alphaDst ? RunRow<BlendStep<true, false>>(dst, src, nullptr, count, a, nullptr)
+                    : RunRow<BlendStep<false, false>>(dst, src, nullptr, count, a, nullptr);
 }
 inline int FillVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
     const V::T a = V::Set16(alpha);
-    return alphaDst ? RunRow<FillStep<true>>(dst, src, nullptr, count, a)
-                    : RunRow<FillStep<false>>(dst, src, nullptr, count, a);
+    return alphaDst ? RunRow<FillStep<true>>(dst, src, nullptr, count, a, nullptr)
+                    : RunRow<FillStep<false>>(dst, src, nullptr, count, a, nullptr);
 }
-inline int MergeSolidVector(BYTE* dst, const BYTE* src, int count) {
-    return RunRow<BlendStep<false, true>>(dst, src, nullptr, count, V::Set16(255));
+inline int MergeSolidVector(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    return RunRow<BlendStep<false, true>>(dst, src, nullptr, count, V::Set16(255), next);
 }
-inline int MergeSolidCopyVector(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    return RunRow<BlendStep<false, true>>(dst, src, copy, count, V::Set16(255));
+inline int MergeSolidCopyVector(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next) {
+    return RunRow<BlendStep<false, true>>(dst, src, copy, count, V::Set16(255), next);
 }
-inline int MergeAlphaVector(BYTE* dst, const BYTE* src, int count) {
-    return RunRow<BlendStep<true, true>>(dst, src, nullptr, count, V::Set16(255));
+inline int MergeAlphaVector(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    return RunRow<BlendStep<true, true>>(dst, src, nullptr, count, V::Set16(255), next);
 }

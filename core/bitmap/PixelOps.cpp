@@ -47,16 +47,19 @@ static void FillScaledScalar(BYTE* __restrict dst, const BYTE* __restrict src, i
 
 // min(P, P.alpha) + D * (255 - P.alpha) / 255: a premultiplied colour never exceeds its alpha,
 // and clamping it keeps a malformed one from wrapping around; alpha 0 leaves D as it was.
-static void MergeSolidScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count) {
+static void MergeSolidScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count,
+                             const NextRow* = nullptr) {
     BlendOverScalar(dst, src, count, 255, false);
 }
 
 // As MergeSolid, and D.alpha becomes 255 - (255 - D.alpha) * (255 - P.alpha) / 255.
-static void MergeAlphaScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count) {
+static void MergeAlphaScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count,
+                             const NextRow* = nullptr) {
     BlendOverScalar(dst, src, count, 255, true);
 }
 
-static void MergeSolidCopyScalar(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
+static void MergeSolidCopyScalar(BYTE* dst, BYTE* copy, const BYTE* src, int count,
+                                 const NextRow* = nullptr) {
     if (count <= 0) return;
     std::memcpy(copy, src, static_cast<std::size_t>(count) * 4);
     MergeSolidScalar(dst, src, count);
@@ -122,16 +125,16 @@ void FillScaledSse2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alph
     const int done = sse2::FillVector(dst, src, count, alpha, alphaDst);
     FillScaledScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
 }
-void MergeSolidSse2(BYTE* dst, const BYTE* src, int count) {
-    const int done = sse2::MergeSolidVector(dst, src, count);
+void MergeSolidSse2(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    const int done = sse2::MergeSolidVector(dst, src, count, next);
     MergeSolidScalar(dst + 4 * done, src + 4 * done, count - done);
 }
-void MergeAlphaSse2(BYTE* dst, const BYTE* src, int count) {
-    const int done = sse2::MergeAlphaVector(dst, src, count);
+void MergeAlphaSse2(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    const int done = sse2::MergeAlphaVector(dst, src, count, next);
     MergeAlphaScalar(dst + 4 * done, src + 4 * done, count - done);
 }
-void MergeSolidCopySse2(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    const int done = sse2::MergeSolidCopyVector(dst, copy, src, count);
+void MergeSolidCopySse2(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next) {
+    const int done = sse2::MergeSolidCopyVector(dst, copy, src, count, next);
     MergeSolidCopyScalar(dst + 4 * done, copy + 4 * done, src + 4 * done, count - done);
 }
 const RowKernels kSse2{BlendOverSse2, FillScaledSse2, MergeSolidSse2, MergeAlphaSse2, MergeSolidCopySse2};
@@ -142,9 +145,9 @@ const RowKernels kSse2{BlendOverSse2, FillScaledSse2, MergeSolidSse2, MergeAlpha
 // PixelOpsAvx2.cpp: the vector loops only, each returning how many pixels it did.
 int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
 int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
-int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count);
-int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count);
-int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count);
+int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next);
+int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next);
+int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next);
 
 namespace {
 
@@ -156,16 +159,16 @@ void FillScaledAvx2Row(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool a
     const int done = FillScaledAvx2(dst, src, count, alpha, alphaDst);
     FillScaledScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
 }
-void MergeSolidAvx2Row(BYTE* dst, const BYTE* src, int count) {
-    const int done = MergeSolidAvx2(dst, src, count);
+void MergeSolidAvx2Row(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    const int done = MergeSolidAvx2(dst, src, count, next);
     MergeSolidScalar(dst + 4 * done, src + 4 * done, count - done);
 }
-void MergeAlphaAvx2Row(BYTE* dst, const BYTE* src, int count) {
-    const int done = MergeAlphaAvx2(dst, src, count);
+void MergeAlphaAvx2Row(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    const int done = MergeAlphaAvx2(dst, src, count, next);
     MergeAlphaScalar(dst + 4 * done, src + 4 * done, count - done);
 }
-void MergeSolidCopyAvx2Row(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    const int done = MergeSolidCopyAvx2(dst, copy, src, count);
+void MergeSolidCopyAvx2Row(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next) {
+    const int done = MergeSolidCopyAvx2(dst, copy, src, count, next);
     MergeSolidCopyScalar(dst + 4 * done, copy + 4 * done, src + 4 * done, count - done);
 }
 const RowKernels kAvx2{BlendOverAvx2Row, FillScaledAvx2Row, MergeSolidAvx2Row, MergeAlphaAvx2Row,
@@ -223,10 +226,14 @@ void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst)
 void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
     Best().fillScaled(dst, src, count, alpha, alphaDst);
 }
-void MergeSolid(BYTE* dst, const BYTE* src, int count) { Best().mergeSolid(dst, src, count); }
-void MergeAlpha(BYTE* dst, const BYTE* src, int count) { Best().mergeAlpha(dst, src, count); }
-void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    Best().mergeSolidCopy(dst, copy, src, count);
+void MergeSolid(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    Best().mergeSolid(dst, src, count, next);
+}
+void MergeAlpha(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    Best().mergeAlpha(dst, src, count, next);
+}
+void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next) {
+    Best().mergeSolidCopy(dst, copy, src, count, next);
 }
 
 }  // namespace lxboard::bitmap

@@ -41,14 +41,24 @@ inline void ClipTo(Span& r, long long width, long long height) {
     if (r.bottom > height) r.bottom = height;
 }
 
+// Where a caller will most likely work next, one pointer per stream of a row kernel (null: not
+// known). The kernel starts fetching it as the current row ends; a wrong guess costs only the
+// fetch. Callers that walk rows against the address order (bottom-up bitmaps drawn from the top)
+// wait on every row start without it.
+struct NextRow {
+    const BYTE* dst;
+    const BYTE* src;
+    const BYTE* copy;
+};
+
 // Row kernels (count pixels, 32-bit premultiplied), shared by the bitmap and the merger. They
 // run on the best instruction set the processor offers (chosen once, at the first call).
-void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);   // DrawAlphaBitmap
-void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);  // FillAlphaBitmap
-void MergeSolid(BYTE* dst, const BYTE* src, int count);                             // SolidDst
-void MergeAlpha(BYTE* dst, const BYTE* src, int count);                             // AlphaDst
+void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);       // DrawAlphaBitmap
+void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);      // FillAlphaBitmap
+void MergeSolid(BYTE* dst, const BYTE* src, int count, const NextRow* next = nullptr);  // SolidDst
+void MergeAlpha(BYTE* dst, const BYTE* src, int count, const NextRow* next = nullptr);  // AlphaDst
 // SolidDst that also copies the source pixels into copy (AlphaSrcSolidDst); no overlap allowed.
-void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count);
+void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next = nullptr);
 
 // The same kernels for one instruction set, so that tests can hold every set against the
 // per-pixel loops. Every set gives the same bytes.
@@ -56,9 +66,9 @@ enum class Isa { Scalar, Sse2, Avx2 };
 struct RowKernels {
     void (*blendOver)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
     void (*fillScaled)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
-    void (*mergeSolid)(BYTE* dst, const BYTE* src, int count);
-    void (*mergeAlpha)(BYTE* dst, const BYTE* src, int count);
-    void (*mergeSolidCopy)(BYTE* dst, BYTE* copy, const BYTE* src, int count);
+    void (*mergeSolid)(BYTE* dst, const BYTE* src, int count, const NextRow* next);
+    void (*mergeAlpha)(BYTE* dst, const BYTE* src, int count, const NextRow* next);
+    void (*mergeSolidCopy)(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next);
 };
 // Null when the set is not built in or the processor (or the system) does not run it.
 const RowKernels* KernelsFor(Isa isa);

@@ -59,10 +59,14 @@ int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaD
 int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
     return avx2::FillVector(dst, src, count, alpha, alphaDst);
 }
-int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count) { return avx2::MergeSolidVector(dst, src, count); }
-int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count) {
-    return avx2::MergeSolidCopyVector(dst, copy, src, count);
+int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    return avx2::MergeSolidVector(dst, src, count, next);
 }
-int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count) { return avx2::MergeAlphaVector(dst, src, count); }
+int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next) {
+    return avx2::MergeSolidCopyVector(dst, copy, src, count, next);
+}
+int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
+    return avx2::MergeAlphaVector(dst, src, count, next);
+}
 
 }  // namespace lxboard::bitmap

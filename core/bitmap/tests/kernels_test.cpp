@@ -72,13 +72,13 @@ void ReferenceFill(BYTE* d, const BYTE* s, int a, bool alphaDst) {
 enum class Op { Blend, Fill, MergeSolid, MergeAlpha, MergeSolidCopy };
 
 void RunKernel(const RowKernels& k, Op op, BYTE* dst, BYTE* copy, const BYTE* src, int count, BYTE a,
-               bool alphaDst) {
+               bool alphaDst, const lxboard::bitmap::NextRow* next) {
     switch (op) {
         case Op::Blend: k.blendOver(dst, src, count, a, alphaDst); break;
         case Op::Fill: k.fillScaled(dst, src, count, a, alphaDst); break;
-        case Op::MergeSolid: k.mergeSolid(dst, src, count); break;
-        case Op::MergeAlpha: k.mergeAlpha(dst, src, count); break;
-        case Op::MergeSolidCopy: k.mergeSolidCopy(dst, copy, src, count); break;
+        case Op::MergeSolid: k.mergeSolid(dst, src, count, next); break;
+        case Op::MergeAlpha: k.mergeAlpha(dst, src, count, next); break;
+        case Op::MergeSolidCopy: k.mergeSolidCopy(dst, copy, src, count, next); break;
     }
 }
 
@@ -130,8 +130,10 @@ TEST(PixelKernels, EveryInstructionSetGivesThePerPixelBytes) {
             for (Isa isa : sets) {
                 std::vector<BYTE> got = dst0;
                 std::vector<BYTE> copy(src.size() + 4, 0xAB);
+                // Half the rows name a next row (its fetch must not change a byte).
+                const lxboard::bitmap::NextRow next{dst0.data(), src.data(), want.data()};
                 RunKernel(*KernelsFor(isa), op, got.data(), copy.data(), src.data(), count,
-                          static_cast<BYTE>(a), alphaDst);
+                          static_cast<BYTE>(a), alphaDst, round % 2 ? &next : nullptr);
                 const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
                 ASSERT_TRUE(diff.first == got.end())
                     << Name(isa) << " op " << static_cast<int>(op) << " a=" << a << " alphaDst=" << alphaDst
