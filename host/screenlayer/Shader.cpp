@@ -96,12 +96,12 @@ BOOL CShader::Create(CScreenLayerWnd* host, std::vector<bmi::CBoardChildLayer*>*
     m_overlay.Create(m_hWnd, m_monitorRect);
     ::SetWindowRgn(m_hWnd, ::CreateRectRgn(0, 0, 1, 1), TRUE);  // the system owns the region
     m_frame.Create(m_size.cx, m_size.cy, 32);
-    m_shade.Create(m_size.cx, m_size.cy, 32);
     m_shadeDirty = true;
     m_offset = POINT{0, 0};
     m_ink.Create(m_size.cx, m_size.cy, 32);
     m_ink.CleanAll();
     m_inkView.Create(m_size.cx, m_size.cy, 32);
+    m_inkRows.ChangedAll();
     if (m_board) {
         if (const bci::EnvironmentInfo* env = m_board->GetEnvironmentInfo())
             m_merger.SetBgColor(static_cast<COLORREF>(env->longValue), env->shortValue);
@@ -145,7 +145,7 @@ RECT CShader::RenderShade() {
     look.drawing = m_drawing;
     look.fade = m_fade;
     look.closePressed = m_closePressed;
-    const RECT r = RenderShadeBitmap(m_shade, m_size, m_offset, look, m_closeImage, m_closeButton);
+    const RECT r = m_shade.Render(m_size, m_offset, look, m_closeImage, m_closeButton);
     if (IsEmpty(r)) return RECT{0, 0, 0, 0};
     const RECT now = Offset(r, m_monitorRect.left, m_monitorRect.top);
     const RECT dirty = Union(IsEmpty(m_lastShade) ? RECT{0, 0, 0, 0} : m_lastShade, now);
@@ -164,7 +164,7 @@ void CShader::UpdateDisplay(RECT dirty, bool wake) {
     const RECT all = Union(RenderShade(), dirty);
     if (IsEmpty(all)) return;
     const RECT rc = Offset(all, -m_monitorRect.left, -m_monitorRect.top);
-    ComposeShadeFrame(m_frame, m_shade, m_inkView, rc, m_offset);
+    ComposeShadeFrame(m_frame, m_shade, m_inkView, rc, m_offset, &m_inkRows);
     if (m_frame.IsCreated()) m_overlay.UpdateWindowRect(m_frame.GetDC(), all);
     if (m_pressed) DropQueuedMoves();
 }
@@ -343,6 +343,7 @@ LRESULT CShader::OnStrokeUpdateMessage(bci::IStroke* stroke, bool ended) {
             m_merger.InitDst(&m_inkView);
             stroke->Draw(d, &bci::CBmpMerger::AlphaDst, &m_merger);
         }
+        m_inkRows.Changed(d.top, d.bottom);
     }
     if (ended) {
         PushUndoSnapshot();
@@ -370,6 +371,7 @@ void CShader::Restore(const CLxBitmap& snapshot) {
     const std::size_t bytes = static_cast<std::size_t>(m_ink.GetStride()) * m_ink.GetHeight();
     std::memcpy(m_ink.GetBits(), snapshot.GetBits(), bytes);
     std::memcpy(m_inkView.GetBits(), m_ink.GetBits(), bytes);
+    m_inkRows.ChangedAll();
     UpdateDisplay(m_monitorRect, true);
     m_owner.RequestUpdateData();
 }
@@ -393,6 +395,7 @@ bool CShader::Redo(bool query) {
 void CShader::EraseAll() {
     m_ink.CleanAll();
     m_inkView.CleanAll();
+    m_inkRows.ChangedAll();
     PushUndoSnapshot();
     UpdateDisplay(m_monitorRect, true);
 }
@@ -608,6 +611,7 @@ void CShader::OnDestroy() {
     m_shade.Destroy();
     m_ink.Destroy();
     m_inkView.Destroy();
+    m_inkRows.ChangedAll();
     m_snapshots.Clear();
 }
 

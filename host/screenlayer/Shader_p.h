@@ -132,7 +132,9 @@ private:
     CContactTracker m_contact{s_contactShared};
     bool m_stylusAvailable = false;
     long m_trackedStylus = -1;
-    CLxBitmap m_frame, m_shade, m_ink, m_inkView, m_closeImage;
+    CLxBitmap m_frame, m_ink, m_inkView, m_closeImage;
+    CShadeImage m_shade;
+    CInkRows m_inkRows;  // told of every change of m_inkView
     BYTE m_fade = 255;
     BYTE m_fadeRendered = 255;
     bool m_fadeRunning = false;

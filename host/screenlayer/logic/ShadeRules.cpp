@@ -97,23 +97,21 @@ bool ShadeNeedsRender(bool dirty, BYTE level, BYTE rendered) noexcept {
     return !((level > 240 && rendered > 240) || level == rendered);
 }
 
-RECT RenderShadeBitmap(CLxBitmap& shade, SIZE monitor, POINT offset, const ShadeLook& look,
-                       CLxBitmap& closeImage, RECT& closeButton) {
-    closeButton = RECT{0, 0, 0, 0};
-    const RECT r = ShadeVisibleCurtain(monitor, offset);
-    if (r.right <= r.left) return r;
-    const int w = std::min<LONG>(shade.GetWidth(), monitor.cx),
-              h = std::min<LONG>(shade.GetHeight(), monitor.cy);
-    if (w <= 0 || h <= 0 || shade.GetBitCount() != 32) return r;
+namespace {
+
+// The curtain r (coordinates of target) in the first h rows and w columns of target: clear beside
+// it, the fill, the frame and, outside drawing mode, the close button.
+void DrawCurtain(CLxBitmap& target, int w, int h, const RECT& r, const ShadeLook& look,
+                 CLxBitmap& closeImage) {
     // Clear outside the curtain, fill its first row and copy that row down: one pass over the
     // bitmap, the same pixels as a fill of the whole curtain.
-    shade.FillSolidRect(RECT{r.left, r.top, r.right, r.top + 1}, look.colour,
-                        look.alpha == 0 ? 8 : look.alpha);
-    const BYTE* fillRow = shade.GetRow(r.top) + r.left * 4;
+    target.FillSolidRect(RECT{r.left, r.top, r.right, r.top + 1}, look.colour,
+                         look.alpha == 0 ? 8 : look.alpha);
+    const BYTE* fillRow = target.GetRow(r.top) + r.left * 4;
     const std::size_t fillBytes = static_cast<std::size_t>(r.right - r.left) * 4;
     // Bottom row first: rows are stored bottom-up, so memory is walked in rising address order.
     for (int y = h - 1; y >= 0; --y) {
-        BYTE* row = shade.GetRow(y);
+        BYTE* row = target.GetRow(y);
         if (y < r.top || y >= r.bottom) {
             std::memset(row, 0, static_cast<std::size_t>(w) * 4);
             continue;
@@ -124,72 +122,121 @@ RECT RenderShadeBitmap(CLxBitmap& shade, SIZE monitor, POINT offset, const Shade
     }
     const int border = look.drawing ? 1 : kShadeBorder;
     for (const ShadeFrameRect& f : ShadeFrame(r, border, look.colour))
-        shade.DrawSolidRect(f.rect, f.colour, look.fade, TRUE);
-    if (!look.drawing) {
-        closeButton = ShadeCloseButton(r);
-        if (closeImage.IsCreated())
-            shade.DrawAlphaBitmap(closeButton, closeImage, POINT{look.closePressed ? 0 : 32, 0}, look.fade,
-                                  TRUE);
-    }
-    return r;
-}
-
-namespace {
-
-// floor(x / 255) for 0 <= x <= 255 * 255, exactly (checked over the whole range).
-inline std::uint32_t Div255(std::uint32_t x) noexcept { return (x * 0x8081u) >> 23; }
-
-// The ink (premultiplied, in the frame) over the curtain pixels, exact integer arithmetic. The
-// formula also gives the curtain pixel where there is no ink and keeps the ink where the curtain
-// is clear (a clear pixel is all zero), so it runs without branches over whole rows.
-void InkOverShadeRow(BYTE* __restrict d, const BYTE* __restrict s, LONG n) noexcept {
-    for (LONG x = 0; x < n; ++x) {
-        std::uint32_t dv, sv;
-        std::memcpy(&dv, d + x * 4, 4);
-        std::memcpy(&sv, s + x * 4, 4);
-        const std::uint32_t da = dv >> 24;
-        const std::uint32_t m = 255 - da;
-        const std::uint32_t b = std::min<std::uint32_t>(dv & 0xFF, da);
-        const std::uint32_t g = std::min<std::uint32_t>((dv >> 8) & 0xFF, da);
-        const std::uint32_t r = std::min<std::uint32_t>((dv >> 16) & 0xFF, da);
-        const std::uint32_t out =
-            (Div255((sv & 0xFF) * m) + b) | ((Div255(((sv >> 8) & 0xFF) * m) + g) << 8) |
-            ((Div255(((sv >> 16) & 0xFF) * m) + r) << 16) | ((255 - Div255((255 - (sv >> 24)) * m)) << 24);
-        std::memcpy(d + x * 4, &out, 4);
-    }
-}
-
-// The first and one past the last pixel of a row span that hold ink (first == n: none).
-void InkedSpan(const BYTE* ink, LONG n, LONG& first, LONG& last) noexcept {
-    auto zeroAt = [ink](LONG i) {
-        std::uint32_t v;
-        std::memcpy(&v, ink + i * 4, 4);
-        return v == 0;
-    };
-    first = 0;
-    // Eight pixels at a time while they are all clear.
-    while (first + 8 <= n) {
-        std::uint64_t v[4];
-        std::memcpy(v, ink + first * 4, sizeof v);
-        if ((v[0] | v[1] | v[2] | v[3]) != 0) break;
-        first += 8;
-    }
-    while (first < n && zeroAt(first)) ++first;
-    last = n;
-    if (first == n) return;
-    while (last - 8 > first) {
-        std::uint64_t v[4];
-        std::memcpy(v, ink + (last - 8) * 4, sizeof v);
-        if ((v[0] | v[1] | v[2] | v[3]) != 0) break;
-        last -= 8;
-    }
-    while (last > first && zeroAt(last - 1)) --last;
+        target.DrawSolidRect(f.rect, f.colour, look.fade, TRUE);
+    if (!look.drawing && closeImage.IsCreated())
+        target.DrawAlphaBitmap(ShadeCloseButton(r), closeImage, POINT{look.closePressed ? 0 : 32, 0},
+                               look.fade, TRUE);
 }
 
 }  // namespace
 
-void ComposeShadeFrame(CLxBitmap& frame, const CLxBitmap& shade, const CLxBitmap& inkView, const RECT& rcIn,
-                       POINT offset) {
+RECT RenderShadeBitmap(CLxBitmap& shade, SIZE monitor, POINT offset, const ShadeLook& look,
+                       CLxBitmap& closeImage, RECT& closeButton) {
+    closeButton = RECT{0, 0, 0, 0};
+    const RECT r = ShadeVisibleCurtain(monitor, offset);
+    if (r.right <= r.left) return r;
+    const int w = std::min<LONG>(shade.GetWidth(), monitor.cx),
+              h = std::min<LONG>(shade.GetHeight(), monitor.cy);
+    if (w <= 0 || h <= 0 || shade.GetBitCount() != 32) return r;
+    DrawCurtain(shade, w, h, r, look, closeImage);
+    if (!look.drawing) closeButton = ShadeCloseButton(r);
+    return r;
+}
+
+// Every drawing step of the curtain is pixel by pixel and each rectangle of it is bounded by the
+// curtain's top or bottom edge plus a few pixels, so drawing the curtain with its middle rows
+// left out gives the kept rows exactly. Curtains too short for that are kept whole.
+RECT CShadeImage::Render(SIZE monitor, POINT offset, const ShadeLook& look, CLxBitmap& closeImage,
+                         RECT& closeButton) {
+    closeButton = RECT{0, 0, 0, 0};
+    m_curtain = RECT{0, 0, 0, 0};
+    const RECT r = ShadeVisibleCurtain(monitor, offset);
+    if (r.right <= r.left) return r;
+    const LONG buttonRows = ShadeCloseButton(RECT{0, 0, 0, 0}).bottom;  // below the curtain's top
+    const LONG most = std::max<LONG>(kShadeBorder + 1, buttonRows) + 1 + kShadeBorder + 1;
+    if (!m_rows.IsCreated() || m_rows.GetWidth() != monitor.cx || m_rows.GetHeight() != most) {
+        m_rows.Destroy();
+        if (!m_rows.Create(monitor.cx, most, 32)) return r;
+    }
+    const LONG border = look.drawing ? 1 : kShadeBorder;
+    const LONG height = r.bottom - r.top;
+    m_top = look.drawing ? border + 1 : std::max<LONG>(border + 1, buttonRows);
+    m_bottom = border + 1;
+    m_kept = m_top + 1 + m_bottom < height ? m_top + 1 + m_bottom : height;
+    DrawCurtain(m_rows, monitor.cx, m_kept, RECT{r.left, 0, r.right, m_kept}, look, closeImage);
+    m_curtain = r;
+    if (!look.drawing) closeButton = ShadeCloseButton(r);
+    return r;
+}
+
+const BYTE* CShadeImage::Row(LONG y) const noexcept {
+    if (y < m_curtain.top || y >= m_curtain.bottom) return nullptr;
+    const LONG height = m_curtain.bottom - m_curtain.top;
+    LONG k = y - m_curtain.top;
+    if (m_kept < height) {
+        if (y >= m_curtain.bottom - m_bottom)
+            k = m_kept - (m_curtain.bottom - y);
+        else if (k > m_top)
+            k = m_top;
+    }
+    return m_rows.GetRow(static_cast<int>(k));
+}
+
+void CShadeImage::Destroy() {
+    m_rows.Destroy();
+    m_curtain = RECT{0, 0, 0, 0};
+    m_kept = 0;
+}
+
+void CInkRows::Changed(LONG top, LONG bottom) noexcept {
+    const LONG rows = static_cast<LONG>(m_first.size());
+    for (LONG y = std::max<LONG>(top, 0); y < std::min(bottom, rows); ++y)
+        m_first[static_cast<std::size_t>(y)] = -1;
+}
+
+void CInkRows::Span(const CLxBitmap& view, LONG y, LONG& first, LONG& last) {
+    const LONG w = view.GetWidth(), h = view.GetHeight();
+    first = last = 0;
+    if (y < 0 || y >= h || view.GetBitCount() != 32 || !view.GetRow(static_cast<int>(y))) return;
+    if (m_first.size() != static_cast<std::size_t>(h)) {
+        m_first.assign(static_cast<std::size_t>(h), -1);
+        m_last.assign(static_cast<std::size_t>(h), 0);
+    }
+    const std::size_t i = static_cast<std::size_t>(y);
+    if (m_first[i] < 0) {
+        const BYTE* row = view.GetRow(static_cast<int>(y));
+        // A pixel that is not all zero counts (copied outside the curtain, it must show as it is).
+        auto inked = [row](LONG x) {
+            std::uint32_t v;
+            std::memcpy(&v, row + x * 4, 4);
+            return v != 0;
+        };
+        LONG a = 0;
+        // Eight pixels at a time while none holds ink.
+        for (; a + 8 <= w; a += 8) {
+            std::uint64_t q[4];
+            std::memcpy(q, row + a * 4, sizeof q);
+            if ((q[0] | q[1] | q[2] | q[3]) != 0) break;
+        }
+        while (a < w && !inked(a)) ++a;
+        LONG b = w;
+        while (b > a && !inked(b - 1)) --b;
+        m_first[i] = a == w ? 0 : a;
+        m_last[i] = a == w ? 0 : b;
+    }
+    first = m_first[i];
+    last = m_last[i];
+}
+
+namespace {
+
+// The frame over rc from the shade's rows (null: clear) and the ink view, one row at a time: the
+// curtain's part of the row is copied from the shade row and the ink put over it with the
+// merger's AlphaDst (ink over the curtain: min(I, I.alpha) + S * (255 - I.alpha) / 255 on the
+// colours, 255 - (255 - S.alpha) * (255 - I.alpha) / 255 on the alpha), outside it the ink alone.
+template <typename ShadeRow>
+void ComposeRows(CLxBitmap& frame, ShadeRow shadeRow, const CLxBitmap& inkView, const RECT& rcIn,
+                 POINT offset, CInkRows* inkRows) {
     const int w = frame.GetWidth(), h = frame.GetHeight();
     const RECT rc{std::max<LONG>(rcIn.left, 0), std::max<LONG>(rcIn.top, 0), std::min<LONG>(rcIn.right, w),
                   std::min<LONG>(rcIn.bottom, h)};
@@ -203,52 +250,81 @@ void ComposeShadeFrame(CLxBitmap& frame, const CLxBitmap& shade, const CLxBitmap
     const RECT curtain = ShadeVisibleCurtain(monitor, offset);
     const RECT area{std::max(rc.left, curtain.left), std::max(rc.top, curtain.top),
                     std::min(rc.right, curtain.right), std::min(rc.bottom, curtain.bottom)};
-    const bool hasInk = inkView.IsCreated() && ink.right > ink.left && ink.bottom > ink.top;
+    const bool hasInk =
+        inkView.IsCreated() && inkView.GetBitCount() == 32 && ink.right > ink.left && ink.bottom > ink.top;
+    auto inkPixels = [&](LONG x, LONG y) {
+        return reinterpret_cast<tagARGB32_UNION*>(inkView.GetRow(static_cast<int>(y - offset.y)) +
+                                                  (x - offset.x) * 4);
+    };
+    // The columns of row y (monitor coordinates) where the ink view may hold ink: where it covers
+    // the row, narrowed to the row's inked span when the spans are kept.
+    auto inkColumns = [&](LONG y, LONG& left, LONG& right) {
+        left = ink.left;
+        right = ink.right;
+        if (!inkRows) return;
+        LONG first, last;
+        inkRows->Span(inkView, y - offset.y, first, last);
+        left = std::max(left, first + offset.x);
+        right = std::min(right, last + offset.x);
+    };
     // Part of a row from the ink view where it covers it, clear elsewhere.
-    auto inkOrClear = [&](BYTE* row, LONG y, bool inkRow, LONG from, LONG to) {
+    auto inkOrClear = [&](BYTE* row, LONG y, bool inkRow, LONG inkLeft, LONG inkRight, LONG from, LONG to) {
         if (from >= to) return;
-        if (!inkRow || ink.right <= from || ink.left >= to) {
+        if (!inkRow || inkRight <= from || inkLeft >= to) {
             std::memset(row + from * 4, 0, static_cast<std::size_t>(to - from) * 4);
             return;
         }
-        const LONG a = std::max(from, ink.left), b = std::min(to, ink.right);
+        const LONG a = std::max(from, inkLeft), b = std::min(to, inkRight);
         if (a > from) std::memset(row + from * 4, 0, static_cast<std::size_t>(a - from) * 4);
-        std::memcpy(row + a * 4, inkView.GetRow(static_cast<int>(y - offset.y)) + (a - offset.x) * 4,
-                    static_cast<std::size_t>(b - a) * 4);
+        std::memcpy(row + a * 4, inkPixels(a, y), static_cast<std::size_t>(b - a) * 4);
         if (to > b) std::memset(row + b * 4, 0, static_cast<std::size_t>(to - b) * 4);
     };
+    BoardContentsInterface::CBmpMerger merger;
+    merger.InitDst(&frame);
     const bool areaCols = area.right > area.left;
-    for (LONG y = rc.bottom - 1; y >= rc.top; --y) {  // rising addresses, as above
+    for (LONG y = rc.bottom - 1; y >= rc.top; --y) {  // rising addresses (rows are stored bottom-up)
         BYTE* row = frame.GetRow(static_cast<int>(y));
-        const bool inkRow = hasInk && y >= ink.top && y < ink.bottom;
-        if (!areaCols || y < area.top || y >= area.bottom) {
-            inkOrClear(row, y, inkRow, rc.left, rc.right);
+        bool inkRow = hasInk && y >= ink.top && y < ink.bottom;
+        LONG inkLeft = 0, inkRight = 0;
+        if (inkRow) {
+            inkColumns(y, inkLeft, inkRight);
+            inkRow = inkLeft < inkRight;
+        }
+        const BYTE* s = areaCols && y >= area.top && y < area.bottom ? shadeRow(y) : nullptr;
+        if (!s) {
+            inkOrClear(row, y, inkRow, inkLeft, inkRight, rc.left, rc.right);
             continue;
         }
-        inkOrClear(row, y, inkRow, rc.left, area.left);
-        inkOrClear(row, y, inkRow, area.right, rc.right);
-        const BYTE* s = shade.GetRow(static_cast<int>(y)) + area.left * 4;
-        BYTE* d = row + area.left * 4;
-        const LONG n = area.right - area.left;
-        if (!inkRow) {
-            // No ink on the row: the curtain alone (a clear shade pixel leaves the clear frame).
-            std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
-            continue;
-        }
-        // The ink covers the whole visible curtain; only its inked span is blended, the rest of
-        // the row is the curtain alone.
-        const BYTE* inkRowBits = inkView.GetRow(static_cast<int>(y - offset.y)) + (area.left - offset.x) * 4;
-        LONG first, last;
-        InkedSpan(inkRowBits, n, first, last);
-        if (first == n) {
-            std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
-            continue;
-        }
-        if (first > 0) std::memcpy(d, s, static_cast<std::size_t>(first) * 4);
-        std::memcpy(d + first * 4, inkRowBits + first * 4, static_cast<std::size_t>(last - first) * 4);
-        InkOverShadeRow(d + first * 4, s + first * 4, last - first);
-        if (last < n) std::memcpy(d + last * 4, s + last * 4, static_cast<std::size_t>(n - last) * 4);
+        inkOrClear(row, y, inkRow, inkLeft, inkRight, rc.left, area.left);
+        inkOrClear(row, y, inkRow, inkLeft, inkRight, area.right, rc.right);
+        std::memcpy(row + area.left * 4, s + area.left * 4,
+                    static_cast<std::size_t>(area.right - area.left) * 4);
+        if (!inkRow) continue;
+        const LONG a = std::max(area.left, inkLeft), b = std::min(area.right, inkRight);
+        // An empty ink pixel (alpha 0) leaves the curtain as it is.
+        if (a < b)
+            BoardContentsInterface::CBmpMerger::AlphaDst(inkPixels(a, y), static_cast<int>(b - a),
+                                                         static_cast<int>(a), static_cast<int>(y), &merger);
     }
+}
+
+}  // namespace
+
+void ComposeShadeFrame(CLxBitmap& frame, const CLxBitmap& shade, const CLxBitmap& inkView, const RECT& rc,
+                       POINT offset) {
+    const bool usable = shade.GetBitCount() == 32 && shade.GetWidth() >= frame.GetWidth() &&
+                        shade.GetHeight() >= frame.GetHeight();
+    ComposeRows(
+        frame, [&](LONG y) -> const BYTE* { return usable ? shade.GetRow(static_cast<int>(y)) : nullptr; },
+        inkView, rc, offset, nullptr);
+}
+
+void ComposeShadeFrame(CLxBitmap& frame, const CShadeImage& shade, const CLxBitmap& inkView, const RECT& rc,
+                       POINT offset, CInkRows* inkRows) {
+    const bool usable = shade.Width() >= frame.GetWidth();
+    ComposeRows(
+        frame, [&](LONG y) -> const BYTE* { return usable ? shade.Row(y) : nullptr; }, inkView, rc, offset,
+        inkRows);
 }
 
 }  // namespace ScreenLayer

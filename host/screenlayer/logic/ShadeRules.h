@@ -10,6 +10,7 @@
 
 #include <array>
 #include <climits>
+#include <vector>
 
 namespace ScreenLayer {
 
@@ -75,9 +76,53 @@ struct ShadeLook {
 RECT RenderShadeBitmap(CLxBitmap& shade, SIZE monitor, POINT offset, const ShadeLook& look,
                        CLxBitmap& closeImage, RECT& closeButton);
 
+// The rendered curtain as the shade bitmap above would hold it, kept as its distinct rows: every
+// row between the curtain's top rows (frame edge, close button) and its bottom rows (frame edge)
+// is the same, so one row stands for all of them. Rendering touches a few dozen rows whatever the
+// monitor's height, and composing reads rows that stay in the cache.
+class CShadeImage {
+public:
+    // As RenderShadeBitmap on a monitor-sized bitmap: the visible curtain (empty when none is
+    // visible) and the close button (empty in drawing mode).
+    RECT Render(SIZE monitor, POINT offset, const ShadeLook& look, CLxBitmap& closeImage, RECT& closeButton);
+    // Row y of the monitor-sized shade (monitor.cx pixels from column 0); null outside the curtain
+    // (clear there) and before the first Render.
+    const BYTE* Row(LONG y) const noexcept;
+    RECT Curtain() const noexcept { return m_curtain; }
+    int Width() const noexcept { return m_rows.GetWidth(); }
+    void Destroy();
+
+private:
+    CLxBitmap m_rows;
+    RECT m_curtain{0, 0, 0, 0};
+    LONG m_top = 0;     // rows kept from the curtain's top; the next one stands for the middle
+    LONG m_bottom = 0;  // rows kept from the curtain's bottom
+    LONG m_kept = 0;    // rows in use in m_rows
+};
+
+// Which part of each row of the ink view holds ink (a pixel not all zero), found when a row
+// is first asked for and kept until the owner says the row changed: a drag composes the whole
+// curtain at every step, and most rows of the ink hold none.
+class CInkRows {
+public:
+    // Rows [top, bottom) of the ink view changed (clipped to it).
+    void Changed(LONG top, LONG bottom) noexcept;
+    // Every row changed, or the view was made anew.
+    void ChangedAll() noexcept { m_first.clear(); }
+    // Columns [first, last) of row y hold the row's ink; first == last when it holds none.
+    void Span(const CLxBitmap& view, LONG y, LONG& first, LONG& last);
+
+private:
+    std::vector<LONG> m_first, m_last;  // per row; m_first -1: not known yet
+};
+
 // The frame bitmap over rc: cleared, the ink view copied in from (rc moved by -offset), and over
 // every pixel of the visible curtain whose shade pixel is not clear, the ink put over the shade.
 void ComposeShadeFrame(CLxBitmap& frame, const CLxBitmap& shade, const CLxBitmap& inkView, const RECT& rc,
                        POINT offset);
+// The same from the kept rows, one pass over the frame: each row of it is written once. inkRows,
+// when given, must be told of every change of the ink view; rows without ink are then not read.
+void ComposeShadeFrame(CLxBitmap& frame, const CShadeImage& shade, const CLxBitmap& inkView, const RECT& rc,
+                       POINT offset, CInkRows* inkRows = nullptr);
 
 }  // namespace ScreenLayer

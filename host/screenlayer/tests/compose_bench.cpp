@@ -91,18 +91,23 @@ void BM_MemcpyFrame(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
-// The shade: one drag step of the curtain (render the curtain, compose the ink over it into
-// the frame over the old and the new curtain, copy that to the tiles' source).
+// The shade: one drag step of the curtain (render the curtain, compose the ink over it into the
+// frame over the old and the new curtain, copy that to the tiles' source). Third argument: 0 no
+// ink; n: ink on every n-th row across the whole width (a dense worst case), else a handful of
+// strokes of 8-pixel ink. Fourth: 1 the curtain's kept rows and the ink's inked spans (as the
+// shade draws), 0 the whole shade bitmap rendered and then composed with every ink row read (two
+// passes over the frame, for comparison).
 void BM_ShadeDragStep(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const bool keptRows = state.range(3) != 0;
     CLxBitmap shade, frame, ink, tiles, button;
-    shade.Create(w, h, 32);
+    CShadeImage image;
+    CInkRows spans;  // kept across the steps, as the shade keeps it while the ink stays
+    if (!keptRows) shade.Create(w, h, 32);
     frame.Create(w, h, 32);
     ink.Create(w, h, 32);
     tiles.Create(w, h, 32);
     button.Create(64, 32, 32);
-    // Third argument: 0 no ink; n: ink on every n-th row across the whole width (a dense worst
-    // case), else a handful of strokes of 8-pixel ink.
     const int inkRows = static_cast<int>(state.range(2));
     for (int y = 0; inkRows > 0 && y < h; y += inkRows) {
         auto* row = reinterpret_cast<DWORD*>(ink.GetRow(y));
@@ -119,34 +124,40 @@ void BM_ShadeDragStep(benchmark::State& state) {
     for (auto _ : state) {
         const POINT from{(step % 50) * 6, 0}, to{(step % 50) * 6 + 6, 0};
         ++step;
-        RenderShadeBitmap(shade, SIZE{w, h}, to, look, button, closeButton);
         const RECT dirty{std::min(from.x, to.x), 0, w, h};
-        ComposeShadeFrame(frame, shade, ink, dirty, to);
+        if (keptRows) {
+            image.Render(SIZE{w, h}, to, look, button, closeButton);
+            ComposeShadeFrame(frame, image, ink, dirty, to, &spans);
+        } else {
+            RenderShadeBitmap(shade, SIZE{w, h}, to, look, button, closeButton);
+            ComposeShadeFrame(frame, shade, ink, dirty, to);
+        }
         CopyRect(tiles, frame, dirty);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
 }
 
-// The drag step's parts: rendering the curtain, and composing the frame over the whole monitor.
+// The drag step's parts at 4K: rendering the curtain, and composing the frame over the whole
+// monitor with dense ink (every fourth row).
 void BM_ShadeRender(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    CLxBitmap shade, button;
-    shade.Create(w, h, 32);
+    CShadeImage image;
+    CLxBitmap button;
     button.Create(64, 32, 32);
     ShadeLook look;
     RECT closeButton;
     int step = 0;
     for (auto _ : state) {
-        RenderShadeBitmap(shade, SIZE{w, h}, POINT{(step++ % 50) * 6, 0}, look, button, closeButton);
+        image.Render(SIZE{w, h}, POINT{(step++ % 50) * 6, 0}, look, button, closeButton);
         benchmark::ClobberMemory();
     }
 }
 
 void BM_ShadeCompose(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    CLxBitmap shade, frame, ink, button;
-    shade.Create(w, h, 32);
+    CShadeImage image;
+    CLxBitmap frame, ink, button;
     frame.Create(w, h, 32);
     ink.Create(w, h, 32);
     button.Create(64, 32, 32);
@@ -156,9 +167,9 @@ void BM_ShadeCompose(benchmark::State& state) {
     }
     ShadeLook look;
     RECT closeButton;
-    RenderShadeBitmap(shade, SIZE{w, h}, POINT{0, 0}, look, button, closeButton);
+    image.Render(SIZE{w, h}, POINT{0, 0}, look, button, closeButton);
     for (auto _ : state) {
-        ComposeShadeFrame(frame, shade, ink, RECT{0, 0, w, h}, POINT{0, 0});
+        ComposeShadeFrame(frame, image, ink, RECT{0, 0, w, h}, POINT{0, 0});
         benchmark::ClobberMemory();
     }
 }
@@ -167,8 +178,8 @@ void BM_ShadeCompose(benchmark::State& state) {
 // stroke's dirty rectangle).
 void BM_ShadeStrokeUpdate(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    CLxBitmap shade, frame, ink, inkView, button;
-    shade.Create(w, h, 32);
+    CShadeImage shade;
+    CLxBitmap frame, ink, inkView, button;
     frame.Create(w, h, 32);
     ink.Create(w, h, 32);
     inkView.Create(w, h, 32);
@@ -176,7 +187,7 @@ void BM_ShadeStrokeUpdate(benchmark::State& state) {
     ShadeLook look;
     look.drawing = true;
     RECT closeButton;
-    RenderShadeBitmap(shade, SIZE{w, h}, POINT{0, 0}, look, button, closeButton);
+    shade.Render(SIZE{w, h}, POINT{0, 0}, look, button, closeButton);
     bci::NormalPenToolInfo pen(0, 1);
     bci::LineInfo line(8, 0xFF000000, 0);
     bci::SurfaceInfo surface(0);
@@ -212,12 +223,9 @@ void BM_ShadeStrokeUpdate(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ShadeDragStep)
-    ->Args({1920, 1080, 0})
-    ->Args({3840, 2160, 0})
-    ->Args({1920, 1080, -1})
-    ->Args({3840, 2160, -1})
-    ->Args({1920, 1080, 4})
-    ->Args({3840, 2160, 4})
+    ->ArgNames({"w", "h", "ink", "kept"})
+    ->ArgsProduct({{1920}, {1080}, {0, -1, 4}, {1, 0}})
+    ->ArgsProduct({{3840}, {2160}, {0, -1, 4}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeRender)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeCompose)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "ShadeRules.h"
 
@@ -20,6 +21,9 @@ DWORD Pixel(const CLxBitmap& b, int x, int y) {
     return v;
 }
 void Put(CLxBitmap& b, int x, int y, DWORD v) { std::memcpy(b.GetRow(y) + x * 4, &v, 4); }
+bool Same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 }  // namespace
 
@@ -181,6 +185,9 @@ TEST(ShadeRender, CompositionMatchesThePlainRule) {
             const unsigned b = next() % (a + 1), g = next() % (a + 1), r = next() % (a + 1);
             Put(ink, x, y, (a << 24) | (r << 16) | (g << 8) | b);
         }
+    CShadeImage image;
+    CLxBitmap fromImage;
+    ASSERT_TRUE(fromImage.Create(W, H, 32));
     for (const POINT offset : {POINT{0, 0}, POINT{37, -11}, POINT{-90, 20}}) {
         ShadeLook look;
         look.colour = RGB(200, 90, 30);
@@ -188,8 +195,10 @@ TEST(ShadeRender, CompositionMatchesThePlainRule) {
         look.fade = 160;
         RECT closeButton;
         RenderShadeBitmap(shade, SIZE{W, H}, offset, look, button, closeButton);
+        image.Render(SIZE{W, H}, offset, look, button, closeButton);
         const RECT rc{5, 3, W - 7, H - 2};
         ComposeShadeFrame(frame, shade, ink, rc, offset);
+        ComposeShadeFrame(fromImage, image, ink, rc, offset);
         const RECT curtain = ShadeVisibleCurtain(SIZE{W, H}, offset);
         for (int y = rc.top; y < rc.bottom; ++y)
             for (int x = rc.left; x < rc.right; ++x) {
@@ -210,6 +219,111 @@ TEST(ShadeRender, CompositionMatchesThePlainRule) {
                 }
                 ASSERT_EQ(Pixel(frame, x, y), d)
                     << "pixel " << x << "," << y << " offset " << offset.x << "," << offset.y;
+                ASSERT_EQ(Pixel(fromImage, x, y), d) << "from the kept rows: pixel " << x << "," << y
+                                                     << " offset " << offset.x << "," << offset.y;
+            }
+    }
+}
+
+// The kept rows of the curtain against the whole shade bitmap, row by row inside the curtain, and
+// the frames composed from each, byte for byte: monitors whose curtain is kept whole (shorter than
+// the top rows, the middle row and the bottom rows) and ones whose middle rows are left out, with
+// the curtain moved every way, in both modes, fading, pressed. One image serves every case, so
+// rows left from an earlier rendering must not show.
+TEST(ShadeRender, KeptRowsGiveTheWholeBitmap) {
+    CLxBitmap button;
+    ASSERT_TRUE(button.Create(64, 32, 32));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) Put(button, x, y, 0x80000000u | static_cast<DWORD>(x * 2 + y));
+    unsigned seed = 777;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    struct Look {
+        bool drawing, pressed;
+        BYTE fade, alpha;
+    };
+    const Look looks[] = {{false, false, 255, 144},
+                          {false, true, 160, 0},
+                          {true, false, 255, 255},
+                          {true, false, 80, 144},
+                          {false, false, 0, 200}};
+    CShadeImage image;
+    for (const SIZE monitor : {SIZE{173, 61}, SIZE{400, 300}, SIZE{320, 66}, SIZE{320, 67}, SIZE{97, 140}}) {
+        const int W = monitor.cx, H = monitor.cy;
+        CLxBitmap shade, ink, whole, kept, keptSpans;
+        ASSERT_TRUE(shade.Create(W, H, 32));
+        ASSERT_TRUE(ink.Create(W, H, 32));
+        ASSERT_TRUE(whole.Create(W, H, 32));
+        ASSERT_TRUE(kept.Create(W, H, 32));
+        ASSERT_TRUE(keptSpans.Create(W, H, 32));
+        // Ink in short strokes on some rows, none on the others; now and then a pixel with colour
+        // but no alpha, which shows as it is outside the curtain.
+        auto scribble = [&](const RECT& in) {
+            for (LONG y = in.top; y < in.bottom; ++y) {
+                for (LONG x = in.left; x < in.right; ++x) Put(ink, x, y, 0);
+                if (next() % 3 == 0) continue;
+                const LONG from =
+                    in.left + static_cast<LONG>(next() % static_cast<unsigned>(in.right - in.left));
+                const LONG to = std::min<LONG>(in.right, from + 1 + static_cast<LONG>(next() % 40));
+                for (LONG x = from; x < to; ++x) {
+                    const unsigned a = next() % 7 == 0 ? 0 : next() & 0xFF;
+                    const DWORD c =
+                        a ? ((next() % (a + 1)) << 16) | ((next() % (a + 1)) << 8) | (next() % (a + 1))
+                          : (next() % 5 == 0 ? 0x123456u : 0u);
+                    Put(ink, x, y, (a << 24) | c);
+                }
+            }
+        };
+        scribble(RECT{0, 0, W, H});
+        CInkRows spans;
+        const POINT offsets[] = {{0, 0},           {40, 0},          {0, 1},         {-30, 25},
+                                 {W - 65, H - 65}, {65 - W, 65 - H}, {5, -(H - 70)}, {-3, H - 66}};
+        for (const POINT offset : offsets)
+            for (const Look& l : looks) {
+                ShadeLook look;
+                look.colour = RGB(next() & 255, next() & 255, next() & 255);
+                look.alpha = l.alpha;
+                look.drawing = l.drawing;
+                look.fade = l.fade;
+                look.closePressed = l.pressed;
+                RECT wholeButton, keptButton;
+                const RECT r = RenderShadeBitmap(shade, monitor, offset, look, button, wholeButton);
+                const RECT k = image.Render(monitor, offset, look, button, keptButton);
+                const std::string where = "monitor " + std::to_string(W) + "x" + std::to_string(H) +
+                                          " offset " + std::to_string(offset.x) + "," +
+                                          std::to_string(offset.y) + (l.drawing ? " drawing" : "") +
+                                          " fade " + std::to_string(l.fade);
+                ASSERT_TRUE(Same(r, k)) << where;
+                ASSERT_TRUE(Same(wholeButton, keptButton)) << where;
+                for (int y = 0; y < H; ++y) {
+                    const BYTE* row = image.Row(y);
+                    if (y < r.top || y >= r.bottom) {
+                        ASSERT_EQ(row, nullptr) << where << " row " << y;
+                        continue;
+                    }
+                    ASSERT_NE(row, nullptr) << where << " row " << y;
+                    ASSERT_EQ(std::memcmp(row + r.left * 4, shade.GetRow(y) + r.left * 4,
+                                          static_cast<std::size_t>(r.right - r.left) * 4),
+                              0)
+                        << where << " row " << y;
+                }
+                const RECT rc{static_cast<LONG>(next() % 20) - 5, static_cast<LONG>(next() % 20) - 5,
+                              W - static_cast<LONG>(next() % 20), H + 3 - static_cast<LONG>(next() % 10)};
+                ComposeShadeFrame(whole, shade, ink, rc, offset);
+                ComposeShadeFrame(kept, image, ink, rc, offset);
+                ComposeShadeFrame(keptSpans, image, ink, rc, offset, &spans);
+                for (int y = 0; y < H; ++y) {
+                    ASSERT_EQ(std::memcmp(whole.GetRow(y), kept.GetRow(y), static_cast<std::size_t>(W) * 4),
+                              0)
+                        << where << " frame row " << y;
+                    ASSERT_EQ(
+                        std::memcmp(whole.GetRow(y), keptSpans.GetRow(y), static_cast<std::size_t>(W) * 4), 0)
+                        << where << " frame row " << y << " with the inked spans kept";
+                }
+                // The ink changes in a band of rows; the spans are told.
+                const LONG top = static_cast<LONG>(next() % static_cast<unsigned>(H));
+                const LONG bottom = std::min<LONG>(H, top + 1 + static_cast<LONG>(next() % 12));
+                scribble(RECT{0, top, W, bottom});
+                spans.Changed(top, bottom);
             }
     }
 }
