@@ -293,7 +293,8 @@ int CToolBarPanel::HitTest(POINT screen) {
     m_bFaded = FALSE;
     const POINT origin = GetOrigin();
     const POINT hit{screen.x - origin.x, screen.y - origin.y};
-    if (m_pPicker && m_pPicker->Contains(hit.x, hit.y)) return PANEL_PART_PICKER;
+    // A collapsed bar shows no picker: its cells of the last drawing lie under the grip's buttons.
+    if (!m_bCollapsed && m_pPicker && m_pPicker->Contains(hit.x, hit.y)) return PANEL_PART_PICKER;
     // The logo, grip and glyph rectangles are in the drawing frame: test them with the point in
     // that frame, so that a left shift does not move them under the pointer.
     const POINT pt{screen.x - m_ptPosition.x, screen.y - m_ptPosition.y};

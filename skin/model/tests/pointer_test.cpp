@@ -373,3 +373,47 @@ TEST_F(PointerFixture, LastPenSwitchesToSelectOrBackToTheLastPen) {
 }
 
 }  // namespace
+
+TEST(PointerCollapsed, GripButtonsOfACollapsedBarReachTheirPartsNotTheHiddenPicker) {
+    // The picker first, as in the installed tool bar: its block lies where the collapsed grip's
+    // buttons are.
+    FakeMenuItem root(L"SystemTool");
+    root.Add(L"Sys.Indicator:LineInfoPicker");
+    root.Add(L"Sys.DrawNormalPen:");
+    root.Add(L"Sys.Button:");
+    FakeHostSite host;
+    host.m_drawingActive = TRUE;
+    host.SetTool(200, 2);
+    WalkingPort port;
+    RecordingPointerPort pp;
+    CLineInfoPicker picker(&root, &host, &port);
+    CToolBarPanel panel(&root, &host, &picker, &port);
+    port.panel = &panel;
+    port.picker = &picker;
+    panel.SetMonitorRect(&kMonitor);
+    panel.MoveTo(0, 100, TRUE);
+    panel.Update(TRUE, TRUE);
+    ASSERT_FALSE(lxskin::RectIsEmpty(picker.GetCellRect(0)));
+    CToolBarPointer pointer(&root, &panel, &picker, &host, &pp);
+    panel.Collapse(FALSE);
+    ASSERT_TRUE(panel.IsCollapsed());
+    const DWORD color = host.m_line.color;
+
+    auto part = [&](int which) {
+        panel.HitTest(POINT{-10000, -10000});
+        RECT r{};
+        panel.GetPartRect(&r, which);
+        const POINT p = panel.GetPosition();
+        return POINT{p.x + (r.left + r.right) / 2, p.y + (r.top + r.bottom) / 2};
+    };
+    for (int which : {PANEL_PART_GRIP, PANEL_PART_COLLAPSE, PANEL_PART_LAST_PEN})
+        EXPECT_EQ(panel.HitTest(part(which)), which) << which;
+    // A long press there opens no palette from the hidden picker.
+    const POINT expand = part(PANEL_PART_COLLAPSE);
+    pointer.OnMouseEvent(BIM_LBUTTONDOWN, expand.x, expand.y, 0);
+    EXPECT_FALSE(pp.timer);
+    pointer.OnMouseEvent(BIM_LBUTTONUP, expand.x, expand.y, 0);
+    EXPECT_FALSE(panel.IsCollapsed());
+    EXPECT_EQ(host.m_line.color, color);
+    EXPECT_FALSE(picker.IsPaletteOpen());
+}
