@@ -439,6 +439,8 @@ TEST_F(Panels, SelectionGapsAndEditingTheNewSelection) {
 
     ClickButton(panel->Button(kCmdLineOpacity));
     ASSERT_EQ(panel->GetEditorKind(), kEditorOpacity);
+    CLxBitmap unmarked;  // 0x80 is no row of the pen list
+    ASSERT_TRUE(panel->GetEditor()->Render(unmarked));
     Select(panel, (cell1.left + cell1.right) / 2, (cell1.top + cell1.bottom) / 2);
     EXPECT_EQ(panel->GetSelection(), 1);
     ASSERT_EQ(panel->GetEditorKind(), kEditorOpacity) << "the editor stays open under a new selection";
@@ -446,6 +448,18 @@ TEST_F(Panels, SelectionGapsAndEditingTheNewSelection) {
     ClickAt(panel->GetEditor()->GetSafeHwnd(), 40, 4 * 40 + 20);
     EXPECT_EQ(panel->Pens()[1].color, 0x33405060u);
     EXPECT_EQ(panel->Pens()[0].color, 0x80102030u) << "the first preset is untouched";
+    // The editor marks the new value: the focus rectangle's upper edge above row 4, none above row 3.
+    CLxBitmap marked;
+    ASSERT_TRUE(panel->GetEditor()->Render(marked));
+    auto differing = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < marked.GetWidth(); ++x) n += Pixel(marked, x, y) != Pixel(unmarked, x, y);
+        return n;
+    };
+    EXPECT_GT(differing(4 * 40 - 1), 10);
+    EXPECT_EQ(differing(3 * 40 - 1), 0);
+    marked.Destroy();
+    unmarked.Destroy();
 
     // A click between the cells closes the editor and keeps the selection.
     Select(panel, cell0.left - 2, (cell0.top + cell0.bottom) / 2);
@@ -688,6 +702,32 @@ TEST_F(Panels, TheSettingRowOpensThePanelAndAReopeningDiscardsTheEdits) {
     EXPECT_EQ(panel->Pens()[0].width, 5) << "a fresh panel with the profile's presets";
     EXPECT_EQ(m_layer.GetCount(), 1);
     EXPECT_EQ(m_store->writes, 0);
+}
+
+// Refuses the creation of windows of one class, as a failing window creation would.
+HHOOK g_refuseHook = nullptr;
+LRESULT CALLBACK RefusePanels(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        wchar_t cls[64] = {};
+        ::GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 64);
+        if (std::wstring(cls) == L"Bcn_SettingEraser") return 1;
+    }
+    return ::CallNextHookEx(g_refuseHook, code, wParam, lParam);
+}
+
+TEST_F(Panels, AWindowThatCannotBeMadeLeavesThePanelToItsCreator) {
+    g_refuseHook = ::SetWindowsHookExW(WH_CBT, &RefusePanels, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(g_refuseHook, nullptr);
+    CSettingPanel* panel = Open(PresetTool::kEraser);  // Create fails: the clone and the panel deleted
+    ::UnhookWindowsHookEx(g_refuseHook);
+    g_refuseHook = nullptr;
+    EXPECT_EQ(panel, nullptr);
+    EXPECT_EQ(SettingPanelSlot(PresetTool::kEraser), nullptr);
+    EXPECT_EQ(m_store->liveViews, 0);
+    EXPECT_EQ(m_layer.GetCount(), 0);
+    panel = Open(PresetTool::kEraser);
+    ASSERT_NE(panel, nullptr) << "the next opening works";
+    panel->Close(nullptr);
 }
 
 TEST_F(Panels, HidingParksAndShowingReturnsToTheOldPlace) {
