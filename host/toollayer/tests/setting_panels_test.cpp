@@ -748,6 +748,17 @@ TEST_F(Panels, HidingParksAndShowingReturnsToTheOldPlace) {
     EXPECT_FALSE(::IsWindowVisible(pad)) << "the editor hides with the panel";
     const RECT parked = WindowRect(w);
     EXPECT_NE(parked.left, home.left);
+    // Parked at the shell window's corner, or without one (Wine's virtual desktop has none) at the
+    // virtual screen's.
+    RECT corner{};
+    if (HWND shell = ::GetShellWindow()) {
+        ::GetWindowRect(shell, &corner);
+    } else {
+        corner.right = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        corner.bottom = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    }
+    EXPECT_EQ(parked.left, corner.right);
+    EXPECT_EQ(parked.top, corner.bottom);
     EXPECT_EQ(panel->GetRememberedPosition().x, home.left);
     EXPECT_EQ(panel->GetRememberedPosition().y, home.top);
     m_layer.ShowAll(FALSE);  // a second hide keeps the first place
