@@ -140,6 +140,8 @@ protected:
     // Sends a device text command (synchronous, with the key time-out).
     void SendDeviceText(const std::string& text);
     void CloseDevice();
+    // Uninstalls the hooks, unloads their library and lets the device go.
+    void ReleaseHookAndDevice();
     void ShowNoActivate();
     // The options dialog is open on the screen.
     bool OptionsShown() const;

@@ -76,7 +76,9 @@ private:
 
 CVKeyWnd2::CVKeyWnd2() : m_tables(CKeyTables::Shared(&SystemKeyScan)) {}
 
-CVKeyWnd2::~CVKeyWnd2() = default;
+// The window may still be open: the base destroys it without reaching this class, so the hooks
+// go before their library and the device before its listener.
+CVKeyWnd2::~CVKeyWnd2() { ReleaseHookAndDevice(); }
 
 WORD CVKeyWnd2::GetVirtualKey(short column, short row) const { return m_tables.VirtualKey(column, row); }
 BOOL CVKeyWnd2::IsToggleKey(short column, short row) const { return IsToggleVk(GetVirtualKey(column, row)); }

@@ -182,7 +182,7 @@ void CVKeyWnd2::OnDestroy() {
     lxw::CLxWnd::OnDestroy();
 }
 
-void CVKeyWnd2::PostNcDestroy() {
+void CVKeyWnd2::ReleaseHookAndDevice() {
     CloseDevice();
     m_device.reset();
     if (m_hookModule) {
@@ -191,6 +191,11 @@ void CVKeyWnd2::PostNcDestroy() {
         if (proc) reinterpret_cast<UnInstallHookFn>(reinterpret_cast<void (*)()>(proc))();
         m_hookModule.reset();
     }
+    m_hookInstalled = FALSE;
+}
+
+void CVKeyWnd2::PostNcDestroy() {
+    ReleaseHookAndDevice();
     lxw::CLxWnd::PostNcDestroy();
 }
 
