@@ -1,5 +1,6 @@
 // The hook library on this thread: notices for the mouse over the keyboard window, nothing for a
-// press elsewhere, nothing for synthesized keys, and every event passed on.
+// press elsewhere or on a window over the keyboard, nothing for synthesized keys, and every event
+// passed on.
 #include "HookRules.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,22 @@ TEST(MorvailHook, NoticesOverTheKeyboardOnly) {
     POINT cursor = {};
     GetCursorPos(&cursor);
     EXPECT_EQ(cursor.x, 150);
+
+    // A window over part of the keyboard takes its own presses: nothing reaches the keyboard for
+    // them (a dialog over the keys must not type).
+    lxw::unique_hwnd cover(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                           wc.lpszClassName, L"cover", WS_POPUP | WS_VISIBLE, 100, 100, 80,
+                                           100, nullptr, nullptr, wc.hInstance, nullptr));
+    ASSERT_TRUE(cover);
+    g_notices.clear();
+    g_points.clear();
+    SendMouse(120, 130, MOUSEEVENTF_LEFTDOWN);
+    SendMouse(120, 130, MOUSEEVENTF_LEFTUP);
+    SendMouse(250, 150, 0);
+    ASSERT_TRUE(PumpUntil(tastiq::UM_HOOK_MOUSEMOVE, 5000, MAKELPARAM(250, 150)));
+    EXPECT_EQ(Count(tastiq::UM_HOOK_LBUTTONDOWN), 0);
+    EXPECT_EQ(Count(tastiq::UM_HOOK_LBUTTONUP), 0);
+    cover.reset();
 
     uninstall();
     g_notices.clear();
