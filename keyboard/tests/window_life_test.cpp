@@ -196,7 +196,7 @@ TEST(KeyboardWindowLife, APressOnTheMiniFaceBringsTheFullFaceClampedAndPressesNo
     EXPECT_EQ(keyboard.Alpha(), 255);
 }
 
-TEST(KeyboardWindowLife, NothingFadesWhilePinnedOrWithTheCursorOnTheFace) {
+TEST(KeyboardWindowLife, NothingFadesWhilePinnedOrWithTheCursorOnTheFaceAndActivityUndoesAFade) {
     Owner owner;
     ASSERT_TRUE(owner.Open());
     TempSettings settings;
@@ -230,6 +230,15 @@ TEST(KeyboardWindowLife, NothingFadesWhilePinnedOrWithTheCursorOnTheFace) {
     EXPECT_EQ(keyboard.m_fadeState, 0);
     EXPECT_EQ(keyboard.Alpha(), 255);
     EXPECT_EQ(keyboard.m_idleCount, 1);
+
+    // A fade stopped half way by a pointer move gives the window its full alpha back.
+    ASSERT_TRUE(PumpUntil([&] {
+        if (keyboard.m_fadeState == 0) keyboard.StartFade(2, 1, 50);
+        return keyboard.m_fadeState == 2 && keyboard.Alpha() < 255 && keyboard.Alpha() > 0;
+    }));
+    ::SendMessageW(keyboard.GetSafeHwnd(), UM_HOOK_MOUSEMOVE, 0, keyboard.ScreenPoint(300, 100));
+    EXPECT_EQ(keyboard.m_fadeState, 0);
+    EXPECT_EQ(keyboard.Alpha(), 255);
 }
 
 TEST(KeyboardWindowLife, CloseEndsTheProgramWhenPinnedAndHidesInMiniModeWhenNot) {
