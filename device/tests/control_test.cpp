@@ -8,9 +8,11 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -676,6 +678,262 @@ TEST_F(Kv70ControlSimulated, HandlerReleasingTheControlDuringAnEvent) {
     ASSERT_TRUE(PumpUntil([&] { return released; }));
     PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Count(8), 1u) << "closed inside the first event";
+}
+
+// The events of the log with one of `ids`, as "point:id" in the order heard.
+std::vector<std::string> Order(const std::vector<Heard>& log, std::initializer_list<DISPID> ids) {
+    std::vector<std::string> out;
+    for (const Heard& h : log) {
+        if (std::find(ids.begin(), ids.end(), h.id) != ids.end())
+            out.push_back(h.point + ":" + std::to_string(h.id));
+    }
+    return out;
+}
+
+std::wstring TextOf(const lxcom::Variant& v) {
+    return v.get().vt == VT_BSTR && v.get().bstrVal ? std::wstring(v.get().bstrVal) : L"<no text>";
+}
+
+// A range object as a handler reads it: "count: start-end ..." for every index below the count
+// (the report objects are reused, so they are read inside the event).
+template <class Range, class Value>
+std::string RangeText(const lxcom::Variant& v, const IID& iid) {
+    lxcom::ComPtr<Range> range;
+    if (v.Type() != VT_DISPATCH || !v.get().pdispVal) return "<no object>";
+    v.get().pdispVal->QueryInterface(iid, range.put_void());
+    if (!range) return "<no range>";
+    SHORT count = 0;
+    range->get_Count(&count);
+    std::ostringstream text;
+    text << count << ":";
+    for (SHORT i = 0; i < count; ++i) {
+        Value start{}, end{};
+        range->get_Start(i, &start);
+        range->get_End(i, &end);
+        text << " " << start;
+        if (i == 0) text << "-" << end;  // a report holds one pair or more; later ends are not set
+    }
+    return text.str();
+}
+
+// Switches the control's report flags on and waits until the device was told (the command
+// flag, on from the start, aside).
+void ExpectInstantMode(IKv70Device* control, SimBroker* broker, const std::string& letters) {
+    const int before = std::stoi(broker->Ask("modes?"));
+    for (char c : letters) {
+        switch (c) {
+            case 'O': control->put_ReportObject(VARIANT_TRUE); break;
+            case 'T': control->put_ReportTouchPoint(VARIANT_TRUE); break;
+            case 'G': control->put_ReportGesture(VARIANT_TRUE); break;
+            case 'D': control->put_ReportDevice(VARIANT_TRUE); break;
+            case 'V': control->put_ReportView(VARIANT_TRUE); break;
+        }
+    }
+    auto told = [&] {
+        if (std::stoi(broker->Ask("modes?")) <= before) return false;
+        const std::string mode = broker->Ask("mode?");
+        const size_t at = std::string("instant_mode=").size();
+        if (mode.rfind("instant_mode=", 0) != 0 || mode.find(',') == std::string::npos) return false;
+        std::string sent = mode.substr(at, mode.find(',') - at);
+        sent.erase(std::remove(sent.begin(), sent.end(), 'C'), sent.end());
+        return sent == letters;
+    };
+    EXPECT_TRUE(PumpUntil(told)) << broker->Ask("mode?");
+}
+
+LONG FlagOf(const lxcom::Variant& v, SHORT i) {
+    lxcom::ComPtr<ITouchPoint> p;
+    v.get().pdispVal->QueryInterface(IID_ITouchPoint, p.put_void());
+    TouchEventFlag flag{};
+    if (p) p->get_Flag(i, &flag);
+    return flag;
+}
+
+// One client on both points: an object report reaches the dual point first, the touch report
+// after it the default source first.
+TEST_F(Kv70ControlSimulated, ObjectsFireDualFirstAndTouchDefaultFirstInOneRun) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log), dual("dual", IID_IKv70DeviceEvents, &m_log);
+    Connection a(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    Connection b(m_control.get(), IID_IKv70DeviceEvents, &dual);
+    std::vector<std::string> objects;
+    disp.onEvent = [&](DISPID id) {
+        if (id == 12)
+            objects.push_back(RangeText<ITouchRangeF, float>(m_log.back().args[3], IID_ITouchRangeF));
+    };
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    ExpectInstantMode(m_control.get(), m_broker, "OT");
+
+    m_broker->Ask("objtpt");
+    ASSERT_TRUE(PumpUntil([&] { return Count(8) >= 2; })) << Count(8);
+    EXPECT_EQ(Order(m_log, {8, 12}), (std::vector<std::string>{"dual:12", "disp:12", "disp:8", "dual:8"}));
+    const Heard* obj = Last(12);
+    ASSERT_TRUE(obj);
+    ASSERT_EQ(obj->args.size(), 4u);
+    EXPECT_EQ(obj->args[1].get().iVal, 30);
+    EXPECT_EQ(TextOf(obj->args[2]), L"OBJ1");
+    EXPECT_EQ(objects, (std::vector<std::string>{"2: 0.25-0.5 0.625"}));
+    m_control->Close(VARIANT_FALSE);
+}
+
+// Gesture byte 0x92: two fingers tapped (0x12) with the zoom bit; wheel byte 0xFF: one notch back.
+TEST_F(Kv70ControlSimulated, GestureByteAndDevicePacketFields) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log), dual("dual", IID_IKv70DeviceEvents, &m_log);
+    Connection a(m_control.get(), IID_IKv70DeviceEvents, &dual);
+    Connection b(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    ExpectInstantMode(m_control.get(), m_broker, "GD");
+
+    m_broker->Ask("gst 0x92");
+    ASSERT_TRUE(PumpUntil([&] { return Count(14) >= 2; }));
+    lxcom::ComPtr<ITouchGesture> g;
+    Last(14)->args[2].get().pdispVal->QueryInterface(IID_ITouchGesture, g.put_void());
+    ASSERT_TRUE(g);
+    Gesture kind{};
+    VARIANT_BOOL zoom = 0;
+    g->get_Gesture(&kind);
+    g->get_IsZoom(&zoom);
+    EXPECT_EQ(kind, gstFingersTap);
+    EXPECT_EQ(zoom, VARIANT_TRUE);
+
+    m_broker->Ask("dvc");
+    ASSERT_TRUE(PumpUntil([&] { return Count(16) >= 2; }));
+    EXPECT_EQ(Order(m_log, {14, 16}), (std::vector<std::string>{"disp:14", "dual:14", "disp:16", "dual:16"}));
+    const Heard* dvc = Last(16);
+    ASSERT_EQ(dvc->args.size(), 5u);
+    EXPECT_EQ(dvc->args[1].get().iVal, 21);
+    EXPECT_EQ(TextOf(dvc->args[2]), L"DVC");
+    EXPECT_EQ(dvc->args[3].get().vt, VT_I2);
+    EXPECT_EQ(dvc->args[3].get().iVal, 3) << "the type is the packet's flag";
+    lxcom::ComPtr<IDevicePacket> p;
+    dvc->args[4].get().pdispVal->QueryInterface(IID_IDevicePacket, p.put_void());
+    ASSERT_TRUE(p);
+    SHORT flag = 0, objects = 0, buttons = 0, wheel = 0, modifier = 0, reserved = 0;
+    LONG mouseX = 0, mouseY = 0;
+    float touchX = 0, touchY = 0;
+    p->get_Flag(&flag);
+    p->get_TouchObjectCount(&objects);
+    p->get_MouseButtons(&buttons);
+    p->get_MouseWheel(&wheel);
+    p->get_MousePosX(&mouseX);
+    p->get_MousePosY(&mouseY);
+    p->get_TouchPosX(&touchX);
+    p->get_TouchPosY(&touchY);
+    p->get_KeyboardModifier(&modifier);
+    p->get_KeyboardReserved(&reserved);
+    EXPECT_EQ(flag, 3);
+    EXPECT_EQ(objects, 2);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(wheel, -1);
+    EXPECT_EQ(mouseX, 0x1234);
+    EXPECT_EQ(mouseY, 0x5678);
+    EXPECT_EQ(touchX, 0.5f);
+    EXPECT_EQ(touchY, 0.25f);
+    EXPECT_EQ(modifier, 2);
+    EXPECT_EQ(reserved, 9);
+    lxcom::Variant keys;
+    ASSERT_EQ(p->get_KeyboardKeys(keys.put()), S_OK);
+    ASSERT_EQ(keys.Type(), VT_ARRAY | VT_UI1);
+    std::vector<int> got;
+    for (LONG i = 0; i < 6; ++i) {
+        BYTE b = 0;
+        SafeArrayGetElement(keys.get().parray, &i, &b);
+        got.push_back(b);
+    }
+    EXPECT_EQ(got, (std::vector<int>{4, 5, 6, 7, 8, 9}));
+    m_control->Close(VARIANT_FALSE);
+}
+
+// Camera 2's tracking block in two chunks fires once, through the dual point first; each chunk's
+// packet also gives its detection ranges: five, of which the packet's float pair is the first.
+TEST_F(Kv70ControlSimulated, TrackingBlockAndDetectionRangesOfACamera) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log), dual("dual", IID_IKv70DeviceEvents, &m_log);
+    Connection a(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    Connection b(m_control.get(), IID_IKv70DeviceEvents, &dual);
+    std::vector<std::string> obc, dtc;
+    dual.onEvent = [&](DISPID id) {
+        if (id == 13) obc.push_back(RangeText<ITouchRangeF, float>(m_log.back().args[3], IID_ITouchRangeF));
+        if (id == 11) dtc.push_back(RangeText<ITouchRangeI, LONG>(m_log.back().args[3], IID_ITouchRangeI));
+    };
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    ExpectInstantMode(m_control.get(), m_broker, "V");
+
+    m_broker->Ask("itd");
+    ASSERT_TRUE(PumpUntil([&] { return Count(10) >= 2 && Count(11) >= 4; }));
+    EXPECT_EQ(Order(m_log, {10, 11, 13}),
+              (std::vector<std::string>{"dual:13", "disp:13", "dual:11", "disp:11", "dual:10", "disp:10",
+                                        "dual:13", "disp:13", "dual:11", "disp:11"}));
+    const Heard* itd = Last(10);
+    EXPECT_EQ(TextOf(itd->args[2]), L"ITD2");
+    const VARIANT& bytes = itd->args[3].get();
+    ASSERT_EQ(bytes.vt, VT_ARRAY | VT_UI1);
+    LONG upper = -1;
+    SafeArrayGetUBound(bytes.parray, 1, &upper);
+    EXPECT_EQ(upper, 99);
+    std::vector<int> edges;
+    for (LONG i : {0, 59, 60, 99}) {
+        BYTE v = 0;
+        SafeArrayGetElement(bytes.parray, &i, &v);
+        edges.push_back(v);
+    }
+    EXPECT_EQ(edges, (std::vector<int>{3, 3, 4, 4}));
+    EXPECT_EQ(TextOf(Last(13)->args[2]), L"OBC2");
+    const std::string fiveObc = "5: 0.25-0.75 -1 -1 -1 -1";
+    EXPECT_EQ(obc, (std::vector<std::string>{fiveObc, fiveObc}));
+    const std::string fiveDtc = "5: 100-200 110 120 130 140";
+    EXPECT_EQ(dtc, (std::vector<std::string>{fiveDtc, fiveDtc}));
+    m_control->Close(VARIANT_FALSE);
+}
+
+// A handler that closes the device with notification during a touch event: the close is heard
+// inside it on both points, the event in flight still reaches the other point, nothing of the
+// old opening follows, and a new opening (another DeviceId) carries on the contact where it was.
+TEST_F(Kv70ControlSimulated, HandlerClosingTheDeviceWithNotification) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log), dual("dual", IID_IKv70DeviceEvents, &m_log);
+    Connection a(m_control.get(), IID_IKv70DeviceEvents, &dual);
+    Connection b(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    const LONG firstId = DeviceId(m_log[0].args[0]);
+    ExpectInstantMode(m_control.get(), m_broker, "T");
+
+    bool closed = false;
+    VARIANT_BOOL openAfterClose = VARIANT_TRUE;
+    std::vector<LONG> flags;  // record 1 of every touch event of the default source
+    disp.onEvent = [&](DISPID id) {
+        if (id != 8) return;
+        flags.push_back(FlagOf(m_log.back().args[3], 1));
+        if (closed) return;
+        closed = true;
+        m_control->Close(VARIANT_TRUE);
+        m_control->IsOpen(&openAfterClose);
+    };
+    m_broker->Ask("stroke");
+    ASSERT_TRUE(PumpUntil([&] { return Count(2) >= 2 && Count(8) >= 2; }));
+    EXPECT_EQ(openAfterClose, VARIANT_FALSE);
+    const Heard* close = Last(2);
+    EXPECT_NE(DevicePath(close->args[0]).find(L"vid_2200&pid_3100"), std::wstring::npos);
+    EXPECT_EQ(DeviceId(close->args[0]), firstId);
+
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    EXPECT_NE(DeviceId(Last(1)->args[0]), firstId) << "a number per opening";
+    ExpectInstantMode(m_control.get(), m_broker, "T");
+    m_broker->Ask("stroke");
+    ASSERT_TRUE(PumpUntil([&] { return Count(8) >= 8; })) << Count(8);
+    EXPECT_EQ(
+        Order(m_log, {1, 2, 8}),
+        (std::vector<std::string>{"disp:1", "dual:1", "disp:8", "disp:2", "dual:2", "dual:8", "disp:1",
+                                  "dual:1", "disp:8", "dual:8", "disp:8", "dual:8", "disp:8", "dual:8"}));
+    // Down; after the reopen the contact that was down moves, then lifts.
+    EXPECT_EQ(flags, (std::vector<LONG>{tfDown, tfMove, tfMove, tfUp}));
+    m_control->Close(VARIANT_FALSE);
 }
 
 }  // namespace

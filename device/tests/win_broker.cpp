@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -165,8 +167,38 @@ std::string Answer(const std::string& line) {
         }
         return "ok";
     }
-    if (line == "gst") {
-        g_device.SendGesture(1, 0x85, 0x4000, 0x2000, "zoom in");
+    if (verb == "gst") {
+        // gst [byte]: a gesture of the main module, by default 0x85 (a zoom).
+        std::string byte = "0x85";
+        words >> byte;
+        g_device.SendGesture(1, static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 0)), 0x4000, 0x2000,
+                             "zoom in");
+        return "ok";
+    }
+    if (line == "dvc") {
+        // The main module's device state: flag 3, 2 objects, buttons 1, wheel 0xFF (one notch back),
+        // mouse at (0x1234, 0x5678), touch at (0.5, 0.25), modifier 2, reserved 9, keys 4 to 9.
+        Bytes state{3, 2, 1, 0xFF, 0x34, 0x12, 0x78, 0x56};
+        for (float f : {0.5f, 0.25f}) {
+            uint8_t raw[4];
+            std::memcpy(raw, &f, 4);
+            state.insert(state.end(), raw, raw + 4);
+        }
+        state.insert(state.end(), {2, 9, 4, 5, 6, 7, 8, 9});
+        g_device.SendDeviceState(21, state);
+        return "ok";
+    }
+    if (line == "objtpt") {
+        // Camera 1's object ranges, then one contact down (record 1, its state in record 0).
+        g_device.SendObjects(0x2000, 30, {{{0.25f, 0.5f}}, {{0.625f, 0.75f}}});
+        g_device.SendTouch(0x1000, 31, {{{0, 0, 0, 0, 0}, {0x2000, 0x2000, 0x100, 0x100, 2}}});
+        return "ok";
+    }
+    if (line == "itd") {
+        // A 100-byte tracking block of camera 2 in two chunks, each packet with five detection
+        // ranges (the first one also as floats).
+        g_device.SendImageChunk(0x4802, 100, 0, Bytes(60, 3), 5, 0.25f, 0.75f);
+        g_device.SendImageChunk(0x4802, 100, 60, Bytes(40, 4), 5, 0.25f, 0.75f);
         return "ok";
     }
     if (line == "prv") {

@@ -1,5 +1,6 @@
 #include "sim_device.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kv7_protocol.h"
@@ -137,17 +138,41 @@ void SimDevice::SendTextMessage(const std::string& sender, const std::string& te
     Emit(DeviceFrames(DevicePacket(0x1006, 5, body), false));
 }
 
-void SimDevice::SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk) {
+void SimDevice::SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk,
+                               uint16_t ranges, float firstStart, float firstEnd) {
     Bytes h;
     Put16(h, static_cast<uint16_t>(chunk.size()));
     Put16(h, total);
     Put16(h, offset);
-    Put16(h, 1);  // one detection range
-    h.resize(h.size() + 8, 0);
-    Put16(h, 100);
-    Put16(h, 200);
+    Put16(h, ranges);
+    for (float f : {firstStart, firstEnd}) {
+        uint8_t raw[4];
+        std::memcpy(raw, &f, 4);
+        h.insert(h.end(), raw, raw + 4);
+    }
+    for (uint16_t i = 0; i < std::clamp<uint16_t>(ranges, 1, 10); ++i) {
+        Put16(h, static_cast<uint16_t>(100 + 10 * i));
+        Put16(h, static_cast<uint16_t>(200 + 10 * i));
+    }
     Emit(DeviceFrames(DevicePacket(code, 6, h), true));
     Emit(DeviceFrames(chunk, true));
+}
+
+void SimDevice::SendObjects(uint16_t partBits, uint16_t tick,
+                            const std::vector<std::array<float, 2>>& ranges) {
+    Bytes body;
+    Put16(body, static_cast<uint16_t>(ranges.size()));
+    Put16(body, 0);
+    for (const auto& r : ranges) {
+        uint8_t raw[8];
+        std::memcpy(raw, r.data(), 8);
+        body.insert(body.end(), raw, raw + 8);
+    }
+    Emit(DeviceFrames(DevicePacket(static_cast<uint16_t>(partBits | PKT_OBJ), tick, body), false));
+}
+
+void SimDevice::SendDeviceState(uint16_t tick, const Bytes& state) {
+    Emit(DeviceFrames(DevicePacket(kUncheckedDvcCode, tick, state, /*withCrc=*/false), false));
 }
 
 void SimDevice::SendRaw(const Bytes& report) { Emit({report}); }

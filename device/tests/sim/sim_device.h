@@ -40,7 +40,14 @@ public:
     // Streams.
     void SendTouch(uint16_t partBits, uint16_t tick, const std::vector<std::array<uint16_t, 5>>& points);
     void SendTextMessage(const std::string& sender, const std::string& text);
-    void SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk);
+    // A camera's image chunk (IRD or ITD code) with `ranges` detection ranges: the first as a pair
+    // of floats, all of them as pairs of words (100 + 10 i, 200 + 10 i).
+    void SendImageChunk(uint16_t code, uint16_t total, uint16_t offset, const Bytes& chunk,
+                        uint16_t ranges = 1, float firstStart = 0, float firstEnd = 0);
+    // Object ranges of a camera: (start, end) pairs of floats.
+    void SendObjects(uint16_t partBits, uint16_t tick, const std::vector<std::array<float, 2>>& ranges);
+    // The main module's device state: 24 bytes, sent without a CRC as the frame does.
+    void SendDeviceState(uint16_t tick, const Bytes& state);
     void SendRaw(const Bytes& report);
     void SendGesture(uint8_t groupId, uint8_t gesture, uint16_t x, uint16_t y, const std::string& message);
     // One row of a camera's side-view image (row indexes count from the middle).
