@@ -11,11 +11,13 @@
 #include <cwchar>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "SimBrokerClient.h"
 #include "VtrnKv702.h"
 #include "lxcom/com.h"
 #include "lxw/handles.h"
@@ -853,6 +855,61 @@ TEST_F(Kv70ComClient, JScriptClientSetsAndReadsPropertiesByName) {
               "enumerate true\n"  // the VARIANT_BOOL 1 is true to the script
               "devices 0\n"
               "path-1 []\n");
+}
+
+// A script drives the control of the test-only library (registered for this case; its broker is
+// named in the environment the script host inherits): it opens the simulated device, sends a text
+// and asks for touch points, and the device hears both.
+class Kv70ComScriptedControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Scrub(Roots());
+        const std::wstring tag = L"js" + std::to_wstring(GetCurrentProcessId());
+        SetEnvironmentVariableW(L"KV7_SIM_TAG", tag.c_str());
+        m_broker = std::make_unique<simtest::SimBroker>(tag);
+    }
+    void TearDown() override {
+        RunProgram(L"regsvr32.exe /s /u \"" + TestOnlyLibrary() + L"\"");
+        Scrub(Roots());
+        m_broker.reset();
+    }
+    static std::wstring TestOnlyLibrary() { return BinDir() + L"simflat\\VtrnKv702.dll"; }
+    // Asks the broker until `done` holds for its answer (the device reads its pipe on a thread of
+    // its own).
+    bool BrokerSays(const std::string& question, const std::function<bool(const std::string&)>& done) {
+        const DWORD start = GetTickCount();
+        while (!done(m_broker->Ask(question))) {
+            if (GetTickCount() - start > 10000) return false;
+            Sleep(20);
+        }
+        return true;
+    }
+    std::unique_ptr<simtest::SimBroker> m_broker;
+};
+
+TEST_F(Kv70ComScriptedControl, JScriptOpensTheSimulatedDeviceSendsATextAndAsksForTouchPoints) {
+    ASSERT_TRUE(m_broker->Ready());
+    ASSERT_EQ(RunProgram(L"regsvr32.exe /s \"" + TestOnlyLibrary() + L"\""), 0u);
+    std::wstring script = KV70_CONTROL_SCRIPT;
+    std::replace(script.begin(), script.end(), L'/', L'\\');
+    std::string output;
+    ASSERT_EQ(RunProgram(L"cscript.exe //nologo \"Z:" + script + L"\"", &output), 0u) << output;
+    EXPECT_EQ(output,
+              "version 8704\n"
+              "open true\n"
+              "is open true\n"
+              "answered true\n"
+              "touch false\n"
+              "touch true\n"
+              "last error 0\n"
+              "is open false\n");
+    EXPECT_TRUE(BrokerSays("texts?", [](const std::string& texts) {
+        return ("|" + texts).find("|hello from a script|") != std::string::npos;
+    })) << m_broker->Ask("texts?");
+    EXPECT_TRUE(BrokerSays("mode?", [](const std::string& mode) {
+        return mode.rfind("instant_mode=", 0) == 0 &&
+               mode.substr(0, mode.find(',')).find('T') != std::string::npos;
+    })) << m_broker->Ask("mode?");
 }
 
 // The type library in the module describes the whole server: library attributes, every coclass
