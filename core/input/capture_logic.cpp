@@ -1,5 +1,7 @@
 #include "capture_logic_p.h"
 
+#include <iterator>
+
 namespace lxboard::input {
 
 unsigned MouseKindOf(unsigned message) noexcept {
@@ -26,6 +28,30 @@ std::intptr_t PackScreenPoint(int x, int y) noexcept {
 std::uintptr_t PackHotkeyWParam(unsigned kind, unsigned key, unsigned modifiers) noexcept {
     std::uint32_t packed = (kind & 0xFFFFu) | ((key & 0xFFu) << 16) | ((modifiers & 0xFFu) << 24);
     return static_cast<std::uintptr_t>(packed);
+}
+
+void CursorFollow::Reset(ScreenPoint cursor) noexcept {
+    *this = CursorFollow{};
+    m_known = cursor;
+}
+
+bool CursorFollow::ShouldMove(ScreenPoint point, ScreenPoint cursor, std::uint32_t time) noexcept {
+    if (cursor != m_known) {
+        // Something else moved the cursor since.
+        m_movedAway[m_next] = Place{m_known, time, true};
+        m_next = (m_next + 1) % static_cast<int>(std::size(m_movedAway));
+        m_known = cursor;
+    }
+    if (point == cursor || (m_hasLeft && point == m_left)) return false;
+    for (const Place& place : m_movedAway) {
+        // Reports older than the moment the move was seen count as within the while.
+        if (place.set && place.at == point && static_cast<std::int32_t>(time - place.time) < kMovedAwayMs)
+            return false;
+    }
+    m_left = cursor;
+    m_hasLeft = true;
+    m_known = point;
+    return true;
 }
 
 namespace {

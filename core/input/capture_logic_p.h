@@ -94,6 +94,43 @@ private:
     unsigned m_bits = 0;
 };
 
+// A screen point as the hooks see it.
+struct ScreenPoint {
+    int x = 0, y = 0;
+    friend bool operator==(ScreenPoint, ScreenPoint) = default;
+};
+
+// Where the capture takes the cursor. A move the capture keeps does not move the cursor, so the
+// capture moves it to the move's point. A system may report a cursor moved by a program once more
+// at the place it left (Wine does, from the pointer grab of its warp). Followed, such a report is
+// itself a program's move, reported the same way, and the cursor swings between the two places for
+// good, one more event for the target at every swing. So the cursor is not taken back to the place
+// the capture last took it from, nor, for a while, to a place something else took it from; the
+// event is still reported (a pointer that really went straight back is one event behind).
+class CursorFollow {
+public:
+    // How long a place the cursor was taken from by something else is not gone back to, in the
+    // reports' milliseconds.
+    static constexpr std::int32_t kMovedAwayMs = 1000;
+
+    // The cursor's place when the hook starts.
+    void Reset(ScreenPoint cursor) noexcept;
+    // A kept event at `point`, reported at `time`, while the cursor is at `cursor`: whether the
+    // capture moves the cursor to `point` (it is then taken to be there).
+    bool ShouldMove(ScreenPoint point, ScreenPoint cursor, std::uint32_t time) noexcept;
+
+private:
+    struct Place {
+        ScreenPoint at;
+        std::uint32_t time = 0;
+        bool set = false;
+    };
+    ScreenPoint m_known{}, m_left{};
+    bool m_hasLeft = false;
+    Place m_movedAway[4];
+    int m_next = 0;
+};
+
 // Window identities as plain numbers, so the ancestry walk can be tested on made-up trees.
 using WindowId = std::uintptr_t;
 

@@ -41,6 +41,7 @@ struct Capture {
     BOOL clientOnly = TRUE;
     std::vector<WindowId> passThrough;
     MouseCaptureState mouse;
+    CursorFollow follow;
 
     lxw::unique_hhook keyHook;
     HWND keyTarget = nullptr;
@@ -115,10 +116,15 @@ LRESULT CALLBACK MouseCaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
     ::CallNextHookEx(nullptr, code, wParam, lParam);
     unsigned kind = c.mouse.OnCaptured(message);
     if (kind == 0) return 1;
-    // The swallowed event does not move the cursor; the capture moves it so the pointer follows.
-    ::SetCursorPos(info->pt.x, info->pt.y);
+    // The swallowed event does not move the cursor; the capture moves it so the pointer follows
+    // (unless the event only reports where the cursor was before a move: see CursorFollow).
     POINT pt = info->pt;
-    ::GetCursorPos(&pt);
+    POINT cursor = pt;
+    ::GetCursorPos(&cursor);
+    if (c.follow.ShouldMove(ScreenPoint{pt.x, pt.y}, ScreenPoint{cursor.x, cursor.y}, info->time)) {
+        ::SetCursorPos(pt.x, pt.y);
+        ::GetCursorPos(&pt);
+    }
     PostMouse(c, kind, pt);
     return 1;
 }
@@ -225,8 +231,12 @@ INT_PTR Dispatch(const Request& r) {
         case BI_MOUSE_HOOK_START: {
             c.mouseTarget = r.window;
             c.mouseMessage = r.value;
-            if (!c.mouseHook)
+            if (!c.mouseHook) {
+                POINT cursor{};
+                ::GetCursorPos(&cursor);
+                c.follow.Reset(ScreenPoint{cursor.x, cursor.y});
                 c.mouseHook.reset(::SetWindowsHookExW(WH_MOUSE_LL, &MouseCaptureHookProc, c.module, 0));
+            }
             return c.mouseHook ? TRUE : FALSE;
         }
         case BI_MOUSE_HOOK_STOP: StopMouseHook(c); return 1;

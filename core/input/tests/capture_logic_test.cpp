@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
+#include <ostream>
 #include <vector>
 
 #include "capture_logic_p.h"
@@ -98,6 +100,94 @@ TEST(CaptureLogic, StopReleasesHeldButtonsInOrder) {
     state.OnCaptured(0x204);
     state.OnCaptured(0x207);
     EXPECT_EQ(state.TakeHeldReleases(), (std::vector<unsigned>{kLButtonUp, kRButtonUp, kMButtonUp}));
+}
+
+}  // namespace
+
+namespace lxboard::input {
+void PrintTo(ScreenPoint p, std::ostream* out) { *out << p.x << "," << p.y; }
+}  // namespace lxboard::input
+
+namespace {
+
+// A display that reports cursor moves the way Wine's does: a program's move of the cursor (the
+// capture's own included) is reported where the pointer was, from the warp's pointer grab, and
+// where it is now, from the grab's release, in either order; the pointer's own motion is reported
+// where it went, before the cursor follows. The hook takes the reports one by one.
+struct EchoingDisplay {
+    struct Report {
+        ScreenPoint at;
+        std::uint32_t time;
+    };
+    ScreenPoint pointer, cursor;
+    bool echoFirst = true;
+    std::uint32_t clock = 0xFFFFF000u;  // wraps on the way
+    std::deque<Report> reports;
+    CursorFollow follow;
+    int posted = 0;
+
+    EchoingDisplay(ScreenPoint start, bool echoFirstArg) : pointer(start), cursor(start) {
+        echoFirst = echoFirstArg;
+        follow.Reset(start);
+    }
+    void MoveByProgram(ScreenPoint to) {
+        if (to == cursor) return;  // an unchanged place does not reach the display
+        cursor = to;
+        const ScreenPoint was = pointer;
+        pointer = to;
+        ++clock;
+        reports.push_back({echoFirst ? was : to, clock});
+        reports.push_back({echoFirst ? to : was, clock});
+    }
+    void PointerMotion(ScreenPoint to, std::uint32_t ms = 10) {
+        clock += ms;
+        pointer = to;
+        reports.push_back({to, clock});
+    }
+    // The hook at work until no report is left; false when reports remain after `bound`.
+    bool Settle(int bound = 100) {
+        for (int i = 0; i < bound && !reports.empty(); ++i) {
+            const Report r = reports.front();
+            reports.pop_front();
+            if (follow.ShouldMove(r.at, cursor, r.time)) MoveByProgram(r.at);
+            ++posted;
+        }
+        return reports.empty();
+    }
+};
+
+TEST(CaptureLogic, TheCursorFollowsThePointerWithoutSwingingBack) {
+    const ScreenPoint centre{640, 512}, lift{270, 130}, other{300, 400}, near{301, 400}, before{120, 104};
+    for (const bool echoFirst : {true, false}) {
+        SCOPED_TRACE(echoFirst ? "the old place reported first" : "the new place reported first");
+        // The pointer's own motion: the cursor follows to each place, the follow's reports end.
+        EchoingDisplay d(centre, echoFirst);
+        for (const ScreenPoint p : {ScreenPoint{100, 100}, ScreenPoint{110, 100}, before}) {
+            d.PointerMotion(p);
+            ASSERT_TRUE(d.Settle());
+            EXPECT_EQ(d.cursor, p);
+        }
+
+        // A program moves the cursor (the host at a touch lift): the report of the place it left
+        // does not take it back, and the reports end.
+        d.MoveByProgram(lift);
+        const int posted = d.posted;
+        ASSERT_TRUE(d.Settle()) << "the cursor swings between the two places";
+        EXPECT_EQ(d.cursor, lift);
+        EXPECT_LE(d.posted - posted, 2);
+        // The pointer moving on is followed again, to places it went before, and to the place the
+        // program took the cursor from once the while is over.
+        for (const ScreenPoint p : {other, near, lift, other, before}) {
+            d.PointerMotion(p, p == before ? CursorFollow::kMovedAwayMs : 10);
+            ASSERT_TRUE(d.Settle());
+            EXPECT_EQ(d.cursor, p);
+        }
+
+        // Two moves by programs before the hook sees any report: the reports still end.
+        d.MoveByProgram(lift);
+        d.MoveByProgram(other);
+        EXPECT_TRUE(d.Settle()) << "the cursor swings after two moves";
+    }
 }
 
 // A made-up window tree: 1 <- 2 <- 3 (3's parent is 2), 10 alone, 20 <-> 21 a loop.

@@ -97,6 +97,14 @@ def main():
         print(f"frame stroke sent to ink seen: {(time.monotonic() - t0) * 1000:.0f} ms (with polling)")
         assert s.pixel(shot, cx, y1 + 25) == RED, "ink off the path"
 
+        # A second frame stroke right after the first draws too, and Shift+F5 erases both.
+        y1b = t.top + 50
+        stroke(left, y1b, right)
+        s.wait_for(lambda: inked(y1b, "device-stroke2.png"), what="the second frame stroke drawn")
+        s.key("shift+F5")
+        s.wait_for(lambda: clean(y1, "device-erased.png") and clean(y1b, "device-erased.png"),
+                   what="Shift+F5 erasing the frame's strokes")
+
         # While a contact keeps reporting, a mouse drag leaves no ink; a second after it, it does.
         y2 = t.top + 70
         mouse = [(x, y2) for x in range(left, right + 1, 10)]
