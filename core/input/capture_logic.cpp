@@ -54,6 +54,11 @@ bool CursorFollow::ShouldMove(ScreenPoint point, ScreenPoint cursor, std::uint32
     return true;
 }
 
+void CursorFollow::Passed(ScreenPoint point) noexcept {
+    m_known = point;
+    m_hasLeft = false;
+}
+
 namespace {
 // Held bit of the button a kind belongs to (0 for moves).
 unsigned ButtonBit(unsigned kind) noexcept {

@@ -118,6 +118,8 @@ public:
     // A kept event at `point`, reported at `time`, while the cursor is at `cursor`: whether the
     // capture moves the cursor to `point` (it is then taken to be there).
     bool ShouldMove(ScreenPoint point, ScreenPoint cursor, std::uint32_t time) noexcept;
+    // An event at `point` went on to the system, which takes the cursor there itself.
+    void Passed(ScreenPoint point) noexcept;
 
 private:
     struct Place {

@@ -109,6 +109,7 @@ LRESULT CALLBACK MouseCaptureHookProc(int code, WPARAM wParam, LPARAM lParam) {
     }
 
     if (pass) {
+        c.follow.Passed(ScreenPoint{info->pt.x, info->pt.y});
         if (unsigned kind = c.mouse.OnPassed(message)) PostMouse(c, kind, info->pt);
         return ::CallNextHookEx(nullptr, code, wParam, lParam);
     }

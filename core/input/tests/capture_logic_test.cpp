@@ -139,6 +139,12 @@ struct EchoingDisplay {
         reports.push_back({echoFirst ? was : to, clock});
         reports.push_back({echoFirst ? to : was, clock});
     }
+    // Motion over a window the capture lets through: the system takes the cursor along.
+    void PassedMotion(ScreenPoint to) {
+        clock += 10;
+        pointer = cursor = to;
+        follow.Passed(to);
+    }
     void PointerMotion(ScreenPoint to, std::uint32_t ms = 10) {
         clock += ms;
         pointer = to;
@@ -182,6 +188,12 @@ TEST(CaptureLogic, TheCursorFollowsThePointerWithoutSwingingBack) {
             ASSERT_TRUE(d.Settle());
             EXPECT_EQ(d.cursor, p);
         }
+
+        // Out over a window the capture lets through and straight back: the cursor follows.
+        d.PassedMotion(centre);
+        d.PointerMotion(before);
+        ASSERT_TRUE(d.Settle());
+        EXPECT_EQ(d.cursor, before);
 
         // Two moves by programs before the hook sees any report: the reports still end.
         d.MoveByProgram(lift);

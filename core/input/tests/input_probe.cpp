@@ -7,7 +7,9 @@
 // "M <wParam> <x> <y>" or "K <wParam>". When "<record file>.stop" appears it stops the mouse
 // hook (recording the releases that posts), the keyboard hook and the capture, and ends. When
 // "<record file>.capture" appears it drops the pass-through window, restricts the capture to a
-// second window (client area only) and writes "CAPTURE-WINDOW <client rect>".
+// second window (client area only) and writes "CAPTURE-WINDOW <client rect>". When
+// "<record file>.warp" appears (text "x y") it moves the cursor there as a program does, once, and
+// writes "WARPED x y".
 
 #include <windows.h>
 #include <shellapi.h>
@@ -65,6 +67,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (!g_out) return 1;
     const std::wstring stopFile = arg + L".stop";
     const std::wstring captureFile = arg + L".capture";
+    const std::wstring warpFile = arg + L".warp";
     BiActionProc capture = BiInitialize();
     if (!capture) {
         Line("NO-DISPATCHER");
@@ -107,7 +110,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
          cr.right, cr.bottom);
 
     const DWORD start = ::GetTickCount();
-    bool captureSet = false;
+    bool captureSet = false, warped = false;
     ::SetTimer(nullptr, 0, 50, nullptr);
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -121,6 +124,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                 ::GetClientRect(captureWnd, &r);
                 ::MapWindowPoints(captureWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
                 Line("CAPTURE-WINDOW %ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+            }
+            if (!warped) {
+                if (FILE* f = _wfopen(warpFile.c_str(), L"r")) {
+                    int x = 0, y = 0;
+                    if (std::fscanf(f, "%d %d", &x, &y) == 2) {
+                        warped = true;
+                        ::SetCursorPos(x, y);
+                        Line("WARPED %d %d", x, y);
+                    }
+                    std::fclose(f);
+                }
             }
             if (::GetTickCount() - start > 120000) {
                 Line("TIMEOUT");

@@ -72,6 +72,37 @@ class Probe:
             time.sleep(0.05)
         fail("probe did not switch to the capture window")
 
+    def warp(self, x, y, timeout=10):
+        """Has the probe move the cursor as a program does; waits for its note."""
+        Path(str(self.record) + ".warp").write_text(f"{x} {y}")
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            lines = self.lines()
+            if f"WARPED {x} {y}" in lines[self.seen:]:
+                return
+            time.sleep(0.05)
+        fail("probe did not move the cursor")
+
+    def take_until(self, line, what, settle=0.4, timeout=10):
+        """The lines up to and including `line` (waited for), from the last taken one on; as in
+        take, later lines may arrive meanwhile: repeats of `line` are dropped, others fail."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            raw = self.lines()[self.seen:]
+            if line in raw:
+                break
+            time.sleep(0.05)
+        else:
+            fail(f"{what}: no {line!r} in {self.lines()[self.seen:]}")
+        time.sleep(settle)
+        raw = self.lines()[self.seen:]
+        got = raw[:raw.index(line) + 1]
+        rest = raw[len(got):]
+        self.seen += len(raw)
+        if any(l != line for l in rest):
+            fail(f"{what}: more after {line!r}: {rest}")
+        return got
+
     def stop(self, timeout=30):
         self.stop_file.write_text("stop")
         try:
@@ -152,6 +183,22 @@ def main():
 
             xdo(env, "mousemove", dx, dy)
             probe.take([m(1, dx, dy)], "captured move")
+
+            # A program moves the cursor: the display reports the move at both places, and the
+            # capture must not take the cursor back (each such move is reported again, so the
+            # cursor would swing between the two for good). The pointer's next move is followed.
+            # Both places over the probe's own (second) window, as the host's layer covers the
+            # screen: Wine reports the move to the window's thread then.
+            ox, oy, wx, wy = 150, 750, 350, 850
+            xdo(env, "mousemove", ox, oy)
+            probe.take([m(1, ox, oy)], "captured move over the probe's window")
+            probe.warp(wx, wy)
+            xdo(env, "mousemove", dx, dy)
+            got = probe.take_until(m(1, dx, dy), "the pointer's move after the program's")
+            between = got[got.index(f"WARPED {wx} {wy}") + 1:-1]
+            if len(between) > 4 or any(l not in (m(1, ox, oy), m(1, wx, wy)) for l in between):
+                fail(f"the cursor swings after a program moved it: {got}")
+            print(f"ok  a program's cursor move settles: {between}")
 
             # Capture restricted to one window: input elsewhere goes on to the system.
             kl, kt, kr, kb = probe.restrict_to_capture_window()
