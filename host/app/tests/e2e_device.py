@@ -1,7 +1,7 @@
 """The touch-sensor frame with the real host: a staged copy of Scribora.exe beside the test-only
 VtrnKv702.dll of the simulated device, the device in its broker process. Ctrl+F5 starts drawing
 and the frame is told the drawing mode; a stroke streamed by the frame draws on the frozen
-screen; the hooked mouse is ignored while the frame keeps reporting a contact, and draws again a
+screen, so does a second one right after it, and Shift+F5 erases them; the hooked mouse is ignored while the frame keeps reporting a contact, and draws again a
 second after; Ctrl+F5 again drops the touch reports and sends mode 0; unplugged, the host opens
 the frame again on its retry, tells it the mode again, and its strokes draw."""
 
@@ -41,8 +41,13 @@ def stage_host(bin_dir):
 def main():
     with Session() as s:
         tag = f"e2e{os.getpid()}"
-        device_env = {"KV7_SIM_TAG": tag}
+        device_env = {"KV7_SIM_TAG": tag, "SCRIBORA_DEBUG_LOG": "1"}
         stage = stage_host(s.bin)
+
+        def started():
+            """The host's debug log says its start-up is done (profile, hot keys, layers)."""
+            return any("starting successed" in f.read_bytes().decode("utf-8", "replace")
+                       for f in stage.glob("Dbg*.txt"))
         broker = s.start("kv7_sim_broker.exe", tag, "--stdio", stdio=True)
         assert s.ask(broker, "mode?") == "", "the broker did not start"
 
@@ -76,7 +81,7 @@ def main():
         # The host opens the frame while its main window is made.
         s.start(str(stage / "Scribora.exe"), env=device_env)
         assert s.wait_window(MAIN, timeout=30), "the host did not start"
-        time.sleep(1.0)
+        s.wait_for(started, timeout=30, what="the host's start-up done")
 
         # Ctrl+F5: the last pen, the frame asked for touch points, then the pen's mode.
         s.ask(broker, "clear")
@@ -87,10 +92,15 @@ def main():
         modes = [i for i, x in enumerate(sent) if x.startswith("instant_mode=") and "CT" in x and ",5000," in x]
         assert modes and modes[0] < sent.index("app=scribora_mode=1"), sent
         print(f"sent at the pen: {sent}")
-        time.sleep(0.7)  # the layer takes the front after its start timer
+
+        def layer_under(y):
+            """The frozen screen is the window under the stroke's ends: a touch going down on
+            another program's window stays with that window."""
+            return all(s.under(x, y) == LAYER for x in (left, right))
 
         # A stroke from the frame draws along its path on the frozen picture.
         y1 = t.top + 30
+        s.wait_for(lambda: layer_under(y1), what="the captured screen under the stroke")
         t0 = time.monotonic()
         stroke(left, y1, right)
         shot = s.wait_for(lambda: inked(y1, "device-stroke.png"), what="the frame's stroke drawn")
@@ -135,7 +145,8 @@ def main():
         s.key("ctrl+F5")
         s.wait_for(lambda: s.find_window(LAYER) and s.find_window(LAYER).visible, what="captured screen again")
         s.wait_for(lambda: "app=scribora_mode=1" in texts(), what="the pen's mode again")
-        time.sleep(0.7)
+        y3 = t.top + 110
+        s.wait_for(lambda: layer_under(y3), what="the captured screen under the stroke again")
         t0 = time.monotonic()
         assert s.ask(broker, "unplug") == "ok"
         # Cleared after the unplug: the library may refresh the mode on its own while the frame is
@@ -145,7 +156,6 @@ def main():
         s.wait_for(lambda: any(x.startswith("instant_mode=") and "CT" in x for x in texts()),
                    what="the touch reports asked for after the replug")
         print(f"unplug to mode sent again: {(time.monotonic() - t0) * 1000:.0f} ms (retry every 2000 ms)")
-        y3 = t.top + 110
         stroke(left, y3, right)
         s.wait_for(lambda: inked(y3, "device-replugged.png"), what="a stroke after the replug")
 

@@ -307,6 +307,12 @@ class Session:
         hwnd, _, cls = out.rstrip("\n").partition(" ")
         return hwnd, cls
 
+    def under(self, x, y):
+        """The class of the window under a screen point (as WindowFromPoint finds it), or None."""
+        code, out = self.wintool("under", str(x), str(y))
+        parts = out.split()
+        return parts[1] if code == 0 and len(parts) > 1 else None
+
     def active(self, window):
         """(hwnd, class) of the active window of the thread that owns window ("0" when none)."""
         code, out = self.wintool("active", window.hwnd)
