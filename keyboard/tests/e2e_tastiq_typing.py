@@ -1,16 +1,20 @@
 """Typing with Tastiq.exe into a focused program under Wine, with real X input: clicks on "q",
 Shift and "1" type "q!" while the logger keeps the focus; Caps lights its lamp; a held key repeats;
 Fn and F5 send F5; a physical Ctrl with a wheel notch widens the window to 762; a title drag moves
-it; unpinned, the window rests at alpha 128 and then hides; a pinned close ends the program and
-writes the window settings ("false", "false", "1.00000" on a first run)."""
+it; the options dialog's Cancel keeps the settings and its OK writes them; unpinned, the window
+rests at alpha 128 and then hides; a pinned close ends the program and writes the window settings
+("false", "false", "1.00000" on a first run)."""
 
 import sys
 
 from scribora_e2e import Session
-from tastiq_e2e import CLOSE, KEYBOARD, KEYLOG, KOREAN, OWNER, PIN, TITLE_BARE, clear_settings, \
+from tastiq_e2e import CLOSE, KEYBOARD, KEYLOG, KOREAN, OPTIONS, OWNER, PIN, TITLE_BARE, clear_settings, \
     key_point, keyboard_window, read_settings, windows_path
 
 VK_CAPITAL, VK_F5, VK_A = 0x14, 0x74, 0x41
+IDOK, IDCANCEL = 1, 2
+IDC_DEVICE_CONNECT, IDC_USE_HID_TPT, IDC_USE_SENSOR_KBD = 1001, 1002, 1003
+OPTIONS_CAPTION = "\uc124\uc815"  # the options dialog's caption
 
 
 class Logger:
@@ -143,6 +147,54 @@ def title_drag(s, kb):
                       and w, what="the window dragged by (40, 30)")
 
 
+def options(s, log, kb):
+    # The dialog is the desktop's only one of the dialog class; its caption is read back (a Korean
+    # caption cannot be asked for on a command line that Wine reads in the test's own locale).
+    def dialog():
+        w = s.find_window("#32770", 1)
+        return w if w and w.visible and s.window_text(w) == OPTIONS_CAPTION else None
+
+    def open_dialog():
+        click_on(s, kb, OPTIONS)
+        return s.wait_for(dialog, what="the options dialog")
+
+    def closed():
+        return s.find_window("#32770", 0.2) is None
+
+    def checks(dlg):
+        return tuple(s.item(dlg, i).check for i in (IDC_DEVICE_CONNECT, IDC_USE_HID_TPT, IDC_USE_SENSOR_KBD))
+
+    def click_item(dlg, control):
+        it = s.item(dlg, control)
+        s.click(*it.center)
+
+    before = read_settings(s)
+    mark = log.mark()
+    dlg = open_dialog()
+    s.screenshot("tastiq-options.png")
+    assert checks(dlg) == (1, 0, 0), checks(dlg)  # device connect on by default
+    assert s.item(dlg, IDC_USE_HID_TPT).enabled and s.item(dlg, IDC_USE_SENSOR_KBD).enabled
+    click_item(dlg, IDC_USE_SENSOR_KBD)
+    click_item(dlg, IDC_DEVICE_CONNECT)
+    s.wait_for(lambda: not s.item(dlg, IDC_USE_SENSOR_KBD).enabled, what="the indented boxes greyed")
+    assert checks(dlg) == (0, 0, 1), checks(dlg)
+    click_item(dlg, IDCANCEL)
+    s.wait_for(closed, what="the dialog closed")
+    assert read_settings(s) == before, "Cancel wrote settings"
+
+    dlg = open_dialog()
+    assert checks(dlg) == (1, 0, 0), "Cancel kept the clicks"
+    click_item(dlg, IDC_USE_HID_TPT)
+    s.wait_for(lambda: checks(dlg) == (1, 1, 0), what="HID box checked")
+    click_item(dlg, IDOK)
+    s.wait_for(closed, what="the dialog closed")
+    got = s.wait_for(lambda: (v := read_settings(s)).get("USE_HID_TPT") == "1" and v, what="the options written")
+    assert (got.get("DEVICE_CONNECT"), got.get("USE_SENSOR_KBD")) == ("1", "0"), got
+    log.keeps_focus()
+    # The clicks on the dialog over the keys typed nothing.
+    assert not [line for line in log.since(mark) if line.startswith("down ")], log.since(mark)
+
+
 def fade_unpinned(s, kb):
     click_on(s, kb, PIN)
     s.move((kb.left + kb.right) // 2, min(kb.bottom + 150, 1000))  # away from the face
@@ -160,6 +212,7 @@ def main():
         typing(s, log, kb)
         hold_repeats(s, log, kb)
         function_key(s, log, kb)
+        options(s, log, kb)
         kb = title_drag(s, kb)
         ctrl_wheel(s, log, kb)
         log.focus()
@@ -167,7 +220,7 @@ def main():
         fade_unpinned(s, kb)
         assert proc.poll() is None, "the keyboard ended while hidden"
         s.screenshot("tastiq-hidden.png")
-    print("6 passed, 0 failed")
+    print("7 passed, 0 failed")
     return 0
 
 
