@@ -174,8 +174,8 @@ void BM_ShadeCompose(benchmark::State& state) {
     }
 }
 
-// The shade: one stroke update (the live stroke into the ink view, the frame recomposed over the
-// stroke's dirty rectangle).
+// The shade: one stroke update (the live stroke into the ink view, its rows' inked spans found
+// again, the frame recomposed over the stroke's dirty rectangle).
 void BM_ShadeStrokeUpdate(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     CShadeImage shade;
@@ -199,6 +199,7 @@ void BM_ShadeStrokeUpdate(benchmark::State& state) {
         return;
     }
     bci::CBmpMerger merger;
+    CInkRows spans;
     int x = 100, y = h / 2, step = 0;
     d->AddPoint(bci::MousePt(static_cast<short>(x), static_cast<short>(y), bci::MOUSEPT_FIRST, 0));
     for (auto _ : state) {
@@ -209,7 +210,8 @@ void BM_ShadeStrokeUpdate(benchmark::State& state) {
         inkView.FillSolidRect(dirty, 0, 0);
         merger.InitDst(&inkView);
         d->Draw(static_cast<unsigned>(-2), &dirty, &ink, &bci::CBmpMerger::AlphaDst, &merger, 0);
-        ComposeShadeFrame(frame, shade, inkView, dirty, POINT{0, 0});
+        spans.Changed(dirty.top, dirty.bottom);
+        ComposeShadeFrame(frame, shade, inkView, dirty, POINT{0, 0}, &spans);
         x = nx;
         y = ny;
         if (step % 200 == 0) {
