@@ -162,7 +162,7 @@ INT_PTR CLxDialog::DoModal() {
         }
     }
     // Give activation back to the owner before the dialog goes, so it does not fall elsewhere;
-    // a dialog that was never active leaves activation where it is.
+    // a dialog without activation that was never active leaves activation where it is.
     if (disabledOwner) ::EnableWindow(owner, TRUE);
     bool wasActive = false;
     if (m_hWnd) {
@@ -172,7 +172,7 @@ INT_PTR CLxDialog::DoModal() {
                        SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
         ::DestroyWindow(dlg);
     }
-    if (owner && wasActive && ::GetActiveWindow() == nullptr) ::SetActiveWindow(owner);
+    if (owner && (wasActive || !noActivate) && ::GetActiveWindow() == nullptr) ::SetActiveWindow(owner);
     m_modal = false;
     if (quit) ::PostQuitMessage(quitCode);
     return m_result;
