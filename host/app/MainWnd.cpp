@@ -772,8 +772,7 @@ void CMainWnd::OnDropFiles(HDROP drop) {
                         reinterpret_cast<const std::uint32_t*>(bitmap.GetBits()), bitmap.GetWidth(),
                         bitmap.GetHeight(), bitmap.GetStride() / 4);
                     bitmap.Destroy();
-                    m_pagePicture = path;
-                    m_pageEdgeColour = edge;
+                    SetPageBackground(path, edge);
                     m_boardService.Execute(HOST_CMD_PAGE, 0xFFFF, nullptr);
                 }
             }

@@ -104,6 +104,14 @@ public:
     void OnSelect() override;
     void StopShaderOnToolBarMonitor() override;
 
+    // ---- pages and their history ----
+    void SetPageBackground(const wchar_t* imageFile, COLORREF edgeColour) override;
+    int GetHistoryCount() override { return m_history.GetCount(); }
+    // Null for an index that names no entry.
+    ScreenLayer::CHistoryEntry* GetHistory(int index) { return m_history.Get(index); }
+    BOOL GetHistoryPage(int index, int* value, CLxBitmap** thumbnail) override;
+    void RemoveHistory(int index) override { m_history.Remove(index); }
+
     // ---- state other parts read ----
     const ScriboraHost::HostSettings& Settings() const noexcept { return m_settings; }
     SystemToolbar::CVornBoardProfile& Profile() noexcept { return m_profile; }

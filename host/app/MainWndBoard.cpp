@@ -198,6 +198,21 @@ void CMainWnd::OnDrawOnWindow() {
         StartDrawOnWindow(nullptr, nullptr, -1);
 }
 
+// ---- pages and their history ----
+
+void CMainWnd::SetPageBackground(const wchar_t* imageFile, COLORREF edgeColour) {
+    m_pagePicture = imageFile ? imageFile : L"";
+    m_pageEdgeColour = edgeColour;
+}
+
+BOOL CMainWnd::GetHistoryPage(int index, int* value, CLxBitmap** thumbnail) {
+    ScreenLayer::CHistoryEntry* entry = GetHistory(index);
+    if (!entry) return FALSE;
+    if (value) *value = entry->value;
+    if (thumbnail) *thumbnail = entry->thumbnail.IsCreated() ? &entry->thumbnail : nullptr;
+    return TRUE;
+}
+
 // ---- the host service's outside ----
 
 bool CMainWnd::ServiceSite::LayerExecute(int command, int arg, int* result) {
@@ -229,7 +244,7 @@ void CMainWnd::ServiceSite::OpenPage(const ScriboraHost::PageRequest& page) {
             break;
         }
         case ScriboraHost::PageRequest::kHistory:
-            if (ScreenLayer::CHistoryEntry* entry = m_w.m_history.Get(page.historyIndex)) {
+            if (ScreenLayer::CHistoryEntry* entry = m_w.GetHistory(page.historyIndex)) {
                 // Copies first: closing the open page adds to the history and may drop this entry.
                 CLxBitmap annotation, background;
                 const bool withAnnotation = !page.backgroundOnly && entry->annotation.Clone(annotation);

@@ -21,6 +21,8 @@ enum ToolBitmap : int {
     kBmpColorPalette = 189,  // 148 x 120
     kBmpPenWidth = 190,
     kBmpWidthPanel = 191,  // 80 x 160
+    kBmpNewPage = 192,
+    kBmpNewPageCorners = 193,  // 60 x 20: background only, delete, unused
     kBmpUndo = 194,
     kBmpRedo = 195,
     kBmpUndoRedo = 196,  // 128 x 32

@@ -7,6 +7,7 @@
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/IBoardMain.h"
 
+class CLxBitmap;
 class IScriboraMenuItem;
 
 namespace SystoolLayer {
@@ -54,6 +55,17 @@ public:
     virtual HMODULE HandOutContentsModule(HMODULE module) = 0;
     // Gives back a reference of a start that failed.
     virtual void TakeBackContentsModule(HMODULE reference) = 0;
+
+    // ---- pages ----
+    // The picture (empty for none) and the colour around it that the next page on a picture
+    // (page command argument 0xFFFF) opens.
+    virtual void SetPageBackground(const wchar_t* imageFile, COLORREF edgeColour) = 0;
+    // The history of closed pages, newest first.
+    virtual int GetHistoryCount() = 0;
+    // A history page's value (its fill colour, or -1) and thumbnail (null when it has none);
+    // FALSE for an index that names no page.
+    virtual BOOL GetHistoryPage(int index, int* value, CLxBitmap** thumbnail) = 0;
+    virtual void RemoveHistory(int index) = 0;
 };
 
 }  // namespace SystemToolbar

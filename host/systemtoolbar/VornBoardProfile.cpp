@@ -7,6 +7,7 @@
 #include "DrawToolItems.h"
 #include "HostCommandLine.h"
 #include "MenuItemContentsDll.h"
+#include "NewPageItem.h"
 
 namespace SystemToolbar {
 
@@ -21,8 +22,7 @@ IScriboraMenuItem* Create(BoardContentsInterface::IProfile* view, IItemHost* hos
     return new Item(view, host);
 }
 
-// The tool-item steps in factory order. The new-page item comes with its own piece and builds
-// nothing yet.
+// The tool-item steps in factory order.
 const ToolItemStep kSteps[kToolItemStepCount] = {
     {L"Sys.Select", &Create<CMenuItemSysSelect>},
     {L"Sys.Indicator", &CreateIndicator},
@@ -34,7 +34,7 @@ const ToolItemStep kSteps[kToolItemStepCount] = {
     {L"Sys.PenColor", &Create<CMenuItemSysPenColor>},
     {L"Sys.PenWidth", &Create<CMenuItemSysPenWidth>},
     {L"Sys.PenOpacity", &Create<CMenuItemSysPenOpacity>},
-    {L"Sys.NewPage", nullptr},
+    {L"Sys.NewPage", &Create<CMenuItemSysNewPage>},
     {L"Sys.UndoRedo", &Create<CMenuItemSysUndoRedo>},
     {L"Sys.Shader", &Create<CMenuItemSysShader>},
     {L"Sys.Print", &Create<CMenuItemSysPrint>},

@@ -18,7 +18,7 @@ MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
 LAYER = "LxFullscreenWnd"
 # The installed profile's tool bar after its indicator (a cell of width 10), left to right.
-ITEMS = ["select", "pen", "marker", "brush", "polygon", "eraser", "colour", "width", "opacity", "undoredo",
+ITEMS = ["select", "pen", "marker", "brush", "polygon", "eraser", "colour", "width", "opacity", "newpage", "undoredo",
          "shader", "print", "tools"]
 CLIENT_W, CLIENT_H = 10 + 42 * len(ITEMS) + 10, 52
 

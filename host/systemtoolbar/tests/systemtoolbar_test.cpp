@@ -109,6 +109,10 @@ struct RecordingHost : SystemToolbar::IItemHost {
     }
     HMODULE HandOutContentsModule(HMODULE module) override { return main->modules.HandOut(module); }
     void TakeBackContentsModule(HMODULE reference) override { main->modules.Release(reference); }
+    void SetPageBackground(const wchar_t*, COLORREF) override {}
+    int GetHistoryCount() override { return 0; }
+    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
+    void RemoveHistory(int) override {}
 
     std::vector<std::wstring> Texts() const {
         std::vector<std::wstring> out;

@@ -17,6 +17,7 @@
 #include "FakeSection_p.h"
 #include "HostService.h"
 #include "ItemBitmaps.h"
+#include "NewPageItem.h"
 #include "SettingPanels.h"
 #include "SystoolLayerWnd.h"
 #include "VornBoardProfile.h"
@@ -136,6 +137,10 @@ struct ItemHost : IItemHost {
     BOOL IsContentsOpen(bci::IBoardContents*, unsigned) override { return FALSE; }
     HMODULE HandOutContentsModule(HMODULE) override { return nullptr; }
     void TakeBackContentsModule(HMODULE) override {}
+    void SetPageBackground(const wchar_t*, COLORREF) override {}
+    int GetHistoryCount() override { return 0; }
+    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
+    void RemoveHistory(int) override {}
 };
 
 // ---- stand-in settings panels (test equipment) ----------------------------------------------
@@ -223,7 +228,7 @@ struct Items : ::testing::Test {
     const bci::LineInfo& Line() { return *board.GetLineInfo(); }
 };
 
-TEST_F(Items, TheFactoryBuildsEveryToolItemButTheNewPage) {
+TEST_F(Items, TheFactoryBuildsEveryToolItem) {
     struct Expect {
         const wchar_t* name;
         bool (*is)(IScriboraMenuItem*);
@@ -245,6 +250,8 @@ TEST_F(Items, TheFactoryBuildsEveryToolItemButTheNewPage) {
          [](IScriboraMenuItem* i) { return dynamic_cast<CMenuItemSysPenWidth*>(i) != nullptr; }},
         {L"Sys.PenOpacity",
          [](IScriboraMenuItem* i) { return dynamic_cast<CMenuItemSysPenOpacity*>(i) != nullptr; }},
+        {L"Sys.NewPage",
+         [](IScriboraMenuItem* i) { return dynamic_cast<CMenuItemSysNewPage*>(i) != nullptr; }},
         {L"Sys.UndoRedo",
          [](IScriboraMenuItem* i) { return dynamic_cast<CMenuItemSysUndoRedo*>(i) != nullptr; }},
         {L"Sys.Shader", [](IScriboraMenuItem* i) { return dynamic_cast<CMenuItemSysShader*>(i) != nullptr; }},
@@ -258,7 +265,6 @@ TEST_F(Items, TheFactoryBuildsEveryToolItemButTheNewPage) {
         EXPECT_TRUE(e.is(item.get())) << e.name;
         EXPECT_EQ(item->GetName(), e.name);
     }
-    EXPECT_EQ(ToolItemSteps()[FindToolItemStep(L"Sys.NewPage")].create, nullptr);
     EXPECT_EQ(CountingSection::s_live, 0) << "every item deletes its view";
 }
 

@@ -44,6 +44,10 @@ struct QuietHost : SystemToolbar::IItemHost {
     BOOL IsContentsOpen(BoardContentsInterface::IBoardContents*, unsigned) override { return FALSE; }
     HMODULE HandOutContentsModule(HMODULE) override { return nullptr; }
     void TakeBackContentsModule(HMODULE) override {}
+    void SetPageBackground(const wchar_t*, COLORREF) override {}
+    int GetHistoryCount() override { return 0; }
+    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
+    void RemoveHistory(int) override {}
 };
 
 struct ProfileFixture : ::testing::Test {
