@@ -194,7 +194,9 @@ TEST(NewPageClicks, CornersCentresAndEntryIndices) {
     for (const Case& c : cases) {
         const NewPageHit hit = HitTestNewPage(grid, c.x, c.y);
         EXPECT_EQ(hit.kind, c.kind) << c.x << "," << c.y;
-        if (c.kind != NewPageHit::kNone) EXPECT_EQ(hit.index, c.index) << c.x << "," << c.y;
+        if (c.kind != NewPageHit::kNone) {
+            EXPECT_EQ(hit.index, c.index) << c.x << "," << c.y;
+        }
         EXPECT_EQ(hit.backgroundOnly, c.backgroundOnly) << c.x << "," << c.y;
     }
     EXPECT_EQ(HistoryPageSelector(HitTestNewPage(grid, INT_MAX, 3 + 2).index, false), 3);
