@@ -128,6 +128,10 @@ struct PanelHost : IItemHost {
     BOOL IsContentsOpen(bci::IBoardContents*, unsigned) override { return FALSE; }
     HMODULE HandOutContentsModule(HMODULE) override { return nullptr; }
     void TakeBackContentsModule(HMODULE) override {}
+    void SetPageBackground(const wchar_t*, COLORREF) override {}
+    int GetHistoryCount() override { return 0; }
+    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
+    void RemoveHistory(int) override {}
 };
 
 void Pump() {
