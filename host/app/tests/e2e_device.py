@@ -93,14 +93,10 @@ def main():
         assert modes and modes[0] < sent.index("app=scribora_mode=1"), sent
         print(f"sent at the pen: {sent}")
 
-        def layer_under(y):
-            """The frozen screen is the window under the stroke's ends: a touch going down on
-            another program's window stays with that window."""
-            return all(s.under(x, y) == LAYER for x in (left, right))
-
-        # A stroke from the frame draws along its path on the frozen picture.
+        # A stroke from the frame draws along its path on the frozen picture (once the frozen
+        # screen is in front there: a touch going down on another program's window stays with it).
         y1 = t.top + 30
-        s.wait_for(lambda: layer_under(y1), what="the captured screen under the stroke")
+        s.wait_in_front(LAYER, [(left, y1), (right, y1)])
         t0 = time.monotonic()
         stroke(left, y1, right)
         shot = s.wait_for(lambda: inked(y1, "device-stroke.png"), what="the frame's stroke drawn")
@@ -146,7 +142,7 @@ def main():
         s.wait_for(lambda: s.find_window(LAYER) and s.find_window(LAYER).visible, what="captured screen again")
         s.wait_for(lambda: "app=scribora_mode=1" in texts(), what="the pen's mode again")
         y3 = t.top + 110
-        s.wait_for(lambda: layer_under(y3), what="the captured screen under the stroke again")
+        s.wait_in_front(LAYER, [(left, y3), (right, y3)])
         t0 = time.monotonic()
         assert s.ask(broker, "unplug") == "ok"
         # Cleared after the unplug: the library may refresh the mode on its own while the frame is

@@ -59,7 +59,7 @@ def run(s, history, before):
         layer = s.wait_window(LAYER, timeout=20)
         s.wait_for(lambda: s.find_window(LAYER).visible, what="captured screen shown")
         print(f"draw command to frozen screen shown: {(time.monotonic() - t0) * 1000:.0f} ms (with polling)")
-        time.sleep(0.7)  # the layer takes the front after its start timer
+        s.wait_in_front(LAYER, [(cx, cy)])  # the layer takes the front after its start timer
 
         # The window behind changes colour; the frozen picture stays.
         s.post(t, WM_LBUTTONDOWN, 0, (10 << 16) | 10)

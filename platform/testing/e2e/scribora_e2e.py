@@ -313,6 +313,12 @@ class Session:
         parts = out.split()
         return parts[1] if code == 0 and len(parts) > 1 else None
 
+    def wait_in_front(self, cls, points, timeout=30.0):
+        """Waits until a window of class cls is the window under each point (a layer that comes
+        to the front by a timer of its own, say, before input at those points may reach it)."""
+        return self.wait_for(lambda: all(self.under(x, y) == cls for x, y in points), timeout=timeout,
+                             what=f"a {cls} window in front at {points}")
+
     def active(self, window):
         """(hwnd, class) of the active window of the thread that owns window ("0" when none)."""
         code, out = self.wintool("active", window.hwnd)

@@ -140,7 +140,7 @@ def marker_alpha(s, h):
     visible_bar(s)
     s.post(main, WM_COMMAND, ID_DRAW_MARKER_1, 0)
     s.wait_for(lambda: (lambda w: w and w.visible)(s.find_window(LAYER, timeout=5)), what="the captured screen")
-    time.sleep(0.7)  # the layer takes the front after its start timer
+    s.wait_in_front(LAYER, [(cx, cy)])  # the layer takes the front after its start timer
     s.drag([(x, cy) for x in range(cx - 60, cx + 61, 10)])
 
     # Yellow over red at alpha a: green = 255 * a / 255 = a.
