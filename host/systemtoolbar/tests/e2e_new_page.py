@@ -6,7 +6,6 @@ the top corner button deletes it from the history."""
 
 import shutil
 import sys
-import time
 from pathlib import Path
 
 from scribora_e2e import Session
@@ -138,9 +137,16 @@ def run(s, profile):
     s.wait_for(dark_page("newpage-dark.png", False), what="a dark page")
     press("pen")
     s.wait_for(lambda: bar_size()[1] > height0 + 100, timeout=15, what="the pen drop-down")
-    time.sleep(0.3)
-    s.click(px - 42 * (ITEMS.index("newpage") - ITEMS.index("pen")) + 100, top + 52 + 5 + 60 + 30)
+    pen_x, pen_y = px - 42 * (ITEMS.index("newpage") - ITEMS.index("pen")), top + 52
+
+    def red_wave_drawn():
+        p = s.screenshot("newpage-pen-dropdown.png")
+        return sum(1 for c in region(p, pen_x + 15, pen_y + 5 + 60 + 15, 140, 30).values()
+                   if near(c, (0xD0, 0x10, 0x10))) >= 10
+    s.wait_for(red_wave_drawn, timeout=15, what="the pen's red preset drawn")
+    s.click(pen_x + 100, pen_y + 5 + 60 + 30)
     closed()
+    s.wait_in_front(LAYER, [(xs[0], lane_y), (xs[-1], lane_y)])
     s.drag([(x, lane_y) for x in xs])
     s.wait_for(dark_page("newpage-inked.png", True), what="red ink on the dark page")
     page_closed()
