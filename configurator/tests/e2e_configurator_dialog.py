@@ -8,25 +8,17 @@ drawing leaves a history picture); then Apply against a host deaf to WM_CLOSE, e
 second."""
 
 import re
-import subprocess
 import sys
 import time
 
+from cfg_e2e import CFG, DLG, ENV, HOST, RUN_KEY, RUN_VALUE, autorun_entry, settings_prefix
 from scribora_e2e import Session
 
-CFG = "ScriboraCfg.exe"
-DLG = "Scribora Configurator Dialog"
-HOST = "Quorvik Interactive Board 1.0"
 LAYER = "LxFullscreenWnd"
 BOARD = "ScriboraScreenLayer"
 TARGET = "ScriboraClickTarget"
-RUN_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run"
-RUN_VALUE = "Scribora Auto Start"
-LANG_KEY = r"HKCU\Software\Scribora\ScriboraCfg"
 WS_EX_LAYOUTRTL = 0x400000
 WM_CLOSE = 0x0010
-# English user interface (language index 0) and the ANSI code page 1252.
-ENV = {"LC_ALL": "C.UTF-8"}
 
 STORED = (b"; written by hand\r\n[Language]\r\nIndex = 0\r\n[Mode]\r\nUse HID TPT = TRUE\r\n"
           b"Auto Hide Cursor = True\r\nScreen Lock Animation = no\r\nAnnotation Histories = True\r\nDays = 400\r\n"
@@ -39,16 +31,6 @@ APPLIED_BYTES = (b"[Language]\r\nIndex = 0\r\n\r\n"
                  b"Annotation Histories = True\r\nDays = 45\r\n\r\n"
                  b"[Sidebar]\r\nPosition = Right\r\n\r\n"
                  b"[Sound]\r\nClick = False\r\n\r\n")
-
-
-def windows_path(s, path):
-    return subprocess.run(["winepath", "-w", str(path)], env=s.env, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, check=True).stdout.decode("utf-8").strip()
-
-
-def reg_delete(s, key, value=None):
-    args = ["wine", "reg", "delete", key] + (["/v", value] if value else []) + ["/f"]
-    subprocess.run(args, env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def click_item(s, dlg, control_id, dx=None):
@@ -167,8 +149,7 @@ def dialog(s, cfg, history, before):
     click_item(s, dlg, 1019)
     assert s.wait_gone(DLG, timeout=20), "a direct Apply did not close the dialog"
     assert cfg.read_bytes() == APPLIED_BYTES, cfg.read_bytes()
-    expected = '"' + windows_path(s, s.bin) + '\\Scribora.exe" /tray'
-    assert s.reg_query(RUN_KEY, RUN_VALUE) == expected
+    assert s.reg_query(RUN_KEY, RUN_VALUE) == autorun_entry(s)
     new_host = s.wait_for(lambda: (w := s.find_window(HOST, timeout=1)) and w.hwnd != old_host.hwnd and w,
                           timeout=30, what="a new host")
     assert new_host.hwnd != old_host.hwnd
@@ -212,24 +193,14 @@ def hung_host(s, cfg):
 
 
 def main():
-    with Session() as s:
-        cfg = s.documents / "Scribora" / "ScriboraCfg.ini"
-        cfg.parent.mkdir(parents=True, exist_ok=True)
-        saved = cfg.read_bytes() if cfg.exists() else None
+    with Session() as s, settings_prefix(s) as cfg:
         history = s.documents / "Scribora" / "History"
         before = set(history.glob("*.jpg")) if history.exists() else set()
-        reg_delete(s, LANG_KEY)
         try:
             dialog(s, cfg, history, before)
             hung_host(s, cfg)
         finally:
             s.stop_all()
-            reg_delete(s, RUN_KEY, RUN_VALUE)
-            reg_delete(s, LANG_KEY)
-            if saved is None:
-                cfg.unlink(missing_ok=True)
-            else:
-                cfg.write_bytes(saved)
             for f in (set(history.glob("*.jpg")) if history.exists() else set()) - before:
                 f.unlink()
     print("2 passed, 0 failed")

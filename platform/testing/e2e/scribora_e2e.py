@@ -421,6 +421,17 @@ class Session:
     def documents(self):
         return self.prefix / "drive_c" / "users" / getpass.getuser() / "Documents"
 
+    def windows_path(self, path):
+        """The Windows path of a path on the Linux side (winepath -w)."""
+        return subprocess.run(["winepath", "-w", str(path)], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, check=True).stdout.decode("utf-8").strip()
+
+    def reg_delete(self, key, value=None):
+        """Deletes a registry value, or the whole key when value is None; one that is not there is
+        no fault."""
+        args = ["wine", "reg", "delete", key] + (["/v", value] if value is not None else []) + ["/f"]
+        subprocess.run(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def reg_query(self, key, value=None):
         """The data of a registry value (string), or None when absent."""
         args = ["wine", "reg", "query", key] + (["/v", value] if value is not None else ["/ve"])
