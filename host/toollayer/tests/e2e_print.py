@@ -1,16 +1,16 @@
 """The print and save dialog end to end, with the real host and real X input: the screen is frozen
-and drawn on, a tool-bar item prints it (testcontents.bcn runs the host's print command, as the
-print item will), the dialog shows the page in its preview, a second print adds a page and moves
-the preview on; Save to File with a path typed into the file dialog writes two numbered JPEGs with
-the page's pixels and closes the dialog; saving again over them asks first, and Cancel there and in
-the file dialog keeps every page."""
+and drawn on, the tool bar's print item (enabled only while the screen is frozen) prints it, the
+dialog shows the page in its preview, a second print adds a page and moves the preview on; Save to
+File with a path typed into the file dialog writes two numbered JPEGs with the page's pixels and
+closes the dialog; saving again over them asks first, and Cancel there and in the file dialog keeps
+every page."""
 
 import shutil
 import subprocess
 import sys
 import time
 
-from scribora_e2e import E2EError, Session, Window
+from scribora_e2e import E2EError, Session
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -31,8 +31,8 @@ def check(cond, what):
 
 
 def profile_text():
-    return ("description = print\n[SystemTool]\nitem = Print\n"
-            "[Print]\naction = testcontents.bcn\nmethod = systoollayer\nparameters = execute:100 refuse\n"
+    return ("description = print\n[SystemTool]\nitem = Sys.Print\n"
+            "[Sys.Print]\ndescription = lang://MSG_ITEM_PRINT\n"
             "[HotKey]\nAcceleratorVirtualKey = 0x174:1:PenOrSelect\nPenOrSelect = Sys.Cmd.ToggleMode\n")
 
 
@@ -53,14 +53,6 @@ def reddish(p):
     return p[0] > 200 and p[1] < 80 and p[2] < 80
 
 
-def find_text(s, cls, text, timeout=20.0):
-    code, out = s.wintool("findtext", cls, text, str(int(timeout * 1000)), timeout=timeout + 30)
-    if code != 0:
-        return None
-    parts = out.split()
-    return Window(parts[0], *(int(p) for p in parts[1:5]), parts[5] == "1")
-
-
 def main():
     with Session() as s:
         boards = s.documents / "e2e-print"
@@ -68,10 +60,8 @@ def main():
         boards.mkdir(parents=True)
         profile = boards / "print.brd"
         profile.write_text(profile_text(), encoding="utf-8")
-        record = boards / "contents-calls.txt"
-        env = {"SCRIBORA_TESTCONTENTS_LOG": win_path(record)}
         try:
-            run(s, boards, profile, record, env)
+            run(s, boards, profile)
         finally:
             s.stop_all()
             shutil.rmtree(boards, ignore_errors=True)
@@ -79,13 +69,13 @@ def main():
     return 0
 
 
-def run(s, boards, profile, record, env):
+def run(s, boards, profile):
     s.start("clicktarget.exe")
     target = s.wait_window("ScriboraClickTarget")
     cx, cy = target.center
     s.wait_for(lambda: s.pixel(s.screenshot("print-picture.png"), cx, cy) == RED, what="the known picture")
 
-    s.start("Scribora.exe", win_path(profile), env=env)
+    s.start("Scribora.exe", win_path(profile))
     s.wait_window(MAIN, timeout=30)
     bar = s.wait_window(TOOLBAR, timeout=20)
     border = (bar.right - bar.left - (42 + 10)) // 2
@@ -104,9 +94,9 @@ def run(s, boards, profile, record, env):
 
     # The print item: the dialog opens with the page in its preview.
     s.click(*item)
-    dialog = find_text(s, DIALOG, "Print", 20)
+    dialog = s.find_window_text(DIALOG, "Print", 20)
     check(dialog is not None, "no print dialog")
-    s.wait_for(lambda: (w := find_text(s, DIALOG, "Print", 2)) and w.visible, what="the dialog shown")
+    s.wait_for(lambda: (w := s.find_window_text(DIALOG, "Print", 2)) and w.visible, what="the dialog shown")
     preview = s.item(dialog, 1011)
     scroll = s.item(dialog, 1007)
     check(scroll.enabled, "the scroll bar stays disabled with a page")
@@ -134,18 +124,22 @@ def run(s, boards, profile, record, env):
 
     # The dialog lies over the frozen screen and takes the pointer there.
     it = s.item(dialog, 1010)
-    _, under = s.wintool("under", str(it.center[0]), str(it.center[1]))
-    check(under.split()[1] == "Button", f"the window under Save to File is not the check box: {under}")
+    under = s.under(*it.center)
+    check(under == "Button", f"the window under Save to File is not the check box: {under}")
     click_item(1010)
     s.wait_for(lambda: s.item(dialog, 1010).check == 1, what="Save to File checked")
     check(not s.item(dialog, 1001).enabled, "the printer list stays enabled while saving to files")
     path = boards / "scan.jpg"
 
-    def save_as(typed_path):
+    def file_dialog():
+        """Opens the file dialog and waits until it has the keyboard."""
         click_item(1009)
-        box = find_text(s, DIALOG, "Save As", 20)
+        box = s.find_window_text(DIALOG, "Save As", 20)
         check(box is not None, "no file dialog")
-        time.sleep(0.5)
+        s.wait_for(lambda: (f := s.foreground()) and f[0] == box.hwnd, timeout=20, what="the file dialog in front")
+
+    def save_as(typed_path):
+        file_dialog()
         s.key("ctrl+a")
         s.type_text(typed_path)
         s.key("Return")
@@ -153,7 +147,8 @@ def run(s, boards, profile, record, env):
     save_as(win_path(path))
     first, second = boards / "scan0000.jpg", boards / "scan0001.jpg"
     s.wait_for(lambda: first.exists() and second.exists(), timeout=30, what="scan0000.jpg and scan0001.jpg")
-    s.wait_for(lambda: find_text(s, DIALOG, "Print", 1) is None, timeout=20, what="the dialog closing after the save")
+    s.wait_for(lambda: s.find_window_text(DIALOG, "Print", 1) is None, timeout=20,
+               what="the dialog closing after the save")
     check(not (boards / "scan.jpg").exists(), "an unnumbered file was written")
     for f in (first, second):
         check(reddish(s.pixel(f, cx, cy + 25)), f"{f.name}: the picture's red is not at its place")
@@ -162,35 +157,33 @@ def run(s, boards, profile, record, env):
 
     # Saving over them asks; Cancel writes nothing and keeps both pages.
     s.click(*item)
-    dialog = find_text(s, DIALOG, "Print", 20)
+    dialog = s.find_window_text(DIALOG, "Print", 20)
     check(dialog is not None, "no print dialog the second time")
     s.click(*item)
-    time.sleep(1.0)
+    s.wait_for(lambda: (c := red_columns()) and min(c) < min(one_page) - 40 and c, timeout=20,
+               what="two pages in the preview again")
     click_item(1010)
     s.wait_for(lambda: s.item(dialog, 1010).check == 1, what="Save to File checked again")
     save_as(win_path(path))
-    question = find_text(s, DIALOG, "Scribora", 20)
+    question = s.find_window_text(DIALOG, "Scribora", 20)
     check(question is not None, "no question before replacing scan0000.jpg")
     s.key("Escape")
-    s.wait_for(lambda: find_text(s, DIALOG, "Scribora", 1) is None, what="the question closing")
-    time.sleep(0.5)
-    check((first.stat().st_mtime_ns, second.stat().st_mtime_ns) == stamp, "a file was replaced after Cancel")
-    check(find_text(s, DIALOG, "Print", 2) is not None, "the dialog closed after Cancel")
+    s.wait_for(lambda: s.find_window_text(DIALOG, "Scribora", 1) is None, what="the question closing")
+    check(s.find_window_text(DIALOG, "Print", 2) is not None, "the dialog closed after Cancel")
     s.wait_for(lambda: (c := red_columns()) and min(c) < min(one_page) - 40 and c, timeout=20,
                what="both pages back in the preview")
+    check((first.stat().st_mtime_ns, second.stat().st_mtime_ns) == stamp, "a file was replaced after Cancel")
 
     # Cancel in the file dialog keeps every page too.
-    click_item(1009)
-    check(find_text(s, DIALOG, "Save As", 20) is not None, "no file dialog the second time")
-    time.sleep(0.5)
+    file_dialog()
     s.key("Escape")
-    s.wait_for(lambda: find_text(s, DIALOG, "Save As", 1) is None, what="the file dialog closing")
+    s.wait_for(lambda: s.find_window_text(DIALOG, "Save As", 1) is None, what="the file dialog closing")
     s.wait_for(lambda: (c := red_columns()) and min(c) < min(one_page) - 40 and c, timeout=20,
                what="both pages still in the preview")
 
     # Cancel closes the dialog.
     click_item(1008)
-    s.wait_for(lambda: find_text(s, DIALOG, "Print", 1) is None, what="the dialog closing")
+    s.wait_for(lambda: s.find_window_text(DIALOG, "Print", 1) is None, what="the dialog closing")
     s.key("ctrl+F5")
     check(s.wait_gone(LAYER, timeout=20), "the captured screen did not close")
 
