@@ -360,6 +360,9 @@ class Session:
             time.sleep(interval)
 
     # ---- real X input ----
+    # The short pauses in click and drag pace the input like a hand does (a move is seen before
+    # the press that follows it, a drag's moves are not merged into one); they wait for no state.
+    # A test waits for what the input did with wait_for.
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], check=True, env=self.env)
 
