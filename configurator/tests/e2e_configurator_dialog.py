@@ -158,7 +158,7 @@ def dialog(s, cfg, history, before):
     s.wait_window(BOARD, timeout=30)
     s.key("ctrl+F5")
     s.wait_for(lambda: (w := s.find_window(LAYER, timeout=1)) and w.visible, timeout=20, what="captured screen")
-    time.sleep(0.7)  # the layer takes the front after its start timer
+    s.wait_in_front(LAYER, [(550, 500)])  # the layer takes the front after its start timer
     plain = s.pixel(s.screenshot("cfg-frozen.png"), 550, 500)
     s.drag([(x, 500) for x in range(400, 700, 15)])
     s.wait_for(lambda: s.pixel(s.screenshot("cfg-inked.png"), 550, 500) != plain, timeout=20, what="ink")

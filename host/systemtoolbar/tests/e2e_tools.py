@@ -124,7 +124,7 @@ def run(s, profile):
         s.key("ctrl+F5")
         s.wait_window(LAYER, timeout=20)
         s.wait_for(lambda: s.find_window(LAYER).visible, what="captured screen shown")
-        time.sleep(0.7)
+        s.wait_in_front(LAYER, [(500, 560), (500, 800)])
         base = s.screenshot("tools-frozen.png")
         lanes = {"red": 560, "blue": 620, "wide": 700, "light": 800}
         xs = list(range(300, 701, 20))

@@ -85,7 +85,7 @@ def run(s, boards, profile):
     s.key("ctrl+F5")
     s.wait_window(LAYER, timeout=20)
     s.wait_for(lambda: s.find_window(LAYER).visible, what="captured screen shown")
-    time.sleep(0.7)
+    s.wait_in_front(LAYER, [(cx, cy)])
     # Ink across the top of the red picture.
     ink_y = max(target.top + 8, cy - 30)
     left, right = max(target.left + 5, cx - 60), min(target.right - 5, cx + 60)
