@@ -41,13 +41,8 @@ def stage_host(bin_dir):
 def main():
     with Session() as s:
         tag = f"e2e{os.getpid()}"
-        device_env = {"KV7_SIM_TAG": tag, "SCRIBORA_DEBUG_LOG": "1"}
+        device_env = {"KV7_SIM_TAG": tag}
         stage = stage_host(s.bin)
-
-        def started():
-            """The host's debug log says its start-up is done (profile, hot keys, layers)."""
-            return any("starting successed" in f.read_bytes().decode("utf-8", "replace")
-                       for f in stage.glob("Dbg*.txt"))
         broker = s.start("kv7_sim_broker.exe", tag, "--stdio", stdio=True)
         assert s.ask(broker, "mode?") == "", "the broker did not start"
 
@@ -79,9 +74,8 @@ def main():
             return not any(dark(s.pixel(p, x, y)) for x in along)
 
         # The host opens the frame while its main window is made.
-        s.start(str(stage / "Scribora.exe"), env=device_env)
+        s.start_host(exe=str(stage / "Scribora.exe"), env=device_env)
         assert s.wait_window(MAIN, timeout=30), "the host did not start"
-        s.wait_for(started, timeout=30, what="the host's start-up done")
 
         # Ctrl+F5: the last pen, the frame asked for touch points, then the pen's mode.
         s.ask(broker, "clear")

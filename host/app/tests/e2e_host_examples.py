@@ -59,13 +59,7 @@ def main():
             f"[ProbeSecond]\n{plugin('probe second refuse')}"
             f"[ProbeDrawing]\n{plugin('probe drawing refuse')}",
             encoding="utf-8")
-        env = {"SCRIBORA_TESTCONTENTS_LOG": win_path(record), "SCRIBORA_DEBUG_LOG": "1"}
-        logs_before = set(s.bin.glob("Dbg*.txt"))
-
-        def started():
-            """The host's debug log says its start-up is done (profile, hot keys, layers)."""
-            return any("starting successed" in f.read_bytes().decode("utf-8", "replace")
-                       for f in set(s.bin.glob("Dbg*.txt")) - logs_before)
+        env = {"SCRIBORA_TESTCONTENTS_LOG": win_path(record)}
 
         def calls():
             return [c for c in (record.read_text().split("\n") if record.exists() else []) if c]
@@ -74,10 +68,9 @@ def main():
             return [c for c in calls() if c.startswith("Probe ")]
 
         try:
-            s.start("Scribora.exe", win_path(profile), env=env)
+            s.start_host(win_path(profile), env=env)
             w = s.wait_window(MAIN, timeout=30)
             s.wait_window(LAYER, timeout=20)
-            s.wait_for(started, timeout=30, what="the host's start-up done")
 
             # Shift+F6 is listed twice: the first entry runs. Its plug-in asks IsEnabled and drops
             # two pictures at once, then one.
@@ -139,8 +132,6 @@ def main():
         finally:
             s.stop_all()
             shutil.rmtree(boards, ignore_errors=True)
-            for f in set(s.bin.glob("Dbg*.txt")) - logs_before:
-                f.unlink(missing_ok=True)
     print("1 passed, 0 failed")
     return 0
 

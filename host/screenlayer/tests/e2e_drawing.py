@@ -50,10 +50,9 @@ def run(s, history, before):
         cx, cy = t.center
         s.wait_for(lambda: s.pixel(s.screenshot("draw-picture.png"), cx, cy) == RED, what="the known picture")
 
-        s.start("Scribora.exe")
+        s.start_host()
         assert s.wait_window(MAIN, timeout=30), "the host did not start"
         # The installed profile's Ctrl+F5 ("PenOrSelect": the last pen, which starts drawing).
-        time.sleep(1.0)
         t0 = time.monotonic()
         s.key("ctrl+F5")
         layer = s.wait_window(LAYER, timeout=20)

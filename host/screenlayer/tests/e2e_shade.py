@@ -27,10 +27,9 @@ def main():
         t = s.wait_window("ScriboraClickTarget")
         cx, cy = t.center
         s.wait_for(lambda: s.pixel(s.screenshot("shade-picture.png"), cx, cy) == RED, what="the known picture")
-        s.start("Scribora.exe")
+        s.start_host()
         main_window = s.wait_window(MAIN, timeout=30)
         assert main_window, "the host did not start"
-        time.sleep(1.0)
         base = s.screenshot("shade-before.png")
         y = 500
 

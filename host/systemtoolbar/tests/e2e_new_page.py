@@ -53,7 +53,7 @@ def main():
 
 
 def run(s, profile):
-    s.start("Scribora.exe", win_path(profile))
+    s.start_host(win_path(profile))
     check(s.wait_window(MAIN, timeout=30), "the host did not start")
     bar = s.wait_window(TOOLBAR, timeout=30)
     border = (bar.right - bar.left - CLIENT_W) // 2

@@ -70,7 +70,7 @@ def main():
 
 def run(s, profile):
     if True:
-        s.start("Scribora.exe", win_path(profile))
+        s.start_host(win_path(profile))
         main_window = s.wait_window(MAIN, timeout=30)
         check(main_window, "the host did not start")
         bar = s.wait_window(TOOLBAR, timeout=30)
@@ -111,12 +111,15 @@ def run(s, profile):
             return sum(1 for p in region(png, x, y, w, h).values() if pred(p))
 
         # The icons show: the pen's blue, the marker's yellow, the eraser's pink.
-        time.sleep(1.0)
-        shot = s.screenshot("tools-bar.png")
-        for name, pred in (("pen", lambda p: p[2] > 120 and p[0] < 80),
-                           ("marker", lambda p: p[0] > 180 and p[1] > 130 and p[2] < 80),
-                           ("eraser", lambda p: p[0] > 200 and p[1] < 160 and p[2] < 160)):
-            check(count(shot, *icon(name), 32, 32, pred) > 20, f"the {name} icon")
+        icons = (("pen", lambda p: p[2] > 120 and p[0] < 80),
+                 ("marker", lambda p: p[0] > 180 and p[1] > 130 and p[2] < 80),
+                 ("eraser", lambda p: p[0] > 200 and p[1] < 160 and p[2] < 160))
+
+        def icons_shown():
+            shot = s.screenshot("tools-bar.png")
+            return all(count(shot, *icon(name), 32, 32, pred) > 20 for name, pred in icons) and shot
+
+        shot = s.wait_for(icons_shown, timeout=20, what="the pen, marker and eraser icons")
         # Print is greyed while nothing is frozen: no dark pixel in its icon.
         check(count(shot, *icon("print"), 32, 32, lambda p: max(p) < 0x70) == 0, "print enabled before freezing")
 

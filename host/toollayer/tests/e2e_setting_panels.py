@@ -87,7 +87,7 @@ def main():
 
 
 def run(s, profile, other):
-    s.start("Scribora.exe", win_path(profile))
+    s.start_host(win_path(profile))
     check(s.wait_window(MAIN, timeout=30), "the host did not start")
     bar = s.wait_window(TOOLBAR, timeout=30)
     # The host's tool bar: an indicator cell of 10, items of 42 and 10 at the end, in a thin border.

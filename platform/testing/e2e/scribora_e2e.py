@@ -158,12 +158,16 @@ class Session:
         self.out_dir = Path(os.environ.get("SCRIBORA_E2E_OUT", self.bin.parent / "e2e-output"))
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self._xscreen = None
+        self._host_logs = []  # (folder, logs there before) of each start_host
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.stop_all()
+        for folder, before in self._host_logs:
+            for f in set(folder.glob("Dbg*.txt")) - before:
+                f.unlink(missing_ok=True)
         if self._xscreen is not None:
             self._xscreen.close()
             self._xscreen = None
@@ -182,6 +186,23 @@ class Session:
         proc = subprocess.Popen(["wine", str(path), *args], env=dict(self.env, **(env or {})),
                                 stderr=subprocess.DEVNULL, **pipes)
         self.procs.append(proc)
+        return proc
+
+    def start_host(self, *args, exe="Scribora.exe", env=None, timeout=30.0):
+        """Starts the host (of the bin folder, or a staged copy at an absolute path) with its
+        debug log on, beside the program, and waits until the log says its start-up is done:
+        profile read, hot keys registered, layers made. A hot key pressed before then can be
+        lost. Returns its Popen; the logs it wrote go when the session ends."""
+        folder = Path(exe).parent if os.path.isabs(exe) else self.bin
+        before = set(folder.glob("Dbg*.txt"))
+        self._host_logs.append((folder, before))
+        proc = self.start(exe, *args, env=dict(env or {}, SCRIBORA_DEBUG_LOG="1"))
+
+        def started():
+            return any("starting successed" in f.read_bytes().decode("utf-8", "replace")
+                       for f in set(folder.glob("Dbg*.txt")) - before)
+
+        self.wait_for(started, timeout=timeout, what="the host's start-up done (its debug log)")
         return proc
 
     @staticmethod

@@ -140,7 +140,7 @@ class Test:
         shutil.rmtree(self.data, ignore_errors=True)
         self.data.mkdir(parents=True)
         (self.data / "ScriboraCfg.ini").write_text("[Language]\nIndex = 0\n", encoding="utf-8")
-        s.start("Scribora.exe", win_path(self.profile), *args)
+        s.start_host(win_path(self.profile), *args)
         return s.wait_window(MAIN, timeout=30)
 
     def bar_window(self, visible=True):

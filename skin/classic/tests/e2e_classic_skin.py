@@ -64,7 +64,7 @@ class Host:
         (self.data / "ScriboraCfg.ini").write_text(text, encoding="utf-8")
 
     def start(self, *args):
-        self.s.start("Scribora.exe", *args)
+        self.s.start_host(*args)
         return self.s.wait_window(MAIN, timeout=30)
 
     def stop(self, main):
@@ -109,7 +109,6 @@ def docked_left(s, h):
     check(not near(s.pixel(shot, *width_cell), BUTTON, 12), f"picker not greyed {s.pixel(shot, *width_cell)}")
 
     # Freezing the screen takes the last pen: the button turns pink and the picker opens up.
-    time.sleep(1.0)
     s.key("ctrl+F5")
 
     def current():
