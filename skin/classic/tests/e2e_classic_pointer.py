@@ -31,10 +31,9 @@ ID_TO_TRAYICON = 32772
 UM_TRAY_NOTIFY = 0x4FB
 SCREEN_H = 1024
 
-# The installed tool bar's buttons in the bar's two columns (the picker block and the new-page
-# item, which the host does not build yet, take no button).
+# The installed tool bar's buttons in the bar's two columns (the picker block takes no button).
 BUTTONS = ["select", "pen", "marker", "brush", "polygon", "eraser", "colour", "width", "opacity",
-           "undoredo", "shader", "print", "tools"]
+           "newpage", "undoredo", "shader", "print", "tools"]
 # The two entries of the test profile's Tools group: the harness's click target at two places.
 TARGETS = {"first": (600, 300, 120, 90), "second": (600, 500, 120, 90)}
 # Where strokes go on the frozen screen: lanes right of the bar, clear of its pop-ups.
