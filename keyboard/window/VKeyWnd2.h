@@ -137,6 +137,9 @@ protected:
     void PollLockState();
     // A press on the mini face brings the full face back beside it.
     void LeaveMiniMode(const Gdiplus::PointF& facePoint);
+    // The full face centred across the anchor with its top there, kept on the anchor's monitor
+    // (the list is not refreshed); false, and nothing changed, when no monitor holds the anchor.
+    bool PlaceFullFaceAt(POINT anchor);
     // Sends a device text command (synchronous, with the key time-out).
     void SendDeviceText(const std::string& text);
     void CloseDevice();

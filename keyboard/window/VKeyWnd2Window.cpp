@@ -123,20 +123,10 @@ int CVKeyWnd2::OnCreate(CREATESTRUCTW* cs) {
     Relayout(TRUE, TRUE);
     KeyboardMonitors().Refresh();
     POINT cursor;
-    if (ReadCursorPos(cursor)) {
-        Box monitor;
-        if (MonitorAt(cursor, monitor) >= 0) {
-            m_miniMode = FALSE;
-            m_relayoutHidden = TRUE;
-            Relayout(TRUE, TRUE);
-            const Spot at = ClampIntoMonitor(Spot{cursor.x - m_faceRect.right / 2, cursor.y},
-                                             m_faceRect.right, m_faceRect.bottom, monitor);
-            m_relayoutHidden = FALSE;
-            MoveTo(at.x, at.y);
-        }
-    } else {
+    if (ReadCursorPos(cursor))
+        PlaceFullFaceAt(cursor);
+    else
         MoveTo(0, 0);
-    }
 
     ::SetTimer(m_hWnd, TIMER_LOCK_STATE, kLockPollMs, nullptr);
     ResetIdle();
@@ -235,17 +225,21 @@ void CVKeyWnd2::ShowAtCursor() {
 void CVKeyWnd2::LeaveMiniMode(const PointF& facePoint) {
     const POINT p{static_cast<LONG>(facePoint.X), static_cast<LONG>(facePoint.Y)};
     if (!::PtInRect(&m_faceRect, p)) return;
-    Box monitor;
-    if (MonitorAt(m_position, monitor) >= 0) {
-        m_miniMode = FALSE;
-        m_relayoutHidden = TRUE;
-        Relayout(TRUE, TRUE);
-        const Spot at = ClampIntoMonitor(Spot{m_position.x - m_faceRect.right / 2, m_position.y},
-                                         m_faceRect.right, m_faceRect.bottom, monitor);
-        m_relayoutHidden = FALSE;
-        MoveTo(at.x, at.y);
-    }
+    PlaceFullFaceAt(m_position);  // mini mode stays where no monitor holds the window
     ResetIdle();
+}
+
+bool CVKeyWnd2::PlaceFullFaceAt(POINT anchor) {
+    Box monitor;
+    if (MonitorAt(anchor, monitor) < 0) return false;
+    m_miniMode = FALSE;
+    m_relayoutHidden = TRUE;
+    Relayout(TRUE, TRUE);
+    const Spot at = ClampIntoMonitor(Spot{anchor.x - m_faceRect.right / 2, anchor.y}, m_faceRect.right,
+                                     m_faceRect.bottom, monitor);
+    m_relayoutHidden = FALSE;
+    MoveTo(at.x, at.y);
+    return true;
 }
 
 // ---- idle and fades -------------------------------------------------------------------------
