@@ -117,9 +117,6 @@ def run(s, profile, other):
 
     def open_panel():
         open_pen_drop_down()
-        # The pen's click freezes the screen: the captured screen takes the front by its start
-        # timer, half a second on; a panel opened before then would lie under it.
-        s.wait_in_front(LAYER, [(screen_w // 2, screen_h // 2)])
         s.click(drop_down[0] + 100, drop_down[1] + AREA_H + 15)  # the "Settings..." row
         panel = s.wait_window(PANEL, timeout=20)
         s.wait_for(lambda: s.find_window(PANEL, 2).visible, what="the panel shown")
