@@ -7,6 +7,7 @@
 
 #include "History.h"
 #include "LayerCommand_p.h"
+#include "LayerCursor_p.h"
 #include "ScreenLayerWnd.h"
 
 namespace ScreenLayer {
@@ -201,7 +202,7 @@ int CCapturedScreen::OnMouseEvent(int kind, POINT point) {
         case bmi::BIM_MBUTTONDOWN: PenDown(point); break;
         case bmi::BIM_LBUTTONUP:
         case bmi::BIM_RBUTTONUP:
-        case bmi::BIM_MBUTTONUP: PenUp(point); break;
+        case bmi::BIM_MBUTTONUP: PenUp(point, Lift::MouseOwnsCursor); break;
         default: break;
     }
     return 0;
@@ -226,8 +227,8 @@ void CCapturedScreen::PenDownDuties() {
     if (m_settings.autoHideCursor) ::SetCursor(m_hiddenCursor);
 }
 
-void CCapturedScreen::PenUpDuties(POINT screenPoint) {
-    ::SetCursorPos(screenPoint.x, screenPoint.y);
+void CCapturedScreen::PenUpDuties(POINT screenPoint, Lift lift) {
+    if (lift == Lift::PlaceCursor) ::SetCursorPos(screenPoint.x, screenPoint.y);
     ::SetTimer(m_hWnd, kPenUpTimer, 500, nullptr);
 }
 
@@ -266,13 +267,13 @@ void CCapturedScreen::PenMove(POINT point) {
     m_strokes->PenMove(p.x, p.y);
 }
 
-void CCapturedScreen::PenUp(POINT point) {
+void CCapturedScreen::PenUp(POINT point, Lift lift) {
     const POINT p = ToLayer(point);
     m_strokes->PenUp(p.x, p.y);
     if (OnUiThread())
-        PenUpDuties(point);
+        PenUpDuties(point, lift);
     else
-        ::PostMessageW(m_hWnd, UM_PEN_DUTY, 1,
+        ::PostMessageW(m_hWnd, UM_PEN_DUTY, lift == Lift::PlaceCursor ? 1 : 2,
                        MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y)));
 }
 
@@ -570,9 +571,8 @@ void CCapturedScreen::OnTimer(UINT_PTR id) {
             break;
         case kPenUpTimer: {
             ::KillTimer(m_hWnd, kPenUpTimer);
-            POINT p;
-            if (::GetCursorPos(&p)) ::SetCursorPos(p.x, p.y);
             m_penDown = false;
+            ChooseCursorAgain();
             break;
         }
         default: CLxFullscreenWnd::OnTimer(id);
@@ -597,7 +597,8 @@ LRESULT CCapturedScreen::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam == 0)
                 PenDownDuties();
             else
-                PenUpDuties(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+                PenUpDuties(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))},
+                            wParam == 1 ? Lift::PlaceCursor : Lift::MouseOwnsCursor);
             return 0;
         case WM_SETCURSOR: return OnSetCursor();
         case WM_ERASEBKGND: return TRUE;

@@ -66,10 +66,13 @@ public:
     // The touch-sensor frame's report (screen pixels), on the window's thread.
     void OnTouchPoints(const char* path, WORD tick, int guessCount, const Kv70TouchPoints* report);
 
-    // The three pen operations, screen coordinates, from any input route.
+    // The three pen operations, screen coordinates, from any input route. A lift from the stylus
+    // or the frame leaves the cursor at its point; the mouse's own lift leaves the cursor alone,
+    // as the pointer may have gone on while the lift waited in the queue.
+    enum class Lift { PlaceCursor, MouseOwnsCursor };
     void PenDown(POINT point);
     void PenMove(POINT point);
-    void PenUp(POINT point);
+    void PenUp(POINT point, Lift lift = Lift::PlaceCursor);
 
     // What the window shows, the strokes, the frozen picture (read on the window's thread).
     CLxBitmap& MergedBitmap() noexcept { return m_merged; }
@@ -93,7 +96,7 @@ private:
     struct Records;
     bool OnUiThread() const noexcept { return ::GetCurrentThreadId() == m_uiThread; }
     void PenDownDuties();
-    void PenUpDuties(POINT screenPoint);
+    void PenUpDuties(POINT screenPoint, Lift lift);
     BoardContentsInterface::IStroke* MakeStroke();
     void RefreshRecords();
     LRESULT OnStrokeUpdateMessage(BoardContentsInterface::IStroke* stroke, bool final);

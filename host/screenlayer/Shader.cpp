@@ -7,6 +7,7 @@
 #include <LxBoard/RealTimeStylus.h>
 
 #include "LayerCommand_p.h"
+#include "LayerCursor_p.h"
 #include "ScreenLayerWnd.h"
 #include "lxw/handles.h"
 
@@ -547,9 +548,8 @@ void CShader::OnTimer(UINT_PTR id) {
             break;
         case kCursorTimer: {
             ::KillTimer(m_hWnd, kCursorTimer);
-            POINT p;
-            if (::GetCursorPos(&p)) ::SetCursorPos(p.x, p.y);
             m_penRecentlyDown = false;
+            ChooseCursorAgain();
             break;
         }
         default: CLxFullscreenWnd::OnTimer(id);

@@ -111,6 +111,12 @@ TEST(KeyboardWindowInput, ClicksTypeIntoTheFocusedWindow) {
     ASSERT_TRUE(PumpUntilTyped(2));
     EXPECT_EQ(g_typed, L"q!");
     EXPECT_FALSE(keyboard.m_keys.shiftLatch);
+    // A key tapped twice quickly: the hook reports the second press as a double click, and it
+    // types again.
+    ::SendMessageW(keyboard.GetSafeHwnd(), UM_HOOK_LBUTTONDBLCLK, 0, keyboard.KeyPoint(1, 1));
+    ::SendMessageW(keyboard.GetSafeHwnd(), UM_HOOK_LBUTTONUP, 0, keyboard.KeyPoint(1, 1));
+    ASSERT_TRUE(PumpUntilTyped(3));
+    EXPECT_EQ(g_typed, L"q!q");
     EXPECT_EQ(GetFocus(), logger.get());
     EXPECT_EQ(GetForegroundWindow(), logger.get());
 
@@ -131,6 +137,6 @@ TEST(KeyboardWindowInput, ClicksTypeIntoTheFocusedWindow) {
     GetWindowRect(keyboard.GetSafeHwnd(), &rc);
     EXPECT_EQ(rc.left, before.x + 30);
     EXPECT_EQ(rc.top, before.y + 20);
-    EXPECT_EQ(g_typed, L"q!");
+    EXPECT_EQ(g_typed, L"q!q");
     keyboard.DestroyWindow();
 }

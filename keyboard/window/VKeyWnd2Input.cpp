@@ -178,13 +178,16 @@ LRESULT CVKeyWnd2::OnPointerMove(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CVKeyWnd2::OnPointerDblClk(WPARAM, LPARAM lParam) {
+LRESULT CVKeyWnd2::OnPointerDblClk(WPARAM wParam, LPARAM lParam) {
     if (m_fadeState == 3 || m_miniMode) return 0;
     if (m_iconArea.Contains(FacePoint(lParam))) {
         CancelFade();
         CloseWithFade();
+        return 0;
     }
-    return 0;
+    // Anywhere else the second press of a double click is a press like any other: a key tapped
+    // twice in quick succession ("ll", Caps Lock on and off) types twice.
+    return OnPointerDown(wParam, lParam);
 }
 
 LRESULT CVKeyWnd2::OnHookKey(WPARAM wParam, LPARAM lParam) {

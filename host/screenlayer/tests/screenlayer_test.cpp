@@ -290,6 +290,18 @@ TEST_F(Layers, FrozenPictureTakesInkAndIgnoresTheWindowBehind) {
     EXPECT_EQ(MergedPixel(s, 300, 320), Word(kPicture));
     EXPECT_EQ(s->SnapshotCount(), 2);
     EXPECT_TRUE(s->IsDrawn());
+
+    // The mouse's lift is handled after the pointer has gone on: the cursor stays where the
+    // pointer is, also once the cursor is chosen again half a second after the lift.
+    auto cursorAt = [](int x, int y) {
+        POINT c{};
+        return ::GetCursorPos(&c) && c.x == x && c.y == y;
+    };
+    ::SetCursorPos(700, 650);
+    ASSERT_TRUE(PumpUntil([&] { return cursorAt(700, 650); }, 2000));
+    host.Drag(POINT{100, 260}, POINT{500, 260});
+    Pump(700);
+    EXPECT_TRUE(cursorAt(700, 650)) << "the cursor was taken back to the stroke's end";
 }
 
 TEST_F(Layers, EachToolLeavesItsMark) {
