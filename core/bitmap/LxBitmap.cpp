@@ -195,21 +195,25 @@ bool MapAlpha(const CLxBitmap& self, const CLxBitmap& src, const RECT& dst, POIN
 
 namespace {
 
-// Runs a row kernel over the mapped rectangle. Rows are stored bottom-up, so the rows are taken
-// from the bottom one up: the memory is then read and written in rising address order, which
-// the hardware prefetcher follows best. A bitmap drawn onto itself keeps the top-down order.
+// Runs a row kernel over the mapped rectangle, top row first, each row naming the next. Rows are
+// stored bottom-up, so the next row lies below in memory and the kernel walks each row from its
+// end: the whole rectangle is then one stream running down the memory, which the prefetcher
+// follows best (measured faster than the rising walk from the bottom row). A bitmap drawn onto
+// itself names no next row: its rows are walked from their start, top-down.
 template <class Kernel>
 void ForEachRow(CLxBitmap& self, const CLxBitmap& src, const Span& d, long long sx, long long sy,
                 Kernel kernel) {
     const int n = static_cast<int>(d.right - d.left);
-    auto row = [&](long long y) {
-        kernel(self.GetRow(static_cast<int>(y)) + d.left * 4,
-               src.GetRow(static_cast<int>(sy + (y - d.top))) + sx * 4, n);
-    };
+    auto dstRow = [&](long long y) { return self.GetRow(static_cast<int>(y)) + d.left * 4; };
+    auto srcRow = [&](long long y) { return src.GetRow(static_cast<int>(sy + (y - d.top))) + sx * 4; };
     if (&src == &self) {
-        for (long long y = d.top; y < d.bottom; ++y) row(y);
-    } else {
-        for (long long y = d.bottom - 1; y >= d.top; --y) row(y);
+        for (long long y = d.top; y < d.bottom; ++y) kernel(dstRow(y), srcRow(y), n, nullptr);
+        return;
+    }
+    for (long long y = d.top; y < d.bottom; ++y) {
+        const bool more = y + 1 < d.bottom;
+        const NextRow next{more ? dstRow(y + 1) : nullptr, more ? srcRow(y + 1) : nullptr, nullptr};
+        kernel(dstRow(y), srcRow(y), n, &next);
     }
 }
 
@@ -219,14 +223,16 @@ void CLxBitmap::DrawAlphaBitmap(RECT dst, CLxBitmap& src, POINT origin, BYTE alp
     Span d;
     long long sx, sy;
     if (!MapAlpha(*this, src, dst, origin, d, sx, sy)) return;
-    ForEachRow(*this, src, d, sx, sy,
-               [&](BYTE* dp, const BYTE* sp, int n) { BlendOver(dp, sp, n, alpha, alphaDst != FALSE); });
+    ForEachRow(*this, src, d, sx, sy, [&](BYTE* dp, const BYTE* sp, int n, const NextRow* next) {
+        BlendOver(dp, sp, n, alpha, alphaDst != FALSE, next);
+    });
 }
 
 void CLxBitmap::FillAlphaBitmap(RECT dst, CLxBitmap& src, POINT origin, BYTE alpha, BOOL alphaDst) {
     Span d;
     long long sx, sy;
     if (!MapAlpha(*this, src, dst, origin, d, sx, sy)) return;
-    ForEachRow(*this, src, d, sx, sy,
-               [&](BYTE* dp, const BYTE* sp, int n) { FillScaled(dp, sp, n, alpha, alphaDst != FALSE); });
+    ForEachRow(*this, src, d, sx, sy, [&](BYTE* dp, const BYTE* sp, int n, const NextRow* next) {
+        FillScaled(dp, sp, n, alpha, alphaDst != FALSE, next);
+    });
 }

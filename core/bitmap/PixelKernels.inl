@@ -39,8 +39,10 @@ inline V::T BlendHalf(V::T s, V::T sa, V::T d, V::T a) {
     if (opaque) {
         g = V::Sub(c255, sa);
     } else {
-        g = V::Sub(c255, Div255FromPlus1(V::Add(V::Mullo(sa, a), one)));
+        // The alpha lane of min(S, S.alpha) * a / 255 is S.alpha * a / 255 itself: spread, it
+        // gives g without multiplying the alpha again.
         sc = Div255FromPlus1(V::Add(V::Mullo(sc, a), one));
+        g = V::Sub(c255, V::SpreadAlpha(sc));
     }
     const V::T bias = alphaDst ? V::AlphaBiasPlus1() : one;
     return V::Add(sc, Div255FromPlus1(V::Add(V::Mullo(d, g), bias)));
@@ -86,12 +88,52 @@ inline void FillStep(BYTE* dst, const BYTE* src, BYTE*, V::T a) {
 }
 
 // Whole registers of pixels, a cache line at a time with its prefetch; returns how many pixels
-// were done (the caller finishes the rest with the scalar loop). Each stream is prefetched a fixed
-// distance ahead; near the end of the row that distance reaches into the next row the caller
-// named, so that the next row's first lines are on their way when it starts.
+// were done, always the first ones (the caller finishes the rest with the scalar loop). Each stream
+// is prefetched a fixed distance ahead; near the end of the row that distance reaches into the next
+// row the caller named, so that the next row's first lines are on their way when it starts.
+//
+// When the caller's next row lies below this one in memory (a bottom-up bitmap drawn from the
+// top), the row is walked from its end to its start: row after row, the walk then runs down the
+// memory without a jump, one stream the prefetcher keeps up with, instead of a jump back at every
+// row start. Pixels of rows apart are independent of each other, so the order changes no byte.
+template <void (*step)(BYTE*, const BYTE*, BYTE*, V::T)>
+inline int RunRowDown(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a, const NextRow& next) {
+    const int done = count - count % V::kPixels;
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(count) * 4;
+    // The row's end at once, so that its cache lines arrive together.
+    for (std::ptrdiff_t back = 64; back <= kPrefetchAhead && back <= rowBytes; back += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + rowBytes - back), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + rowBytes - back), _MM_HINT_T0);
+    }
+    int i = done;
+    // Registers down to a cache-line multiple of pixels, then a line at a time.
+    for (; i % kLinePixels != 0; i -= V::kPixels) {
+        const int k = i - V::kPixels;
+        step(dst + 4 * k, src + 4 * k, copy ? copy + 4 * k : nullptr, a);
+    }
+    for (; i > 0; i -= kLinePixels) {
+        const std::ptrdiff_t behind = static_cast<std::ptrdiff_t>(i) * 4 - kLinePixels * 4 - kPrefetchAhead;
+        if (behind >= 0) {
+            Prefetch(src, behind);
+            Prefetch(dst, behind);
+            Prefetch(copy, behind);
+        } else {
+            Prefetch(next.src, rowBytes + behind);
+            Prefetch(next.dst, rowBytes + behind);
+            Prefetch(next.copy, rowBytes + behind);
+        }
+        for (int k = i - V::kPixels; k >= i - kLinePixels; k -= V::kPixels)
+            step(dst + 4 * k, src + 4 * k, copy ? copy + 4 * k : nullptr, a);
+    }
+    return done;
+}
+
 template <void (*step)(BYTE*, const BYTE*, BYTE*, V::T)>
 inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a, const NextRow* next) {
     const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(count) * 4;
+    // Overlapping rows (a bitmap drawn onto itself) keep the walk from the start.
+    const bool apart = src + rowBytes <= dst || dst + rowBytes <= src;
+    if (next && next->dst && next->dst < dst && apart) return RunRowDown<step>(dst, src, copy, count, a, *next);
     // The start of the row at once, so that its cache lines arrive together.
     const int head = count < kPrefetchAhead / 4 ? count : kPrefetchAhead / 4;
     for (int j = 0; j < head; j += kLinePixels) {
@@ -118,19 +160,19 @@ inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a, con
     return i;
 }
 
-inline int BlendVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+inline int BlendVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
     const V::T a = V::Set16(alpha);
     if (alpha == 255) {
-        return alphaDst ? RunRow<BlendStep<true, true>>(dst, src, nullptr, count, a, nullptr)
-                        : RunRow<BlendStep<false, true>>(dst, src, nullptr, count, a, nullptr);
+        return alphaDst ? RunRow<BlendStep<true, true>>(dst, src, nullptr, count, a, next)
+                        : RunRow<BlendStep<false, true>>(dst, src, nullptr, count, a, next);
     }
-    return alphaDst ? RunRow<BlendStep<true, false>>(dst, src, nullptr, count, a, nullptr)
-                    : RunRow<BlendStep<false, false>>(dst, src, nullptr, count, a, nullptr);
+    return alphaDst ? RunRow<BlendStep<true, false>>(dst, src, nullptr, count, a, next)
+                    : RunRow<BlendStep<false, false>>(dst, src, nullptr, count, a, next);
 }
-inline int FillVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
+inline int FillVector(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
     const V::T a = V::Set16(alpha);
-    return alphaDst ? RunRow<FillStep<true>>(dst, src, nullptr, count, a, nullptr)
-                    : RunRow<FillStep<false>>(dst, src, nullptr, count, a, nullptr);
+    return alphaDst ? RunRow<FillStep<true>>(dst, src, nullptr, count, a, next)
+                    : RunRow<FillStep<false>>(dst, src, nullptr, count, a, next);
 }
 inline int MergeSolidVector(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
     return RunRow<BlendStep<false, true>>(dst, src, nullptr, count, V::Set16(255), next);

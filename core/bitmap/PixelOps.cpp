@@ -14,7 +14,7 @@
 namespace lxboard::bitmap {
 
 static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha,
-                            bool alphaDst) {
+                            bool alphaDst, const NextRow* = nullptr) {
     const unsigned a = alpha;
     for (int i = 0; i < count; ++i) {
         const BYTE* s = src + 4 * i;
@@ -30,7 +30,7 @@ static void BlendOverScalar(BYTE* __restrict dst, const BYTE* __restrict src, in
 }
 
 static void FillScaledScalar(BYTE* __restrict dst, const BYTE* __restrict src, int count, BYTE alpha,
-                             bool alphaDst) {
+                             bool alphaDst, const NextRow* = nullptr) {
     const unsigned a = alpha;
     for (int i = 0; i < count; ++i) {
         const BYTE* s = src + 4 * i;
@@ -117,12 +117,12 @@ struct V {
 namespace {
 
 // Vector loop, then the scalar loop for the pixels left over.
-void BlendOverSse2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    const int done = sse2::BlendVector(dst, src, count, alpha, alphaDst);
+void BlendOverSse2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
+    const int done = sse2::BlendVector(dst, src, count, alpha, alphaDst, next);
     BlendOverScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
 }
-void FillScaledSse2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    const int done = sse2::FillVector(dst, src, count, alpha, alphaDst);
+void FillScaledSse2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
+    const int done = sse2::FillVector(dst, src, count, alpha, alphaDst, next);
     FillScaledScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
 }
 void MergeSolidSse2(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
@@ -143,20 +143,21 @@ const RowKernels kSse2{BlendOverSse2, FillScaledSse2, MergeSolidSse2, MergeAlpha
 
 #if defined(LXBITMAP_HAVE_AVX2)
 // PixelOpsAvx2.cpp: the vector loops only, each returning how many pixels it did.
-int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
-int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
+int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next);
+int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next);
 int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next);
 int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next);
 int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next);
 
 namespace {
 
-void BlendOverAvx2Row(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    const int done = BlendOverAvx2(dst, src, count, alpha, alphaDst);
+void BlendOverAvx2Row(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
+    const int done = BlendOverAvx2(dst, src, count, alpha, alphaDst, next);
     BlendOverScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
 }
-void FillScaledAvx2Row(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    const int done = FillScaledAvx2(dst, src, count, alpha, alphaDst);
+void FillScaledAvx2Row(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst,
+                       const NextRow* next) {
+    const int done = FillScaledAvx2(dst, src, count, alpha, alphaDst, next);
     FillScaledScalar(dst + 4 * done, src + 4 * done, count - done, alpha, alphaDst);
 }
 void MergeSolidAvx2Row(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
@@ -220,11 +221,11 @@ const RowKernels& Best() {
 }
 }  // namespace
 
-void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    Best().blendOver(dst, src, count, alpha, alphaDst);
+void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
+    Best().blendOver(dst, src, count, alpha, alphaDst, next);
 }
-void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    Best().fillScaled(dst, src, count, alpha, alphaDst);
+void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
+    Best().fillScaled(dst, src, count, alpha, alphaDst, next);
 }
 void MergeSolid(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
     Best().mergeSolid(dst, src, count, next);

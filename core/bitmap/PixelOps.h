@@ -53,8 +53,10 @@ struct NextRow {
 
 // Row kernels (count pixels, 32-bit premultiplied), shared by the bitmap and the merger. They
 // run on the best instruction set the processor offers (chosen once, at the first call).
-void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);       // DrawAlphaBitmap
-void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);      // FillAlphaBitmap
+void BlendOver(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst,  // DrawAlphaBitmap
+               const NextRow* next = nullptr);
+void FillScaled(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst,  // FillAlphaBitmap
+                const NextRow* next = nullptr);
 void MergeSolid(BYTE* dst, const BYTE* src, int count, const NextRow* next = nullptr);  // SolidDst
 void MergeAlpha(BYTE* dst, const BYTE* src, int count, const NextRow* next = nullptr);  // AlphaDst
 // SolidDst that also copies the source pixels into copy (AlphaSrcSolidDst); no overlap allowed.
@@ -64,8 +66,8 @@ void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count, const Nex
 // per-pixel loops. Every set gives the same bytes.
 enum class Isa { Scalar, Sse2, Avx2 };
 struct RowKernels {
-    void (*blendOver)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
-    void (*fillScaled)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst);
+    void (*blendOver)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next);
+    void (*fillScaled)(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next);
     void (*mergeSolid)(BYTE* dst, const BYTE* src, int count, const NextRow* next);
     void (*mergeAlpha)(BYTE* dst, const BYTE* src, int count, const NextRow* next);
     void (*mergeSolidCopy)(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next);

@@ -39,6 +39,11 @@ struct V {
         const __m128i m = _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
         return _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(m));
     }
+    // each 16-bit lane of a widened half gets its pixel's alpha lane
+    static T SpreadAlpha(T v) {
+        const __m128i m = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(m));
+    }
     static T AlphaBiasPlus1() {
         return _mm256_set_epi16(255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1, 255, 1, 1, 1);
     }
@@ -53,11 +58,11 @@ struct V {
 
 }  // namespace avx2
 
-int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    return avx2::BlendVector(dst, src, count, alpha, alphaDst);
+int BlendOverAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
+    return avx2::BlendVector(dst, src, count, alpha, alphaDst, next);
 }
-int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst) {
-    return avx2::FillVector(dst, src, count, alpha, alphaDst);
+int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alphaDst, const NextRow* next) {
+    return avx2::FillVector(dst, src, count, alpha, alphaDst, next);
 }
 int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
     return avx2::MergeSolidVector(dst, src, count, next);

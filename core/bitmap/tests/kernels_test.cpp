@@ -74,8 +74,8 @@ enum class Op { Blend, Fill, MergeSolid, MergeAlpha, MergeSolidCopy };
 void RunKernel(const RowKernels& k, Op op, BYTE* dst, BYTE* copy, const BYTE* src, int count, BYTE a,
                bool alphaDst, const lxboard::bitmap::NextRow* next) {
     switch (op) {
-        case Op::Blend: k.blendOver(dst, src, count, a, alphaDst); break;
-        case Op::Fill: k.fillScaled(dst, src, count, a, alphaDst); break;
+        case Op::Blend: k.blendOver(dst, src, count, a, alphaDst, next); break;
+        case Op::Fill: k.fillScaled(dst, src, count, a, alphaDst, next); break;
         case Op::MergeSolid: k.mergeSolid(dst, src, count, next); break;
         case Op::MergeAlpha: k.mergeAlpha(dst, src, count, next); break;
         case Op::MergeSolidCopy: k.mergeSolidCopy(dst, copy, src, count, next); break;
@@ -130,10 +130,15 @@ TEST(PixelKernels, EveryInstructionSetGivesThePerPixelBytes) {
             for (Isa isa : sets) {
                 std::vector<BYTE> got = dst0;
                 std::vector<BYTE> copy(src.size() + 4, 0xAB);
-                // Half the rows name a next row (its fetch must not change a byte).
-                const lxboard::bitmap::NextRow next{dst0.data(), src.data(), want.data()};
+                // A third of the rows name no next row, a third one below in memory (the row is
+                // then walked from its end), a third one above. The next rows are only fetched,
+                // never read: the fetch must not change a byte.
+                const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(got.data());
+                const std::uintptr_t nextAt = round % 3 == 1 ? at - 65536 : at + 65536;
+                const auto* nextRow = reinterpret_cast<const BYTE*>(nextAt);
+                const lxboard::bitmap::NextRow next{nextRow, nextRow, nextRow};
                 RunKernel(*KernelsFor(isa), op, got.data(), copy.data(), src.data(), count,
-                          static_cast<BYTE>(a), alphaDst, round % 2 ? &next : nullptr);
+                          static_cast<BYTE>(a), alphaDst, round % 3 ? &next : nullptr);
                 const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
                 ASSERT_TRUE(diff.first == got.end())
                     << Name(isa) << " op " << static_cast<int>(op) << " a=" << a << " alphaDst=" << alphaDst
