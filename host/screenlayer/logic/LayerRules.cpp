@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include "RowBands.h"
+
 namespace ScreenLayer {
 
 namespace bci = BoardContentsInterface;
@@ -143,19 +145,21 @@ void CLayerComposer::ComposeAnnotation(const RECT& rect) {
     // Row by row: the frozen picture's row is copied and the annotation's row composed over it
     // while both are still in the cache. Only the span between a row's first and last inked
     // pixel is merged: an annotation is mostly empty, and an empty pixel (alpha 0) changes nothing.
-    // Bottom row first, so that memory is walked in rising address order (rows are stored
-    // bottom-up), as the hardware prefetcher follows best.
+    // Each band bottom row first, so that memory is walked in rising address order (rows are
+    // stored bottom-up), as the hardware prefetcher follows best.
     const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * 4;
-    for (int y = r.bottom - 1; y >= r.top; --y) {
-        std::memcpy(m_merged.GetRow(y) + static_cast<std::size_t>(r.left) * 4,
-                    m_screen.GetRow(y) + static_cast<std::size_t>(r.left) * 4, bytes);
-        auto* row = reinterpret_cast<tagARGB32_UNION*>(m_annotation.GetRow(y));
-        int first = FirstInked(row, r.left, r.right);
-        if (first == r.right) continue;
-        int last = r.right - 1;
-        while (last > first && (row[last].argb & 0xFF000000u) == 0) --last;
-        bci::CBmpMerger::SolidDst(row + first, last - first + 1, first, y, &m_merger);
-    }
+    ForRowBands(r.top, r.bottom, r.right - r.left, [&](long top, long bottom) {
+        for (int y = static_cast<int>(bottom) - 1; y >= top; --y) {
+            std::memcpy(m_merged.GetRow(y) + static_cast<std::size_t>(r.left) * 4,
+                        m_screen.GetRow(y) + static_cast<std::size_t>(r.left) * 4, bytes);
+            auto* row = reinterpret_cast<tagARGB32_UNION*>(m_annotation.GetRow(y));
+            int first = FirstInked(row, r.left, r.right);
+            if (first == r.right) continue;
+            int last = r.right - 1;
+            while (last > first && (row[last].argb & 0xFF000000u) == 0) --last;
+            bci::CBmpMerger::SolidDst(row + first, last - first + 1, first, y, &m_merger);
+        }
+    });
 }
 
 void CLayerComposer::ComposeLive(bci::IStroke& stroke, const RECT& rect) {

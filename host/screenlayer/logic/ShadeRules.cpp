@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "RowBands.h"
+
 namespace ScreenLayer {
 
 POINT ShadeDrag::DragTo(POINT point, SIZE monitor) noexcept {
@@ -194,14 +196,18 @@ void CInkRows::Changed(LONG top, LONG bottom) noexcept {
         m_first[static_cast<std::size_t>(y)] = -1;
 }
 
+void CInkRows::Fit(const CLxBitmap& view) {
+    const std::size_t h = static_cast<std::size_t>(std::max(view.GetHeight(), 0));
+    if (m_first.size() == h) return;
+    m_first.assign(h, -1);
+    m_last.assign(h, 0);
+}
+
 void CInkRows::Span(const CLxBitmap& view, LONG y, LONG& first, LONG& last) {
     const LONG w = view.GetWidth(), h = view.GetHeight();
     first = last = 0;
     if (y < 0 || y >= h || view.GetBitCount() != 32 || !view.GetRow(static_cast<int>(y))) return;
-    if (m_first.size() != static_cast<std::size_t>(h)) {
-        m_first.assign(static_cast<std::size_t>(h), -1);
-        m_last.assign(static_cast<std::size_t>(h), 0);
-    }
+    Fit(view);
     const std::size_t i = static_cast<std::size_t>(y);
     if (m_first[i] < 0) {
         const BYTE* row = view.GetRow(static_cast<int>(y));
@@ -282,7 +288,7 @@ void ComposeRows(CLxBitmap& frame, ShadeRow shadeRow, const CLxBitmap& inkView, 
     BoardContentsInterface::CBmpMerger merger;
     merger.InitDst(&frame);
     const bool areaCols = area.right > area.left;
-    for (LONG y = rc.bottom - 1; y >= rc.top; --y) {  // rising addresses (rows are stored bottom-up)
+    auto composeRow = [&](LONG y) {
         BYTE* row = frame.GetRow(static_cast<int>(y));
         bool inkRow = hasInk && y >= ink.top && y < ink.bottom;
         LONG inkLeft = 0, inkRight = 0;
@@ -293,19 +299,31 @@ void ComposeRows(CLxBitmap& frame, ShadeRow shadeRow, const CLxBitmap& inkView, 
         const BYTE* s = areaCols && y >= area.top && y < area.bottom ? shadeRow(y) : nullptr;
         if (!s) {
             inkOrClear(row, y, inkRow, inkLeft, inkRight, rc.left, rc.right);
-            continue;
+            return;
         }
         inkOrClear(row, y, inkRow, inkLeft, inkRight, rc.left, area.left);
         inkOrClear(row, y, inkRow, inkLeft, inkRight, area.right, rc.right);
         std::memcpy(row + area.left * 4, s + area.left * 4,
                     static_cast<std::size_t>(area.right - area.left) * 4);
-        if (!inkRow) continue;
+        if (!inkRow) return;
         const LONG a = std::max(area.left, inkLeft), b = std::min(area.right, inkRight);
         // An empty ink pixel (alpha 0) leaves the curtain as it is.
         if (a < b)
             BoardContentsInterface::CBmpMerger::AlphaDst(inkPixels(a, y), static_cast<int>(b - a),
                                                          static_cast<int>(a), static_cast<int>(y), &merger);
-    }
+    };
+    // The kept spans are sized before the bands start: each band then reads and writes only its
+    // own rows' entries.
+    if (inkRows && hasInk) inkRows->Fit(inkView);
+    // Mostly copies of kept rows: bands pay only on frames of 4K's order (measured: faster at
+    // 3840 x 2160, slower at 1920 x 1080 once the window has read the frame back).
+    ForRowBands(
+        rc.top, rc.bottom, rc.right - rc.left,
+        [&](long top, long bottom) {
+            for (LONG y = bottom - 1; y >= top; --y)  // rising addresses (rows are stored bottom-up)
+                composeRow(y);
+        },
+        kShadeBandsMinPixels);
 }
 
 }  // namespace

@@ -109,12 +109,18 @@ public:
     void Changed(LONG top, LONG bottom) noexcept;
     // Every row changed, or the view was made anew.
     void ChangedAll() noexcept { m_first.clear(); }
+    // Sizes the kept spans to the view (all unknown when its height changed). Span does it too;
+    // callers that ask for rows from several threads at once do it first.
+    void Fit(const CLxBitmap& view);
     // Columns [first, last) of row y hold the row's ink; first == last when it holds none.
     void Span(const CLxBitmap& view, LONG y, LONG& first, LONG& last);
 
 private:
     std::vector<LONG> m_first, m_last;  // per row; m_first -1: not known yet
 };
+
+// Composing the frame over at least this many pixels is shared out in row bands.
+constexpr long long kShadeBandsMinPixels = 4'000'000;
 
 // The frame bitmap over rc: cleared, the ink view copied in from (rc moved by -offset), and over
 // every pixel of the visible curtain whose shade pixel is not clear, the ink put over the shade.

@@ -1,6 +1,7 @@
 // The captured screen's update path at full-HD and 4K: one stroke update (rasterise the new
 // segment, refresh and compose the dirty rectangle, copy it to the window's bitmap) and one full
-// recomposition, each beside a memcpy of the same frame.
+// recomposition, each beside a memcpy of the same frame. Whole frames are composed in row bands on
+// a few threads: those benchmarks count the time that passes, not the caller's processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,7 @@ void BM_FullRecompose(benchmark::State& state) {
     CLayerComposer composer(f.screen, f.annotation, f.merged);
     for (auto _ : state) {
         composer.ComposeAnnotation(composer.Whole());
+        if (state.range(2)) CopyRect(f.window, f.merged, composer.Whole());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
@@ -228,11 +230,16 @@ BENCHMARK(BM_ShadeDragStep)
     ->ArgNames({"w", "h", "ink", "kept"})
     ->ArgsProduct({{1920}, {1080}, {0, -1, 4}, {1, 0}})
     ->ArgsProduct({{3840}, {2160}, {0, -1, 4}, {1, 0}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeRender)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ShadeCompose)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShadeCompose)->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShadeStrokeUpdate)->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokeUpdate)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullRecompose)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRecompose)
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
+    ->ArgsProduct({{3840}, {2160}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
