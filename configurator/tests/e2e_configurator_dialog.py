@@ -50,7 +50,8 @@ def choose_language(s, dlg, key):
 
 
 def open_dialog(s):
-    s.start(CFG, env=ENV)
+    # A host the dialog starts inherits the debug log switch: its start-up can be waited for.
+    s.start(CFG, env=dict(ENV, SCRIBORA_DEBUG_LOG="1"))
     dlg = s.wait_for(lambda: (w := s.find_window(DLG)) and w.visible and w, timeout=30, what="the dialog")
     time.sleep(0.5)
     return dlg
@@ -146,6 +147,7 @@ def dialog(s, cfg, history, before):
     s.start("Scribora.exe")
     old_host = s.wait_window(HOST, timeout=30)
     s.wait_window(BOARD, timeout=30)  # the host has loaded its profile and shows the board
+    restarted = s.host_logs_now()
     click_item(s, dlg, 1019)
     assert s.wait_gone(DLG, timeout=20), "a direct Apply did not close the dialog"
     assert cfg.read_bytes() == APPLIED_BYTES, cfg.read_bytes()
@@ -154,8 +156,9 @@ def dialog(s, cfg, history, before):
                           timeout=30, what="a new host")
     assert new_host.hwnd != old_host.hwnd
 
-    # The new host runs with histories on: a drawing leaves a history picture.
-    s.wait_window(BOARD, timeout=30)
+    # The new host runs with histories on: a drawing leaves a history picture. Its hot keys work
+    # once its start-up is done.
+    s.wait_host_started(restarted)
     s.key("ctrl+F5")
     s.wait_for(lambda: (w := s.find_window(LAYER, timeout=1)) and w.visible, timeout=20, what="captured screen")
     s.wait_in_front(LAYER, [(550, 500)])  # the layer takes the front after its start timer

@@ -113,24 +113,24 @@ const bci::LineInfo* CPickerPanel::ChangeableLine() {
 // ---- colour --------------------------------------------------------------------------------
 
 CMenuItemSysPenColor::CMenuItemSysPenColor(BoardContentsInterface::IProfile* view, IItemHost* host)
-    : CAttributeItem(view, host, kBmpPenColor), m_panelItem(view, host) {}
+    : CPickerItem(view, host, kBmpPenColor) {}
 
-CMenuItemSysPenColor::CSubMenuItem::CSubMenuItem(BoardContentsInterface::IProfile* view, IItemHost* host)
+CPenColorPanel::CPenColorPanel(BoardContentsInterface::IProfile* view, IItemHost* host)
     : CPickerPanel(view, host) {
     LoadColorPalette(&m_panel);
 }
 
-BOOL CMenuItemSysPenColor::CSubMenuItem::GetSize(SIZE* size) {
+BOOL CPenColorPanel::GetSize(SIZE* size) {
     if (size) *size = GetColorPaletteSize(&m_panel);
     return TRUE;
 }
 
-void CMenuItemSysPenColor::CSubMenuItem::Draw(CLxBitmap* target, int x, int y, BOOL, BOOL) {
+void CPenColorPanel::Draw(CLxBitmap* target, int x, int y, BOOL, BOOL) {
     const SIZE s = GetColorPaletteSize(&m_panel);
     DrawColorPalette(target, RECT{x, y, x + s.cx, y + s.cy}, &m_panel);
 }
 
-BOOL CMenuItemSysPenColor::CSubMenuItem::Action(int x, int y) {
+BOOL CPenColorPanel::Action(int x, int y) {
     if (!m_panel.IsCreated()) return FALSE;
     const COLORREF rgb = HitTestColorPalette(x, y, &m_panel);
     const bci::LineInfo* line = ChangeableLine();
@@ -143,24 +143,24 @@ BOOL CMenuItemSysPenColor::CSubMenuItem::Action(int x, int y) {
 // ---- width ---------------------------------------------------------------------------------
 
 CMenuItemSysPenWidth::CMenuItemSysPenWidth(BoardContentsInterface::IProfile* view, IItemHost* host)
-    : CAttributeItem(view, host, kBmpPenWidth), m_panelItem(view, host) {}
+    : CPickerItem(view, host, kBmpPenWidth) {}
 
-CMenuItemSysPenWidth::CSubMenuItem::CSubMenuItem(BoardContentsInterface::IProfile* view, IItemHost* host)
+CPenWidthPanel::CPenWidthPanel(BoardContentsInterface::IProfile* view, IItemHost* host)
     : CPickerPanel(view, host) {
     LoadWidthPanel(&m_panel);
 }
 
-BOOL CMenuItemSysPenWidth::CSubMenuItem::GetSize(SIZE* size) {
+BOOL CPenWidthPanel::GetSize(SIZE* size) {
     if (size) *size = GetWidthPanelSize(&m_panel);
     return TRUE;
 }
 
-void CMenuItemSysPenWidth::CSubMenuItem::Draw(CLxBitmap* target, int x, int y, BOOL, BOOL) {
+void CPenWidthPanel::Draw(CLxBitmap* target, int x, int y, BOOL, BOOL) {
     const SIZE s = GetWidthPanelSize(&m_panel);
     DrawWidthPanel(target, RECT{x, y, x + s.cx, y + s.cy}, &m_panel);
 }
 
-BOOL CMenuItemSysPenWidth::CSubMenuItem::Action(int x, int y) {
+BOOL CPenWidthPanel::Action(int x, int y) {
     const WORD width = HitTestWidthPanel(x, y);
     bci::IBoardMain* main = Board();
     if (!main) return TRUE;
@@ -185,25 +185,25 @@ BOOL CMenuItemSysPenWidth::CSubMenuItem::Action(int x, int y) {
 // ---- opacity -------------------------------------------------------------------------------
 
 CMenuItemSysPenOpacity::CMenuItemSysPenOpacity(BoardContentsInterface::IProfile* view, IItemHost* host)
-    : CAttributeItem(view, host, kBmpPenOpacity), m_panelItem(view, host) {}
+    : CPickerItem(view, host, kBmpPenOpacity) {}
 
-CMenuItemSysPenOpacity::CSubMenuItem::CSubMenuItem(BoardContentsInterface::IProfile* view, IItemHost* host)
+CPenOpacityPanel::CPenOpacityPanel(BoardContentsInterface::IProfile* view, IItemHost* host)
     : CPickerPanel(view, host) {
     LoadOpacityPanel(&m_panel);
 }
 
-BOOL CMenuItemSysPenOpacity::CSubMenuItem::MarkerCurrent() {
+BOOL CPenOpacityPanel::MarkerCurrent() {
     bci::IBoardMain* main = Board();
     const bci::ToolInfo* tool = main ? main->GetToolInfo() : nullptr;
     return tool && ScriboraHost::IsMarkerPenType(tool->type) ? TRUE : FALSE;
 }
 
-BOOL CMenuItemSysPenOpacity::CSubMenuItem::GetSize(SIZE* size) {
+BOOL CPenOpacityPanel::GetSize(SIZE* size) {
     if (size) *size = GetOpacityPanelSize(MarkerCurrent(), &m_panel);
     return TRUE;
 }
 
-void CMenuItemSysPenOpacity::CSubMenuItem::Draw(CLxBitmap* target, int x, int y, BOOL, BOOL) {
+void CPenOpacityPanel::Draw(CLxBitmap* target, int x, int y, BOOL, BOOL) {
     const BOOL marker = MarkerCurrent();
     const bci::LineInfo* line = ChangeableLine();
     const int index = line ? OpacityToIndex(static_cast<BYTE>(line->color >> 24), marker) : -1;
@@ -211,7 +211,7 @@ void CMenuItemSysPenOpacity::CSubMenuItem::Draw(CLxBitmap* target, int x, int y,
     DrawOpacityPanel(target, RECT{x, y, x + s.cx, y + s.cy}, index, marker, &m_panel);
 }
 
-BOOL CMenuItemSysPenOpacity::CSubMenuItem::Action(int x, int y) {
+BOOL CPenOpacityPanel::Action(int x, int y) {
     const BOOL marker = MarkerCurrent();
     BYTE opacity = 0;
     const bool given = OpacityForPanelHit(x, y, marker, &opacity);

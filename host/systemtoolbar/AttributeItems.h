@@ -84,64 +84,64 @@ protected:
     CLxBitmap m_panel;
 };
 
-class CMenuItemSysPenColor : public CAttributeItem {
+// A line-attribute button: no action of its own, usable while a drawing tool is on, its one child
+// the picker's drop-down.
+template <class DropDown>
+class CPickerItem : public CAttributeItem {
 public:
-    class CSubMenuItem : public CPickerPanel {
-    public:
-        CSubMenuItem(BoardContentsInterface::IProfile* view, IItemHost* host);
-        BOOL Action(int x, int y) override;
-        BOOL GetSize(SIZE* size) override;
-        void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
-    };
+    using CSubMenuItem = DropDown;
+    CPickerItem(BoardContentsInterface::IProfile* view, IItemHost* host, int iconBitmap)
+        : CAttributeItem(view, host, iconBitmap), m_panelItem(view, host) {}
+    BOOL Action(int, int) override { return FALSE; }
+    BOOL IsEnabled() override { return m_host && m_host->IsDrawingActive(); }
+    int GetItemCount() override { return 1; }
+    IScriboraMenuItem* GetItem(int) override { return &m_panelItem; }
+
+private:
+    DropDown m_panelItem;
+};
+
+// The drop-downs of the three line-attribute buttons.
+class CPenColorPanel : public CPickerPanel {
+public:
+    CPenColorPanel(BoardContentsInterface::IProfile* view, IItemHost* host);
+    BOOL Action(int x, int y) override;
+    BOOL GetSize(SIZE* size) override;
+    void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
+};
+
+class CPenWidthPanel : public CPickerPanel {
+public:
+    CPenWidthPanel(BoardContentsInterface::IProfile* view, IItemHost* host);
+    BOOL Action(int x, int y) override;
+    BOOL GetSize(SIZE* size) override;
+    void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
+};
+
+class CPenOpacityPanel : public CPickerPanel {
+public:
+    CPenOpacityPanel(BoardContentsInterface::IProfile* view, IItemHost* host);
+    BOOL Action(int x, int y) override;
+    BOOL GetSize(SIZE* size) override;
+    void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
+
+private:
+    BOOL MarkerCurrent();
+};
+
+class CMenuItemSysPenColor : public CPickerItem<CPenColorPanel> {
+public:
     CMenuItemSysPenColor(BoardContentsInterface::IProfile* view, IItemHost* host);
-    BOOL Action(int, int) override { return FALSE; }
-    BOOL IsEnabled() override { return m_host && m_host->IsDrawingActive(); }
-    int GetItemCount() override { return 1; }
-    IScriboraMenuItem* GetItem(int) override { return &m_panelItem; }
-
-private:
-    CSubMenuItem m_panelItem;
 };
 
-class CMenuItemSysPenWidth : public CAttributeItem {
+class CMenuItemSysPenWidth : public CPickerItem<CPenWidthPanel> {
 public:
-    class CSubMenuItem : public CPickerPanel {
-    public:
-        CSubMenuItem(BoardContentsInterface::IProfile* view, IItemHost* host);
-        BOOL Action(int x, int y) override;
-        BOOL GetSize(SIZE* size) override;
-        void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
-    };
     CMenuItemSysPenWidth(BoardContentsInterface::IProfile* view, IItemHost* host);
-    BOOL Action(int, int) override { return FALSE; }
-    BOOL IsEnabled() override { return m_host && m_host->IsDrawingActive(); }
-    int GetItemCount() override { return 1; }
-    IScriboraMenuItem* GetItem(int) override { return &m_panelItem; }
-
-private:
-    CSubMenuItem m_panelItem;
 };
 
-class CMenuItemSysPenOpacity : public CAttributeItem {
+class CMenuItemSysPenOpacity : public CPickerItem<CPenOpacityPanel> {
 public:
-    class CSubMenuItem : public CPickerPanel {
-    public:
-        CSubMenuItem(BoardContentsInterface::IProfile* view, IItemHost* host);
-        BOOL Action(int x, int y) override;
-        BOOL GetSize(SIZE* size) override;
-        void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
-
-    private:
-        BOOL MarkerCurrent();
-    };
     CMenuItemSysPenOpacity(BoardContentsInterface::IProfile* view, IItemHost* host);
-    BOOL Action(int, int) override { return FALSE; }
-    BOOL IsEnabled() override { return m_host && m_host->IsDrawingActive(); }
-    int GetItemCount() override { return 1; }
-    IScriboraMenuItem* GetItem(int) override { return &m_panelItem; }
-
-private:
-    CSubMenuItem m_panelItem;
 };
 
 class CMenuItemSysPrint : public CAttributeItem {

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -25,17 +25,6 @@ WM_COMMAND, IDCANCEL, IDNO = 0x111, 2, 7
 ITEMS = 2
 INPUT_DELAY = 0.6  # the overlay drops input for its first 500 ms
 BLACK, RING = (0, 0, 0), (0, 0, 180)
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def pattern_pixel(x, y):
@@ -81,7 +70,7 @@ def main():
         first = boards / "plugins.brd"
         first.write_text(profile_text(), encoding="utf-8")
         try:
-            s.start("Scribora.exe", win_path(first))
+            s.start_host(win_path(first))
             main_window = s.wait_window(MAIN, timeout=30)
             bar = s.wait_window(TOOLBAR, timeout=20)
             width = ITEMS * 42 + 10
@@ -110,10 +99,14 @@ def main():
                 check(b is not None and b.visible, f"button {control_id} missing")
                 s.click(*b.center)
 
+            def menu_open():
+                s.wait_for(lambda: (m := s.find_window("#32768", 1)) and m.visible, what="the torch's menu")
+
             def save_as(path):
                 dialog = s.wait_window(DIALOG, timeout=30)
                 s.wait_for(lambda: (w := s.find_window(DIALOG, 2)) and w.visible, what="Save As shown")
-                time.sleep(0.3)  # the dialog takes the focus after it shows
+                s.wait_for(lambda: (f := s.foreground()) and f[0] == dialog.hwnd, timeout=20,
+                           what="Save As in front")
                 s.key("End")
                 s.key("shift+Home")
                 s.type_text(win_path(path))
@@ -225,12 +218,12 @@ def main():
             corner = (left + 30, top + 30)
             shows("the circle's dark corner", [(corner[0], corner[1], BLACK)])
             s.click(*torch)
-            time.sleep(0.5)
+            menu_open()
             s.key("r")
             shows("the rectangular hole", [(corner[0], corner[1], pattern_at(*corner)), (left, ncy, RING)])
             # Exit.
             s.click(*torch)
-            time.sleep(0.5)
+            menu_open()
             s.key("x")
             check(s.wait_gone(SPOTLIGHT, timeout=15), "Exit did not close the spotlight")
 

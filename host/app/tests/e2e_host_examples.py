@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import sys
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 LAYER = "ScriboraScreenLayer"
@@ -20,17 +20,6 @@ WM_CLOSE, WM_COMMAND, WM_LBUTTONUP = 0x10, 0x111, 0x202
 UM_TRAY_NOTIFY = 0x4FB
 ID_TO_TRAYICON, ID_SELECT, ID_APP_ABOUT = 32772, 32785, 57664
 GREEN = (0x00, 0xA0, 0x50)
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def plugin(parameters):

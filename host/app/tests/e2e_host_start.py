@@ -7,22 +7,14 @@ import shutil
 import subprocess
 import sys
 import time
-from pathlib import Path
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import E2EError, Session, check, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 UM_TRAY_NOTIFY = 0x4FB
 WM_RBUTTONUP = 0x205
 WM_CLOSE = 0x10
 ENV = {"SCRIBORA_DEBUG_LOG": "1"}
-
-
-def win_path(p):
-    """The Windows path of a file inside the prefix's drive C."""
-    parts = Path(p).parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
 
 
 class Host:
@@ -64,11 +56,6 @@ class Host:
     def cleanup_logs(self):
         for f in set(self.s.bin.glob("Dbg*.txt")) - self.logs_before:
             f.unlink()
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def first_start(s, h):

@@ -9,7 +9,7 @@ program item; a click elsewhere closes the open row."""
 import shutil
 import sys
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 BAR = "ScriboraStandinSkinToolBar"
@@ -25,17 +25,6 @@ TREE = ["Tree 0 SystemTool 0x0 button items=2 enabled=1 selected=-1 tip=",
         "Tree 1 Group 32x32 button items=1 enabled=1 selected=-1 tip=a group",
         "Tree 2 Prog 32x32 button items=0 enabled=1 selected=-1 tip=the click target",
         "Tree 1 Prog 32x32 button items=0 enabled=1 selected=-1 tip=the click target"]
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def main():

@@ -6,10 +6,9 @@ the top corner button deletes it from the history."""
 
 import shutil
 import sys
-from pathlib import Path
 
-from scribora_e2e import Session
-from e2e_tools import CLIENT_H, CLIENT_W, ITEMS, LAYER, MAIN, TOOLBAR, check, near, region, win_path
+from scribora_e2e import Session, check, installed_profile_text, region, win_path
+from e2e_tools import CLIENT_H, CLIENT_W, ITEMS, LAYER, MAIN, TOOLBAR, near
 
 CELL_W, CELL_H = 120, 100
 # The installed section: three colours, then Lined, Grid and Staff; six cells make two columns.
@@ -40,10 +39,8 @@ def main():
         folder = s.documents / "e2e-new-page"
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
-        installed = Path(__file__).resolve().parents[2] / "app" / "install" / "ScriboraClassic.brd"
-        lines = installed.read_text(encoding="utf-8").splitlines()
         profile = folder / "newpage.brd"
-        profile.write_text("\n".join(l for l in lines if not l.startswith("skin =")) + "\n", encoding="utf-8")
+        profile.write_text(installed_profile_text(skin=False), encoding="utf-8")
         try:
             run(s, profile)
         finally:

@@ -7,12 +7,10 @@ the last stroke away and the redo half brings it back; the eraser's erase-all ce
 and the next drag draws with the last pen; the shade item opens and closes the shade."""
 
 import shutil
-import subprocess
 import sys
 import time
-from pathlib import Path
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check, installed_profile_text, region, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -23,32 +21,8 @@ ITEMS = ["select", "pen", "marker", "brush", "polygon", "eraser", "colour", "wid
 CLIENT_W, CLIENT_H = 10 + 42 * len(ITEMS) + 10, 52
 
 
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
-
-
-def region(png, x, y, w, h):
-    """{(x, y): (r, g, b)} of a rectangle of a screenshot, in one call."""
-    out = subprocess.run(["convert", str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
-                         check=True, stdout=subprocess.PIPE).stdout.decode()
-    pixels = {}
-    for line in out.splitlines()[1:]:
-        pos, _, rest = line.partition(":")
-        px, py = (int(v) for v in pos.split(","))
-        hexpart = rest.split("#")[1][:6]
-        pixels[(x + px, y + py)] = tuple(int(hexpart[i:i + 2], 16) for i in (0, 2, 4))
-    return pixels
-
-
 def near(p, colour, tolerance=60):
     return sum(abs(a - b) for a, b in zip(p, colour)) <= tolerance
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
 
 
 def main():
@@ -56,10 +30,8 @@ def main():
         folder = s.documents / "e2e-tools"
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
-        installed = Path(__file__).resolve().parents[2] / "app" / "install" / "ScriboraClassic.brd"
-        lines = installed.read_text(encoding="utf-8").splitlines()
         profile = folder / "tools.brd"
-        profile.write_text("\n".join(l for l in lines if not l.startswith("skin =")) + "\n", encoding="utf-8")
+        profile.write_text(installed_profile_text(skin=False), encoding="utf-8")
         try:
             run(s, profile)
         finally:

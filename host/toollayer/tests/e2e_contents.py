@@ -8,7 +8,7 @@ import shutil
 import sys
 import time
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -17,17 +17,6 @@ FRAME = "ScriboraBcnFrame"
 TARGET = "ScriboraClickTarget"
 WM_CLOSE = 0x10
 ITEMS = 4  # top-level items of the test profile
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def profile_text():

@@ -8,26 +8,14 @@ every page."""
 import shutil
 import subprocess
 import sys
-import time
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
 LAYER = "LxFullscreenWnd"
 DIALOG = "#32770"
 RED = (255, 0, 0)
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def profile_text():
@@ -75,13 +63,12 @@ def run(s, boards, profile):
     cx, cy = target.center
     s.wait_for(lambda: s.pixel(s.screenshot("print-picture.png"), cx, cy) == RED, what="the known picture")
 
-    s.start("Scribora.exe", win_path(profile))
+    s.start_host(win_path(profile))  # its hot keys work once it returns
     s.wait_window(MAIN, timeout=30)
     bar = s.wait_window(TOOLBAR, timeout=20)
     border = (bar.right - bar.left - (42 + 10)) // 2
     item = (bar.left + border + 26, bar.bottom - border - 26)
 
-    time.sleep(1.0)
     s.key("ctrl+F5")
     s.wait_window(LAYER, timeout=20)
     s.wait_for(lambda: s.find_window(LAYER).visible, what="captured screen shown")

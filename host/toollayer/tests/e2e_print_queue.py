@@ -11,14 +11,9 @@ import sys
 import time
 from pathlib import Path
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check
 
 QUEUE = "ScriboraPDF"
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def write_config(root):

@@ -6,12 +6,9 @@ holds the red item1, and the next stroke with that preset is red;
 the close box drops an edit and writes nothing; a second start handing over another profile while
 a panel is open closes the panel without writing into either profile."""
 
-import shutil
-import subprocess
 import sys
-from pathlib import Path
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check, installed_profile_text, region, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -23,32 +20,8 @@ AREA_W, AREA_H = 200, 250
 CMD_COLOR, CMD_OK = 32793, 1
 
 
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
-
-
-def region(png, x, y, w, h):
-    """{(x, y): (r, g, b)} of a rectangle of a screenshot, in one call."""
-    out = subprocess.run(["convert", str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
-                         check=True, stdout=subprocess.PIPE).stdout.decode()
-    pixels = {}
-    for line in out.splitlines()[1:]:
-        pos, _, rest = line.partition(":")
-        px, py = (int(v) for v in pos.split(","))
-        hexpart = rest.split("#")[1][:6]
-        pixels[(x + px, y + py)] = tuple(int(hexpart[i:i + 2], 16) for i in (0, 2, 4))
-    return pixels
-
-
 def red(p):
     return p[0] > 180 and p[1] < 80 and p[2] < 80
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
 
 
 def item_value(path, section, key):
@@ -69,9 +42,7 @@ def main():
     with Session() as s:
         folder = s.documents / "Scribora"
         folder.mkdir(parents=True, exist_ok=True)
-        installed = Path(__file__).resolve().parents[2] / "app" / "install" / "ScriboraClassic.brd"
-        lines = installed.read_text(encoding="utf-8").splitlines()
-        text = "\n".join(l for l in lines if not l.startswith("skin =")) + "\n"
+        text = installed_profile_text(skin=False)
         profile = folder / "e2e-panels.brd"
         other = folder / "e2e-panels-other.brd"
         profile.write_text(text, encoding="utf-8")

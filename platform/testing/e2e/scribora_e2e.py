@@ -29,6 +29,43 @@ def _require_env(name):
     return value
 
 
+# The profile the installer puts in place (host/app/install), read by tests that start the host
+# with it or with a variant of it.
+INSTALLED_PROFILE = Path(__file__).resolve().parents[3] / "host" / "app" / "install" / "ScriboraClassic.brd"
+
+
+def installed_profile_text(skin=True):
+    """The installed profile's text; without its skin line the host shows its own tool bar."""
+    lines = INSTALLED_PROFILE.read_text(encoding="utf-8").splitlines()
+    return "\n".join(l for l in lines if skin or not l.startswith("skin =")) + "\n"
+
+
+def check(cond, what):
+    """Fails the test with `what` unless cond holds."""
+    if not cond:
+        raise E2EError(what)
+
+
+def win_path(p):
+    """The Windows path of a file inside the prefix's drive C (no winepath call)."""
+    parts = Path(p).parts
+    i = parts.index("drive_c")
+    return "C:\\" + "\\".join(parts[i + 1:])
+
+
+def region(png, x, y, w, h):
+    """{(x, y): (r, g, b)} of a rectangle of a screenshot, in one call."""
+    out = subprocess.run(["convert", str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "txt:-"],
+                         check=True, stdout=subprocess.PIPE).stdout.decode()
+    pixels = {}
+    for line in out.splitlines()[1:]:
+        pos, _, rest = line.partition(":")
+        px, py = (int(v) for v in pos.split(","))
+        hexpart = rest.split("#")[1][:6]
+        pixels[(x + px, y + py)] = tuple(int(hexpart[i:i + 2], 16) for i in (0, 2, 4))
+    return pixels
+
+
 class Window:
     def __init__(self, hwnd, left, top, right, bottom, visible):
         self.hwnd, self.left, self.top, self.right, self.bottom = hwnd, left, top, right, bottom
@@ -193,17 +230,30 @@ class Session:
         debug log on, beside the program, and waits until the log says its start-up is done:
         profile read, hot keys registered, layers made. A hot key pressed before then can be
         lost. Returns its Popen; the logs it wrote go when the session ends."""
+        marker = self.host_logs_now(exe)
+        proc = self.start(exe, *args, env=dict(env or {}, SCRIBORA_DEBUG_LOG="1"))
+        self.wait_host_started(marker, timeout)
+        return proc
+
+    def host_logs_now(self, exe="Scribora.exe"):
+        """Notes the host's debug logs there are now. A host started after it with
+        SCRIBORA_DEBUG_LOG=1 in its environment (by this session or by a program that inherits
+        it) is then waited for by wait_host_started. The logs it writes go when the session ends."""
         folder = Path(exe).parent if os.path.isabs(exe) else self.bin
         before = set(folder.glob("Dbg*.txt"))
         self._host_logs.append((folder, before))
-        proc = self.start(exe, *args, env=dict(env or {}, SCRIBORA_DEBUG_LOG="1"))
+        return folder, before
+
+    def wait_host_started(self, marker, timeout=30.0):
+        """Waits until a host started after host_logs_now says in its debug log that its start-up
+        is done."""
+        folder, before = marker
 
         def started():
             return any("starting successed" in f.read_bytes().decode("utf-8", "replace")
                        for f in set(folder.glob("Dbg*.txt")) - before)
 
         self.wait_for(started, timeout=timeout, what="the host's start-up done (its debug log)")
-        return proc
 
     @staticmethod
     def ask(proc, line):

@@ -15,9 +15,8 @@ are read."""
 import shutil
 import sys
 import time
-from pathlib import Path
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import INSTALLED_PROFILE, Session, check, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 BAR = "ScriboraClassicToolBar"
@@ -41,19 +40,8 @@ LANE_X = list(range(420, 821, 20))
 LANES = {"picked": 520, "red": 600, "wide": 680, "again": 780}
 
 
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
-
-
 def near(p, colour, tolerance=40):
     return sum(abs(a - b) for a, b in zip(p, colour)) <= tolerance
-
-
-def win_path(p):
-    parts = p.parts
-    i = parts.index("drive_c")
-    return "C:\\" + "\\".join(parts[i + 1:])
 
 
 def make_profile(installed, path):
@@ -110,9 +98,8 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
         try:
-            installed = Path(__file__).resolve().parents[3] / "host" / "app" / "install" / "ScriboraClassic.brd"
             profile = folder / "pointer.brd"
-            make_profile(installed, profile)
+            make_profile(INSTALLED_PROFILE, profile)
             t = Test(s, data, profile)
             t.drawing_session()
             t.tray_session()

@@ -11,7 +11,7 @@ import shutil
 import sys
 import time
 
-from scribora_e2e import E2EError, Session
+from scribora_e2e import Session, check
 
 MAIN = "Quorvik Interactive Board 1.0"
 BAR = "ScriboraClassicToolBar"
@@ -32,11 +32,6 @@ SCREEN_W, SCREEN_H = 1280, 1024  # the session's virtual desktop
 BODY = (0, 0, 0)
 GRIP_HEAD = (0x3C, 0x3C, 0x3C)
 BUTTON = (255, 255, 255)
-
-
-def check(cond, what):
-    if not cond:
-        raise E2EError(what)
 
 
 def near(a, b, tolerance=24):
