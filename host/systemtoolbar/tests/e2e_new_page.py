@@ -4,11 +4,10 @@ installed pictures with their names; the dark cell opens a dark page; after draw
 closing it, the page's history cell reopens it with its ink, the bottom corner button without, and
 the top corner button deletes it from the history."""
 
-import shutil
 import sys
 
-from scribora_e2e import Session, check, installed_profile_text, region, win_path
-from e2e_tools import CLIENT_H, CLIENT_W, ITEMS, LAYER, MAIN, TOOLBAR, near
+from scribora_e2e import check, region
+from e2e_tools import ITEMS, LAYER, TOOLBAR, near, run_with_installed_profile, start_with_tool_bar
 
 CELL_W, CELL_H = 120, 100
 # The installed section: three colours, then Lined, Grid and Staff; six cells make two columns.
@@ -35,29 +34,11 @@ def neutral_greys(pixels, x0, x1, y0, y1):
 
 
 def main():
-    with Session() as s:
-        folder = s.documents / "e2e-new-page"
-        shutil.rmtree(folder, ignore_errors=True)
-        folder.mkdir(parents=True)
-        profile = folder / "newpage.brd"
-        profile.write_text(installed_profile_text(skin=False), encoding="utf-8")
-        try:
-            run(s, profile)
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_with_installed_profile("e2e-new-page", run)
 
 
 def run(s, profile):
-    s.start_host(win_path(profile))
-    check(s.wait_window(MAIN, timeout=30), "the host did not start")
-    bar = s.wait_window(TOOLBAR, timeout=30)
-    border = (bar.right - bar.left - CLIENT_W) // 2
-    check(border >= 0, f"tool bar narrower than its items: {bar}")
-    left, top = bar.left + border, bar.bottom - border - CLIENT_H
-    height0 = bar.bottom - bar.top
-    print(f"tool bar {bar}, client at ({left}, {top})")
+    bar, left, top, height0 = start_with_tool_bar(s, profile)
 
     def icon(name):
         return left + 20 + 42 * ITEMS.index(name), top + 10

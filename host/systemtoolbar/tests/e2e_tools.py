@@ -25,12 +25,14 @@ def near(p, colour, tolerance=60):
     return sum(abs(a - b) for a, b in zip(p, colour)) <= tolerance
 
 
-def main():
+def run_with_installed_profile(name, run):
+    """Runs run(s, profile) in a session with the installed profile, without its skin line (the host's
+    own tool bar then shows), written to a fresh folder of Documents that goes afterwards."""
     with Session() as s:
-        folder = s.documents / "e2e-tools"
+        folder = s.documents / name
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
-        profile = folder / "tools.brd"
+        profile = folder / f"{name}.brd"
         profile.write_text(installed_profile_text(skin=False), encoding="utf-8")
         try:
             run(s, profile)
@@ -40,17 +42,26 @@ def main():
     return 0
 
 
+def start_with_tool_bar(s, profile):
+    """Starts the host with profile and finds its tool bar: the bar's window, the top-left corner of
+    its items (the client area) and the bar's height with no drop-down open."""
+    s.start_host(win_path(profile))
+    check(s.wait_window(MAIN, timeout=30), "the host did not start")
+    bar = s.wait_window(TOOLBAR, timeout=30)
+    border = (bar.right - bar.left - CLIENT_W) // 2
+    check(border >= 0, f"tool bar narrower than its items: {bar}")
+    left, top = bar.left + border, bar.bottom - border - CLIENT_H
+    print(f"tool bar {bar}, client at ({left}, {top})")
+    return bar, left, top, bar.bottom - bar.top
+
+
+def main():
+    return run_with_installed_profile("e2e-tools", run)
+
+
 def run(s, profile):
     if True:
-        s.start_host(win_path(profile))
-        main_window = s.wait_window(MAIN, timeout=30)
-        check(main_window, "the host did not start")
-        bar = s.wait_window(TOOLBAR, timeout=30)
-        border = (bar.right - bar.left - CLIENT_W) // 2
-        check(border >= 0, f"tool bar narrower than its items: {bar}")
-        left, top = bar.left + border, bar.bottom - border - CLIENT_H
-        height0 = bar.bottom - bar.top
-        print(f"tool bar {bar}, client at ({left}, {top})")
+        bar, left, top, height0 = start_with_tool_bar(s, profile)
 
         def icon(name):
             """The top-left corner of an item's 32 x 32 icon on the screen."""
