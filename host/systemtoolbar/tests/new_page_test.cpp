@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BoardProfile.h"
+#include "FakeItemHost_p.h"
 #include "HostService.h"
 #include "LxBoard/LxGdiplusUtil.h"
 #include "NewPageItem.h"
@@ -84,34 +85,16 @@ struct HistoryPage {
 };
 
 // The main window's part: log lines, the page background and a history of pages.
-struct PageHost : IItemHost {
+struct PageHost : FakeItemHost {
     Board* board = nullptr;
     std::vector<std::pair<std::wstring, int>> log;
     std::wstring background = L"(unset)";
     COLORREF backgroundColour = 0;
     std::vector<HistoryPage> history;
 
+    PageHost() { drawing = drawOnWindow = true; }
     void SplashShowText(const wchar_t* text, int level) override { log.emplace_back(text, level); }
-    BOOL IsDrawingActive() override { return TRUE; }
-    void OnSelect() override {}
-    void StopShaderOnToolBarMonitor() override {}
-    void RequestUpdateData() override {}
-    BOOL IsDrawOnWindow() override { return TRUE; }
-    BOOL IsShaderOn() override { return FALSE; }
-    BOOL StartShader(COLORREF, BYTE, IScriboraMenuItem*) override { return FALSE; }
-    void StopShader() override {}
-    INT_PTR GetShaderOwner() override { return -1; }
     bci::IBoardMain* GetBoardMain() override { return board; }
-    HWND GetMainWindow() override { return nullptr; }
-    int GetToolBarMonitor(RECT* rect) override {
-        if (rect) *rect = RECT{0, 0, 1024, 768};
-        return 0;
-    }
-    SystoolLayer::CSystoolLayerWnd* GetSystoolLayer() override { return nullptr; }
-    unsigned AddContents(bci::IBoardContents*) override { return 0; }
-    BOOL IsContentsOpen(bci::IBoardContents*, unsigned) override { return FALSE; }
-    HMODULE HandOutContentsModule(HMODULE) override { return nullptr; }
-    void TakeBackContentsModule(HMODULE) override {}
     void SetPageBackground(const wchar_t* file, COLORREF colour) override {
         background = file ? file : L"(null)";
         backgroundColour = colour;

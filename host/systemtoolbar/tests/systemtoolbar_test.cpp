@@ -16,6 +16,7 @@
 
 #include "BcnFrame.h"
 #include "ContentsModules.h"
+#include "FakeItemHost_p.h"
 #include "MenuItemContentsDll.h"
 #include "ScriboraHost/HostMessages.h"
 #include "SystoolLayerWnd.h"
@@ -76,29 +77,13 @@ protected:
     }
 };
 
-struct RecordingHost : SystemToolbar::IItemHost {
+struct RecordingHost : FakeItemHost {
     std::vector<std::pair<std::wstring, int>> lines;
-    int updates = 0;
     TestMain* main = nullptr;
-    SystoolLayer::CSystoolLayerWnd* layer = nullptr;
 
+    RecordingHost() { monitor = RECT{0, 0, 800, 600}; }
     void SplashShowText(const wchar_t* text, int level) override { lines.emplace_back(text, level); }
-    BOOL IsDrawingActive() override { return FALSE; }
-    void OnSelect() override {}
-    void StopShaderOnToolBarMonitor() override {}
-    void RequestUpdateData() override { ++updates; }
-    BOOL IsDrawOnWindow() override { return FALSE; }
-    BOOL IsShaderOn() override { return FALSE; }
-    BOOL StartShader(COLORREF, BYTE, IScriboraMenuItem*) override { return FALSE; }
-    void StopShader() override {}
-    INT_PTR GetShaderOwner() override { return -1; }
-    BoardContentsInterface::IBoardMain* GetBoardMain() override { return nullptr; }
     HWND GetMainWindow() override { return main ? main->GetSafeHwnd() : nullptr; }
-    int GetToolBarMonitor(RECT* rect) override {
-        if (rect) *rect = RECT{0, 0, 800, 600};
-        return 0;
-    }
-    SystoolLayer::CSystoolLayerWnd* GetSystoolLayer() override { return layer; }
     unsigned AddContents(BoardContentsInterface::IBoardContents* c) override {
         main->contents.push_back({c, ++main->lastSerial});
         return main->lastSerial;
@@ -109,10 +94,6 @@ struct RecordingHost : SystemToolbar::IItemHost {
     }
     HMODULE HandOutContentsModule(HMODULE module) override { return main->modules.HandOut(module); }
     void TakeBackContentsModule(HMODULE reference) override { main->modules.Release(reference); }
-    void SetPageBackground(const wchar_t*, COLORREF) override {}
-    int GetHistoryCount() override { return 0; }
-    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
-    void RemoveHistory(int) override {}
 
     std::vector<std::wstring> Texts() const {
         std::vector<std::wstring> out;

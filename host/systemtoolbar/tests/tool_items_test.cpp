@@ -14,6 +14,7 @@
 
 #include "AttributeItems.h"
 #include "DrawToolItems.h"
+#include "FakeItemHost_p.h"
 #include "FakeSection_p.h"
 #include "HostService.h"
 #include "ItemBitmaps.h"
@@ -99,20 +100,15 @@ struct RecordingBoard : bci::IBoardMain {
     void SkinWindow(HWND, BOOL) override {}
 };
 
-struct ItemHost : IItemHost {
+struct ItemHost : FakeItemHost {
     RecordingBoard* board = nullptr;
-    SystoolLayer::CSystoolLayerWnd* layer = nullptr;
-    bool drawing = true, drawOnWindow = true, shaderOn = false;
+    bool shaderOn = false;
     INT_PTR shaderOwner = -1;
-    int updates = 0, selects = 0, stops = 0;
+    int selects = 0, stops = 0;
     std::vector<std::pair<COLORREF, BYTE>> shades;
 
-    void SplashShowText(const wchar_t*, int) override {}
-    BOOL IsDrawingActive() override { return drawing; }
+    ItemHost() { drawing = drawOnWindow = true; }
     void OnSelect() override { ++selects; }
-    void StopShaderOnToolBarMonitor() override {}
-    void RequestUpdateData() override { ++updates; }
-    BOOL IsDrawOnWindow() override { return drawOnWindow; }
     BOOL IsShaderOn() override { return shaderOn; }
     BOOL StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner) override {
         shades.emplace_back(colour, alpha);
@@ -127,20 +123,6 @@ struct ItemHost : IItemHost {
     }
     INT_PTR GetShaderOwner() override { return shaderOwner; }
     bci::IBoardMain* GetBoardMain() override { return board; }
-    HWND GetMainWindow() override { return nullptr; }
-    int GetToolBarMonitor(RECT* rect) override {
-        if (rect) *rect = RECT{0, 0, 1024, 768};
-        return 0;
-    }
-    SystoolLayer::CSystoolLayerWnd* GetSystoolLayer() override { return layer; }
-    unsigned AddContents(bci::IBoardContents*) override { return 0; }
-    BOOL IsContentsOpen(bci::IBoardContents*, unsigned) override { return FALSE; }
-    HMODULE HandOutContentsModule(HMODULE) override { return nullptr; }
-    void TakeBackContentsModule(HMODULE) override {}
-    void SetPageBackground(const wchar_t*, COLORREF) override {}
-    int GetHistoryCount() override { return 0; }
-    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
-    void RemoveHistory(int) override {}
 };
 
 // ---- stand-in settings panels (test equipment) ----------------------------------------------

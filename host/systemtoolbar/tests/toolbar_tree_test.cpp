@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DefaultSysToolBar_p.h"
+#include "FakeItemHost_p.h"
 #include "LxBoard/LangManager.h"
 #include "LxBoard/LxBoardApp.h"
 #include "LxBoard/LxInputCapture.h"
@@ -21,33 +22,9 @@ using SystemToolbar::CVornBoardProfile;
 using namespace BoardManagerInterface;
 namespace fs = std::filesystem;
 
-struct QuietHost : SystemToolbar::IItemHost {
-    int updates = 0;
-    void SplashShowText(const wchar_t*, int) override {}
-    BOOL IsDrawingActive() override { return FALSE; }
-    void OnSelect() override {}
-    void StopShaderOnToolBarMonitor() override {}
-    void RequestUpdateData() override { ++updates; }
-    BOOL IsDrawOnWindow() override { return FALSE; }
-    BOOL IsShaderOn() override { return FALSE; }
-    BOOL StartShader(COLORREF, BYTE, IScriboraMenuItem*) override { return FALSE; }
-    void StopShader() override {}
-    INT_PTR GetShaderOwner() override { return -1; }
-    BoardContentsInterface::IBoardMain* GetBoardMain() override { return nullptr; }
-    HWND GetMainWindow() override { return nullptr; }
-    int GetToolBarMonitor(RECT* rect) override {
-        if (rect) *rect = RECT{0, 0, 800, 600};
-        return 0;
-    }
-    SystoolLayer::CSystoolLayerWnd* GetSystoolLayer() override { return nullptr; }
-    unsigned AddContents(BoardContentsInterface::IBoardContents*) override { return 0; }
-    BOOL IsContentsOpen(BoardContentsInterface::IBoardContents*, unsigned) override { return FALSE; }
-    HMODULE HandOutContentsModule(HMODULE) override { return nullptr; }
-    void TakeBackContentsModule(HMODULE) override {}
-    void SetPageBackground(const wchar_t*, COLORREF) override {}
-    int GetHistoryCount() override { return 0; }
-    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
-    void RemoveHistory(int) override {}
+// The tree's host: an 800 x 600 monitor, nothing drawn.
+struct QuietHost : FakeItemHost {
+    QuietHost() { monitor = RECT{0, 0, 800, 600}; }
 };
 
 struct ProfileFixture : ::testing::Test {

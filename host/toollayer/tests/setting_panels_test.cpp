@@ -17,6 +17,7 @@
 #include "AttributeItems.h"
 #include "Bcn_Setting.h"
 #include "DrawToolItems.h"
+#include "FakeItemHost_p.h"
 #include "ItemBitmaps.h"
 #include "ItemHost.h"
 #include "SettingPanels.h"
@@ -103,35 +104,10 @@ struct StrictBoard : bci::IBoardMain {
 };
 
 // What a drop-down needs of the host: the board, the tool layer and a monitor.
-struct PanelHost : IItemHost {
+struct PanelHost : FakeItemHost {
     StrictBoard* board = nullptr;
-    CSystoolLayerWnd* layer = nullptr;
-    RECT monitor{0, 0, 1024, 768};
-    void SplashShowText(const wchar_t*, int) override {}
-    BOOL IsDrawingActive() override { return TRUE; }
-    void OnSelect() override {}
-    void StopShaderOnToolBarMonitor() override {}
-    void RequestUpdateData() override {}
-    BOOL IsDrawOnWindow() override { return TRUE; }
-    BOOL IsShaderOn() override { return FALSE; }
-    BOOL StartShader(COLORREF, BYTE, IScriboraMenuItem*) override { return FALSE; }
-    void StopShader() override {}
-    INT_PTR GetShaderOwner() override { return -1; }
+    PanelHost() { drawing = drawOnWindow = true; }
     bci::IBoardMain* GetBoardMain() override { return board; }
-    HWND GetMainWindow() override { return nullptr; }
-    int GetToolBarMonitor(RECT* rect) override {
-        if (rect) *rect = monitor;
-        return 0;
-    }
-    CSystoolLayerWnd* GetSystoolLayer() override { return layer; }
-    unsigned AddContents(bci::IBoardContents*) override { return 0; }
-    BOOL IsContentsOpen(bci::IBoardContents*, unsigned) override { return FALSE; }
-    HMODULE HandOutContentsModule(HMODULE) override { return nullptr; }
-    void TakeBackContentsModule(HMODULE) override {}
-    void SetPageBackground(const wchar_t*, COLORREF) override {}
-    int GetHistoryCount() override { return 0; }
-    BOOL GetHistoryPage(int, int*, CLxBitmap**) override { return FALSE; }
-    void RemoveHistory(int) override {}
 };
 
 void Pump() {
