@@ -49,21 +49,18 @@ public:
     }
 };
 
-class CPointList final : public lxcom::Object<CPointList, IEnumConnectionPoints> {
+// An enumerator over a snapshot; Self::Put fills the caller's element for one entry (with a
+// reference of its own).
+template <class Self, class Enum, class Element>
+class CSnapshotEnum : public lxcom::Object<Self, Enum> {
 public:
-    static constexpr lxcom::InterfaceEntry kInterfaces[] = {
-        LXCOM_INTERFACE(CPointList, IEnumConnectionPoints, IID_IEnumConnectionPoints),
-    };
     Snapshot m_list;
 
-    STDMETHODIMP Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
+    STDMETHODIMP Next(ULONG count, Element* out, ULONG* fetched) override {
         if (!out || (count != 1 && !fetched)) return E_POINTER;
         size_t first = 0;
         const ULONG taken = m_list.Take(count, &first);
-        for (ULONG i = 0; i < taken; ++i) {
-            out[i] = static_cast<IConnectionPoint*>(m_list.items[first + i].get());
-            out[i]->AddRef();
-        }
+        for (ULONG i = 0; i < taken; ++i) Self::Put(m_list, first + i, out[i]);
         if (fetched) *fetched = taken;
         return taken == count ? S_OK : S_FALSE;
     }
@@ -72,47 +69,36 @@ public:
         m_list.at = 0;
         return S_OK;
     }
-    STDMETHODIMP Clone(IEnumConnectionPoints** out) override {
+    STDMETHODIMP Clone(Enum** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        lxcom::ComPtr<CPointList> copy = lxcom::Make<CPointList>();
+        lxcom::ComPtr<Self> copy = lxcom::Make<Self>();
         if (!copy || !copy->m_list.CopyFrom(m_list)) return E_OUTOFMEMORY;
         *out = copy.Detach();
         return S_OK;
     }
 };
 
-class CConnectionList final : public lxcom::Object<CConnectionList, IEnumConnections> {
+class CPointList final : public CSnapshotEnum<CPointList, IEnumConnectionPoints, IConnectionPoint*> {
+public:
+    static constexpr lxcom::InterfaceEntry kInterfaces[] = {
+        LXCOM_INTERFACE(CPointList, IEnumConnectionPoints, IID_IEnumConnectionPoints),
+    };
+    static void Put(const Snapshot& list, size_t i, IConnectionPoint*& out) {
+        out = static_cast<IConnectionPoint*>(list.items[i].get());
+        out->AddRef();
+    }
+};
+
+class CConnectionList final : public CSnapshotEnum<CConnectionList, IEnumConnections, CONNECTDATA> {
 public:
     static constexpr lxcom::InterfaceEntry kInterfaces[] = {
         LXCOM_INTERFACE(CConnectionList, IEnumConnections, IID_IEnumConnections),
     };
-    Snapshot m_list;
-
-    STDMETHODIMP Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
-        if (!out || (count != 1 && !fetched)) return E_POINTER;
-        size_t first = 0;
-        const ULONG taken = m_list.Take(count, &first);
-        for (ULONG i = 0; i < taken; ++i) {
-            out[i].pUnk = m_list.items[first + i].get();
-            out[i].pUnk->AddRef();
-            out[i].dwCookie = m_list.cookies[first + i];
-        }
-        if (fetched) *fetched = taken;
-        return taken == count ? S_OK : S_FALSE;
-    }
-    STDMETHODIMP Skip(ULONG count) override { return m_list.Skip(count); }
-    STDMETHODIMP Reset() override {
-        m_list.at = 0;
-        return S_OK;
-    }
-    STDMETHODIMP Clone(IEnumConnections** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        lxcom::ComPtr<CConnectionList> copy = lxcom::Make<CConnectionList>();
-        if (!copy || !copy->m_list.CopyFrom(m_list)) return E_OUTOFMEMORY;
-        *out = copy.Detach();
-        return S_OK;
+    static void Put(const Snapshot& list, size_t i, CONNECTDATA& out) {
+        out.pUnk = list.items[i].get();
+        out.pUnk->AddRef();
+        out.dwCookie = list.cookies[i];
     }
 };
 
