@@ -1,7 +1,7 @@
-// Under Wine, relative figures only: one 10-contact touch report from the simulated device's read
-// thread to its handler on the window thread, once as the flat interface's callback and once as
-// the device control's Kv70OnTPT event to one IDispatch sink, beside a bare PostMessage round trip
-// between the same two kinds of thread, in one run. Prints each round trip and the window thread's
+// Under Wine, relative figures only: a touch report from the simulated device's read thread to its
+// handler on the window thread, as the flat interface's callback (one contact, and ten) and as the
+// device control's Kv70OnTPT event to one IDispatch sink (ten contacts), beside a bare PostMessage
+// round trip between the same two kinds of thread, in one run. Prints each round trip and the window thread's
 // own share of it (the time inside DispatchMessageW), with their ratios.
 #include <windows.h>
 
@@ -29,6 +29,7 @@ constexpr DISPID kOnTPT = 8;
 const char kPath[] = "\\\\?\\hid#vid_2200&pid_3100&mi_01#bench#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 
 lxw::unique_handle g_done;
+int g_contacts = 10;  // the flat callback signals a report of this many entries
 
 LRESULT CALLBACK EchoProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_APP) {
@@ -132,11 +133,18 @@ int wmain() {
     // The flat interface's callback.
     Kv70DeviceCallbacks table{};
     table.OnTPT = [](const char*, uint16_t, int32_t, const Kv70TouchPoints* points, void*) {
-        if (points->count == 10) SetEvent(g_done.get());
+        if (points->count == g_contacts) SetEvent(g_done.get());
     };
     HKV70DEVICE flat = CreateKv70Device(&table);
     if (!Kv70Open(flat, 0x2200, 0x3100)) return 2;
     Kv70SetReportTouchPoint(flat, true);
+    // One contact (entry 0 and one moving point), then ten.
+    g_contacts = 2;
+    const Figures single = Measure([&device](int i) {
+        device.SendTouch(0x2000, static_cast<uint16_t>(i),
+                         {{{0, 0, 0, 0, 0}, {static_cast<uint16_t>(100 + (i & 1)), 200, 10, 10, 2}}});
+    });
+    g_contacts = 10;
     const Figures callback = Measure([&device](int i) { SendTenContacts(device, i); });
     Kv70Close(flat, false);
     DestroyKv70Device(flat);
@@ -176,15 +184,17 @@ int wmain() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e6 / kRounds;
     std::printf(
         "round trip per report (send to handler):\n"
-        "  PostMessage %.1f us, flat callback %.1f us, event %.1f us; event / flat callback %.2f\n"
+        "  PostMessage %.1f us, flat callback of one contact %.1f us (%.2f x PostMessage)\n"
+        "  ten contacts: flat callback %.1f us, event %.1f us; event / flat callback %.2f\n"
         "window thread's dispatching per report:\n"
         "  PostMessage %.2f us, flat callback %.2f us (%.1f x PostMessage), event %.2f us (%.1f x "
         "PostMessage);"
         " event / flat callback %.2f\n"
         "monitor list refresh (in the event's handling): %.2f us\n",
-        post.roundTrip, callback.roundTrip, event.roundTrip, event.roundTrip / callback.roundTrip,
-        post.handling, callback.handling, callback.handling / post.handling, event.handling,
-        event.handling / post.handling, event.handling / callback.handling, refresh);
+        post.roundTrip, single.roundTrip, single.roundTrip / post.roundTrip, callback.roundTrip,
+        event.roundTrip, event.roundTrip / callback.roundTrip, post.handling, callback.handling,
+        callback.handling / post.handling, event.handling, event.handling / post.handling,
+        event.handling / callback.handling, refresh);
     CoUninitialize();
     return 0;
 }
