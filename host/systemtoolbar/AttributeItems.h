@@ -61,19 +61,13 @@ protected:
 };
 
 // A picker's drop-down: shares the owner's view, holds its panel picture.
-class CPickerPanel : public CScriboraMenuItem {
+class CPickerPanel : public CDropDownItem {
 public:
     CPickerPanel(BoardContentsInterface::IProfile* view, IItemHost* host);
     ~CPickerPanel() override;
     CPickerPanel(const CPickerPanel&) = delete;
     CPickerPanel& operator=(const CPickerPanel&) = delete;
     std::wstring GetName() override { return GetEntryString(m_pProfile, nullptr, -1) + L".Sub"; }
-    BOOL IsActived() override { return FALSE; }
-    BOOL IsEnabled() override { return TRUE; }
-    std::wstring GetDescription() override { return std::wstring(); }
-    int GetItemCount() override { return 0; }
-    IScriboraMenuItem* GetItem(int) override { return nullptr; }
-    int SelectItem(int*) override { return -1; }
     CLxBitmap& Panel() noexcept { return m_panel; }
 
 protected:

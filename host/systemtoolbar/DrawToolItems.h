@@ -17,7 +17,7 @@
 namespace SystemToolbar {
 
 // The drop-down of a drawing tool; it shares the tool item's section view and never deletes it.
-class CPresetDropDown : public CScriboraMenuItem {
+class CPresetDropDown : public CDropDownItem {
 public:
     CPresetDropDown(BoardContentsInterface::IProfile* view, IItemHost* host, PresetTool tool);
     ~CPresetDropDown() override;
@@ -26,12 +26,6 @@ public:
 
     std::wstring GetName() override;
     BOOL Action(int x, int y) override;
-    BOOL IsActived() override { return FALSE; }
-    BOOL IsEnabled() override { return TRUE; }
-    std::wstring GetDescription() override { return std::wstring(); }
-    int GetItemCount() override { return 0; }
-    IScriboraMenuItem* GetItem(int) override { return nullptr; }
-    int SelectItem(int*) override { return -1; }
     BOOL GetSize(SIZE* size) override;
     void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
 

@@ -40,6 +40,17 @@ protected:
     BoardContentsInterface::IProfile* m_pProfile = nullptr;
 };
 
+// An item's drop-down panel: never active, always enabled, no description, no children of its own.
+class CDropDownItem : public CScriboraMenuItem {
+public:
+    BOOL IsActived() override { return FALSE; }
+    BOOL IsEnabled() override { return TRUE; }
+    std::wstring GetDescription() override { return std::wstring(); }
+    int GetItemCount() override { return 0; }
+    IScriboraMenuItem* GetItem(int) override { return nullptr; }
+    int SelectItem(int*) override { return -1; }
+};
+
 // Draws a core item's icon for the state at (x, y), 32 x 32; opaque sets the cell's alpha to 255.
 void DrawItemIcon(BoardManagerInterface::CMenuItem& core, CLxBitmap* target, int x, int y, bool active,
                   bool enabled, bool opaque);

@@ -18,7 +18,7 @@ namespace SystemToolbar {
 class CMenuItemSysNewPage : public CScriboraMenuItem {
 public:
     // The drop-down panel: the grid of background and history cells.
-    class CSubMenuItem : public CScriboraMenuItem {
+    class CSubMenuItem : public CDropDownItem {
     public:
         // One background cell.
         struct ItemData {
@@ -36,12 +36,6 @@ public:
 
         std::wstring GetName() override;
         BOOL Action(int x, int y) override;
-        BOOL IsActived() override { return FALSE; }
-        BOOL IsEnabled() override { return TRUE; }
-        std::wstring GetDescription() override { return std::wstring(); }
-        int GetItemCount() override { return 0; }
-        IScriboraMenuItem* GetItem(int) override { return nullptr; }
-        int SelectItem(int*) override { return -1; }
         BOOL GetSize(SIZE* size) override;
         void Draw(CLxBitmap* target, int x, int y, BOOL highlight, BOOL pressed) override;
 

@@ -18,6 +18,7 @@
 
 #include "BoardProfile.h"
 #include "FakeItemHost_p.h"
+#include "FakeServiceSite_p.h"
 #include "HostService.h"
 #include "LxBoard/LxGdiplusUtil.h"
 #include "NewPageItem.h"
@@ -32,27 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The layers behind the host service: a shade on the tool bar's monitor or not, the pages opened.
-struct PageSite : ScriboraHost::IHostServiceSite {
-    bool shade = false;
-    int historyCount = 0;
-    std::vector<ScriboraHost::PageRequest> pages;
-    bool HasCapturedScreen() override { return true; }
-    bool HasShadeOnToolBarMonitor() override { return shade; }
-    bool HasOpenContents() override { return false; }
-    bool IsMainWindowEnabled() override { return true; }
-    bool IsBoardShown() override { return true; }
-    bool IsDeviceConnected() override { return false; }
-    void SendDeviceCommand(const std::string&) override {}
-    void DebugLine(const std::string&) override {}
-    void NotifyLayers(int, std::intptr_t) override {}
-    void ApplyToolCursor(const bci::ToolInfo*) override {}
-    void ToggleDrawOnWindow() override {}
-    bool LayerExecute(int, int, int*) override { return false; }
-    void PostQuit() override {}
-    void PostToggleBoard() override {}
-    int GetHistoryCount() override { return historyCount; }
-    void OpenPage(const ScriboraHost::PageRequest& page) override { pages.push_back(page); }
-};
+using PageSite = FakeServiceSite;
 
 struct Board : bci::IBoardMain {
     PageSite site;

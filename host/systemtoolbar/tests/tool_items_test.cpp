@@ -15,6 +15,7 @@
 #include "AttributeItems.h"
 #include "DrawToolItems.h"
 #include "FakeItemHost_p.h"
+#include "FakeServiceSite_p.h"
 #include "FakeSection_p.h"
 #include "HostService.h"
 #include "ItemBitmaps.h"
@@ -30,20 +31,9 @@ namespace bci = BoardContentsInterface;
 namespace {
 
 // The layers behind the host service: commands taken, queries answered from a table.
-struct LayerSite : ScriboraHost::IHostServiceSite {
+struct LayerSite : FakeServiceSite {
     std::vector<int> executed;
     std::map<int, int> answers;  // query answers; a missing command is not taken
-    bool HasCapturedScreen() override { return true; }
-    bool HasShadeOnToolBarMonitor() override { return false; }
-    bool HasOpenContents() override { return false; }
-    bool IsMainWindowEnabled() override { return true; }
-    bool IsBoardShown() override { return true; }
-    bool IsDeviceConnected() override { return false; }
-    void SendDeviceCommand(const std::string&) override {}
-    void DebugLine(const std::string&) override {}
-    void NotifyLayers(int, std::intptr_t) override {}
-    void ApplyToolCursor(const bci::ToolInfo*) override {}
-    void ToggleDrawOnWindow() override {}
     bool LayerExecute(int command, int, int* result) override {
         if (result) {
             auto it = answers.find(command);
@@ -54,10 +44,6 @@ struct LayerSite : ScriboraHost::IHostServiceSite {
         executed.push_back(command);
         return true;
     }
-    void PostQuit() override {}
-    void PostToggleBoard() override {}
-    int GetHistoryCount() override { return 0; }
-    void OpenPage(const ScriboraHost::PageRequest&) override {}
 };
 
 // The service interface over the real rules, logging the setters in order.
