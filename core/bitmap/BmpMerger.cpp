@@ -155,4 +155,15 @@ void CBmpMerger::AlphaDst(tagARGB32_UNION* pixels, int count, int x, int y, void
     MergeAlpha(reinterpret_cast<BYTE*>(d), reinterpret_cast<const BYTE*>(pixels + skip), count, &next);
 }
 
+void CBmpMerger::AlphaDstOnto(const tagARGB32_UNION* under, const tagARGB32_UNION* pixels, int count, int x,
+                              int y) {
+    int skip = 0;
+    tagARGB32_UNION* d = Cut(m_dst, count, x, y, skip);
+    if (!d || !pixels || !under) return;
+    const Guess g = GuessNext(this, pixels, y);
+    const NextRow next{RowAt(m_dst, d, y, g.step), g.NextPixels(skip), nullptr};
+    MergeAlphaOnto(reinterpret_cast<BYTE*>(d), reinterpret_cast<const BYTE*>(under + skip),
+                   reinterpret_cast<const BYTE*>(pixels + skip), count, &next);
+}
+
 }  // namespace BoardContentsInterface

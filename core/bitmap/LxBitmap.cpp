@@ -3,6 +3,7 @@
 
 #include <LxBoard/LxBitmap.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "PixelOps.h"
@@ -110,15 +111,19 @@ void CLxBitmap::DrawSolidRect(RECT rc, COLORREF color, BYTE alpha, BOOL alphaDst
     const unsigned sc[3] = {s.b, s.g, s.r};
     const unsigned a = alpha;
     const int n = static_cast<int>(r.right - r.left);
+    if (a == 255) {  // opaque: every pixel becomes the colour, a plain fill of whole pixels
+        const std::uint32_t v = static_cast<std::uint32_t>(s.b) | static_cast<std::uint32_t>(s.g) << 8 |
+                                static_cast<std::uint32_t>(s.r) << 16 | 0xFF000000u;
+        for (long long y = r.top; y < r.bottom; ++y) {
+            BYTE* p = GetRow(static_cast<int>(y)) + r.left * 4;
+            for (int x = 0; x < n; ++x) std::memcpy(p + 4 * x, &v, 4);
+        }
+        return;
+    }
     for (long long y = r.top; y < r.bottom; ++y) {
         BYTE* p = GetRow(static_cast<int>(y)) + r.left * 4;
         for (int x = 0; x < n; ++x, p += 4) {
-            if (a == 255) {
-                p[0] = s.b;
-                p[1] = s.g;
-                p[2] = s.r;
-                p[3] = 255;
-            } else if (alphaDst) {
+            if (alphaDst) {
                 const unsigned da = p[3];
                 if (da == 0) {
                     p[0] = s.b;

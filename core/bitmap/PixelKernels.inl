@@ -51,11 +51,7 @@ inline V::T BlendHalf(V::T s, V::T sa, V::T d, V::T a) {
 // One register of pixels. copy, when not null, receives the source pixels unchanged on the way
 // (the merger's stroke layer).
 template <bool alphaDst, bool opaque>
-inline void BlendStep(BYTE* dst, const BYTE* src, BYTE* copy, V::T a) {
-    const V::T s = V::Load(src);
-    if (copy) V::Store(copy, s);
-    if (V::AlphasZero(s)) return;
-    const V::T d = V::Load(dst);
+inline V::T Blended(V::T s, V::T d, V::T a) {
     V::T out;
     if (opaque && V::AlphasFull(s)) {
         out = s;  // g = 0 and min(S, 255) = S: the source replaces the destination
@@ -67,7 +63,23 @@ inline void BlendStep(BYTE* dst, const BYTE* src, BYTE* copy, V::T a) {
         out = V::Pack(lo, hi);
     }
     if (!alphaDst) out = V::Or(V::AndNot(V::AlphaBytes(), out), V::And(V::AlphaBytes(), d));
-    V::Store(dst, out);
+    return out;
+}
+
+template <bool alphaDst, bool opaque>
+inline void BlendStep(BYTE* dst, const BYTE* src, BYTE* copy, V::T a) {
+    const V::T s = V::Load(src);
+    if (copy) V::Store(copy, s);
+    if (V::AlphasZero(s)) return;
+    V::Store(dst, Blended<alphaDst, opaque>(s, V::Load(dst), a));
+}
+
+// The merger's AlphaDst over a row kept elsewhere: dst = S over U, where U comes from the third
+// stream (read here, never written). One pass in place of copying U into dst and merging there.
+inline void MergeOntoStep(BYTE* dst, const BYTE* src, BYTE* under, V::T a) {
+    const V::T s = V::Load(src);
+    const V::T u = V::Load(under);
+    V::Store(dst, V::AlphasZero(s) ? u : Blended<true, true>(s, u, a));
 }
 
 // FillAlphaBitmap: min(S, S.alpha) * a / 255 on the colour lanes and, where the destination
@@ -132,7 +144,8 @@ template <void (*step)(BYTE*, const BYTE*, BYTE*, V::T)>
 inline int RunRow(BYTE* dst, const BYTE* src, BYTE* copy, int count, V::T a, const NextRow* next) {
     const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(count) * 4;
     // Overlapping rows (a bitmap drawn onto itself) keep the walk from the start.
-    const bool apart = src + rowBytes <= dst || dst + rowBytes <= src;
+    const bool apart = (src + rowBytes <= dst || dst + rowBytes <= src) &&
+                       (!copy || copy == dst || copy + rowBytes <= dst || dst + rowBytes <= copy);
     if (next && next->dst && next->dst < dst && apart) return RunRowDown<step>(dst, src, copy, count, a, *next);
     // The start of the row at once, so that its cache lines arrive together.
     const int head = count < kPrefetchAhead / 4 ? count : kPrefetchAhead / 4;
@@ -182,4 +195,7 @@ inline int MergeSolidCopyVector(BYTE* dst, BYTE* copy, const BYTE* src, int coun
 }
 inline int MergeAlphaVector(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
     return RunRow<BlendStep<true, true>>(dst, src, nullptr, count, V::Set16(255), next);
+}
+inline int MergeAlphaOntoVector(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next) {
+    return RunRow<MergeOntoStep>(dst, src, const_cast<BYTE*>(under), count, V::Set16(255), next);
 }

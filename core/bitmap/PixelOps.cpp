@@ -65,8 +65,15 @@ static void MergeSolidCopyScalar(BYTE* dst, BYTE* copy, const BYTE* src, int cou
     MergeSolidScalar(dst, src, count);
 }
 
-static const RowKernels kScalar{BlendOverScalar, FillScaledScalar, MergeSolidScalar, MergeAlphaScalar,
-                                MergeSolidCopyScalar};
+static void MergeAlphaOntoScalar(BYTE* dst, const BYTE* under, const BYTE* src, int count,
+                                 const NextRow* = nullptr) {
+    if (count <= 0) return;
+    if (under != dst) std::memcpy(dst, under, static_cast<std::size_t>(count) * 4);
+    MergeAlphaScalar(dst, src, count);
+}
+
+static const RowKernels kScalar{BlendOverScalar,  FillScaledScalar,     MergeSolidScalar,
+                                MergeAlphaScalar, MergeSolidCopyScalar, MergeAlphaOntoScalar};
 
 #if defined(__SSE2__)
 
@@ -137,7 +144,12 @@ void MergeSolidCopySse2(BYTE* dst, BYTE* copy, const BYTE* src, int count, const
     const int done = sse2::MergeSolidCopyVector(dst, copy, src, count, next);
     MergeSolidCopyScalar(dst + 4 * done, copy + 4 * done, src + 4 * done, count - done);
 }
-const RowKernels kSse2{BlendOverSse2, FillScaledSse2, MergeSolidSse2, MergeAlphaSse2, MergeSolidCopySse2};
+void MergeAlphaOntoSse2(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next) {
+    const int done = sse2::MergeAlphaOntoVector(dst, under, src, count, next);
+    MergeAlphaOntoScalar(dst + 4 * done, under + 4 * done, src + 4 * done, count - done);
+}
+const RowKernels kSse2{BlendOverSse2,  FillScaledSse2,     MergeSolidSse2,
+                       MergeAlphaSse2, MergeSolidCopySse2, MergeAlphaOntoSse2};
 
 }  // namespace
 
@@ -148,6 +160,7 @@ int FillScaledAvx2(BYTE* dst, const BYTE* src, int count, BYTE alpha, bool alpha
 int MergeSolidAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next);
 int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next);
 int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next);
+int MergeAlphaOntoAvx2(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next);
 
 namespace {
 
@@ -172,8 +185,12 @@ void MergeSolidCopyAvx2Row(BYTE* dst, BYTE* copy, const BYTE* src, int count, co
     const int done = MergeSolidCopyAvx2(dst, copy, src, count, next);
     MergeSolidCopyScalar(dst + 4 * done, copy + 4 * done, src + 4 * done, count - done);
 }
-const RowKernels kAvx2{BlendOverAvx2Row, FillScaledAvx2Row, MergeSolidAvx2Row, MergeAlphaAvx2Row,
-                       MergeSolidCopyAvx2Row};
+void MergeAlphaOntoAvx2Row(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next) {
+    const int done = MergeAlphaOntoAvx2(dst, under, src, count, next);
+    MergeAlphaOntoScalar(dst + 4 * done, under + 4 * done, src + 4 * done, count - done);
+}
+const RowKernels kAvx2{BlendOverAvx2Row,  FillScaledAvx2Row,     MergeSolidAvx2Row,
+                       MergeAlphaAvx2Row, MergeSolidCopyAvx2Row, MergeAlphaOntoAvx2Row};
 
 // The processor has AVX2 and the system saves the wide registers (the built-in checks both).
 bool RunsAvx2() {
@@ -235,6 +252,9 @@ void MergeAlpha(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
 }
 void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next) {
     Best().mergeSolidCopy(dst, copy, src, count, next);
+}
+void MergeAlphaOnto(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next) {
+    Best().mergeAlphaOnto(dst, under, src, count, next);
 }
 
 }  // namespace lxboard::bitmap

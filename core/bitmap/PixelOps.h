@@ -61,6 +61,10 @@ void MergeSolid(BYTE* dst, const BYTE* src, int count, const NextRow* next = nul
 void MergeAlpha(BYTE* dst, const BYTE* src, int count, const NextRow* next = nullptr);  // AlphaDst
 // SolidDst that also copies the source pixels into copy (AlphaSrcSolidDst); no overlap allowed.
 void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next = nullptr);
+// AlphaDst of src over the pixels under, written to dst (under is read, never written): the same
+// bytes as copying under into dst and merging there. under may be dst itself; any other overlap of
+// the three rows is not allowed. next->copy names the next row of under.
+void MergeAlphaOnto(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next = nullptr);
 
 // The same kernels for one instruction set, so that tests can hold every set against the
 // per-pixel loops. Every set gives the same bytes.
@@ -71,6 +75,7 @@ struct RowKernels {
     void (*mergeSolid)(BYTE* dst, const BYTE* src, int count, const NextRow* next);
     void (*mergeAlpha)(BYTE* dst, const BYTE* src, int count, const NextRow* next);
     void (*mergeSolidCopy)(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next);
+    void (*mergeAlphaOnto)(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next);
 };
 // Null when the set is not built in or the processor (or the system) does not run it.
 const RowKernels* KernelsFor(Isa isa);

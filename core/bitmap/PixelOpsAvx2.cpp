@@ -73,5 +73,8 @@ int MergeSolidCopyAvx2(BYTE* dst, BYTE* copy, const BYTE* src, int count, const 
 int MergeAlphaAvx2(BYTE* dst, const BYTE* src, int count, const NextRow* next) {
     return avx2::MergeAlphaVector(dst, src, count, next);
 }
+int MergeAlphaOntoAvx2(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next) {
+    return avx2::MergeAlphaOntoVector(dst, under, src, count, next);
+}
 
 }  // namespace lxboard::bitmap

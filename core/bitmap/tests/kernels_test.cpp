@@ -69,8 +69,9 @@ void ReferenceFill(BYTE* d, const BYTE* s, int a, bool alphaDst) {
     if (alphaDst) d[3] = static_cast<BYTE>(sa * a / 255);
 }
 
-enum class Op { Blend, Fill, MergeSolid, MergeAlpha, MergeSolidCopy };
+enum class Op { Blend, Fill, MergeSolid, MergeAlpha, MergeSolidCopy, MergeAlphaOnto };
 
+// copy: the copy of the source for MergeSolidCopy, the row beneath for MergeAlphaOnto.
 void RunKernel(const RowKernels& k, Op op, BYTE* dst, BYTE* copy, const BYTE* src, int count, BYTE a,
                bool alphaDst, const lxboard::bitmap::NextRow* next) {
     switch (op) {
@@ -79,6 +80,7 @@ void RunKernel(const RowKernels& k, Op op, BYTE* dst, BYTE* copy, const BYTE* sr
         case Op::MergeSolid: k.mergeSolid(dst, src, count, next); break;
         case Op::MergeAlpha: k.mergeAlpha(dst, src, count, next); break;
         case Op::MergeSolidCopy: k.mergeSolidCopy(dst, copy, src, count, next); break;
+        case Op::MergeAlphaOnto: k.mergeAlphaOnto(dst, copy, src, count, next); break;
     }
 }
 
@@ -91,7 +93,8 @@ void RunReference(Op op, BYTE* dst, const BYTE* src, int count, int a, bool alph
             case Op::Fill: ReferenceFill(d, s, a, alphaDst); break;
             case Op::MergeSolid:
             case Op::MergeSolidCopy: ReferenceBlend(d, s, 255, false); break;
-            case Op::MergeAlpha: ReferenceBlend(d, s, 255, true); break;
+            case Op::MergeAlpha:
+            case Op::MergeAlphaOnto: ReferenceBlend(d, s, 255, true); break;
         }
     }
 }
@@ -112,7 +115,8 @@ TEST(PixelKernels, EveryInstructionSetGivesThePerPixelBytes) {
     ASSERT_NE(KernelsFor(Isa::Scalar), nullptr);
     ASSERT_EQ(KernelsFor(lxboard::bitmap::BestIsa()), KernelsFor(sets.back()));
 
-    const Op ops[] = {Op::Blend, Op::Fill, Op::MergeSolid, Op::MergeAlpha, Op::MergeSolidCopy};
+    const Op ops[] = {Op::Blend,      Op::Fill,           Op::MergeSolid,
+                      Op::MergeAlpha, Op::MergeSolidCopy, Op::MergeAlphaOnto};
     const int alphas[] = {0, 1, 127, 128, 200, 254, 255};
     Rng rng(20261217);
     int rows = 0;
@@ -130,6 +134,15 @@ TEST(PixelKernels, EveryInstructionSetGivesThePerPixelBytes) {
             for (Isa isa : sets) {
                 std::vector<BYTE> got = dst0;
                 std::vector<BYTE> copy(src.size() + 4, 0xAB);
+                // Merging onto a row kept elsewhere: the row beneath is dst0 and the destination
+                // starts as other bytes, every one of which must be written; every fourth round
+                // merges in place (the row beneath is the destination).
+                const bool inPlace = round % 4 == 0;
+                if (op == Op::MergeAlphaOnto && !inPlace) {
+                    std::copy(dst0.begin(), dst0.end(), copy.begin());
+                    std::fill(got.begin(), got.end(), BYTE{0xCD});
+                }
+                BYTE* third = op == Op::MergeAlphaOnto && inPlace ? got.data() : copy.data();
                 // A third of the rows name no next row, a third one below in memory (the row is
                 // then walked from its end), a third one above. The next rows are only fetched,
                 // never read: the fetch must not change a byte.
@@ -137,13 +150,17 @@ TEST(PixelKernels, EveryInstructionSetGivesThePerPixelBytes) {
                 const std::uintptr_t nextAt = round % 3 == 1 ? at - 65536 : at + 65536;
                 const auto* nextRow = reinterpret_cast<const BYTE*>(nextAt);
                 const lxboard::bitmap::NextRow next{nextRow, nextRow, nextRow};
-                RunKernel(*KernelsFor(isa), op, got.data(), copy.data(), src.data(), count,
-                          static_cast<BYTE>(a), alphaDst, round % 3 ? &next : nullptr);
+                RunKernel(*KernelsFor(isa), op, got.data(), third, src.data(), count, static_cast<BYTE>(a),
+                          alphaDst, round % 3 ? &next : nullptr);
                 const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
                 ASSERT_TRUE(diff.first == got.end())
                     << Name(isa) << " op " << static_cast<int>(op) << " a=" << a << " alphaDst=" << alphaDst
                     << " count " << count << ": byte " << (diff.first - got.begin()) << " is "
                     << int(*diff.first) << ", the formula gives " << int(*diff.second);
+                if (op == Op::MergeAlphaOnto && !inPlace) {
+                    ASSERT_TRUE(std::equal(dst0.begin(), dst0.end(), copy.begin()))
+                        << Name(isa) << ": beneath changed";
+                }
                 if (op == Op::MergeSolidCopy) {
                     ASSERT_TRUE(std::equal(src.begin(), src.end(), copy.begin())) << Name(isa);
                     ASSERT_EQ(copy.back(), 0xAB) << Name(isa) << ": copied past the row";

@@ -383,7 +383,41 @@ TEST(BmpMerger, SpansAreCutToTheBitmaps) {
                 EXPECT_EQ(Get(layer, x, row).b, x - c.x + 1);
             }
         }
+        // The same cut when the span goes over pixels kept elsewhere: under[i] lies beneath the
+        // span's pixel i, and only the destination's cut columns are written.
+        Bitmap onto(4, 2);
+        FillAll(onto, kWhite);
+        std::vector<tagARGB32_UNION> half(8), under(8);
+        for (int i = 0; i < 8; ++i) {
+            half[static_cast<size_t>(i)] = Pix(Px{i + 1, 0, 0, 128});
+            under[static_cast<size_t>(i)] = Pix(Px{0, 10 * i + 5, 0, 100});
+        }
+        m.InitDst(&onto);
+        m.AlphaDstOnto(under.data(), half.data(), c.count, c.x, c.y);
+        for (int x = 0; x < 4; ++x) {
+            const bool want = std::find(c.touched.begin(), c.touched.end(), x) != c.touched.end();
+            // 128 over 100: the colour plus beneath * 127 / 255; alpha 255 - 155 * 127 / 255
+            const int i = x - c.x;
+            const Px merged{i + 1, (10 * i + 5) * 127 / 255, 0, 178};
+            EXPECT_EQ(Get(onto, x, row), want ? merged : kWhite) << "onto col " << x << " x=" << c.x;
+        }
     }
+}
+
+TEST(BmpMerger, AlphaDstOntoItselfIsAlphaDst) {
+    Bitmap a(37, 1), b(37, 1);
+    std::vector<tagARGB32_UNION> span(37);
+    for (int x = 0; x < 37; ++x) {
+        Put(a, x, 0, Px{x, 2 * x, 3 * x, 4 * x + 7});
+        Put(b, x, 0, Px{x, 2 * x, 3 * x, 4 * x + 7});
+        span[static_cast<size_t>(x)] = Pix(Px{x % 5 == 0 ? 0 : x, 0, x, x % 7 == 0 ? 0 : 3 * x + 40});
+    }
+    CBmpMerger ma, mb;
+    ma.InitDst(&a);
+    mb.InitDst(&b);
+    CBmpMerger::AlphaDst(span.data() + 2, 33, 2, 0, &ma);
+    mb.AlphaDstOnto(reinterpret_cast<const tagARGB32_UNION*>(b.GetRow(0)) + 2, span.data() + 2, 33, 2, 0);
+    EXPECT_EQ(std::memcmp(a.GetRow(0), b.GetRow(0), 37 * 4), 0);
 }
 
 TEST(BmpMerger, AlphaSrcCopiesUnchangedIntoTheLayer) {
@@ -410,6 +444,7 @@ TEST(BmpMerger, UnboundOrWrongDepthBindsNothing) {
     CBmpMerger::AlphaSrcSolidDst(span, 4, 0, 0, &m);
     CBmpMerger::AlphaDst(span, 4, 0, 0, &m);
     CBmpMerger::AlphaSrc(span, 4, 0, 0, &m);
+    m.AlphaDstOnto(span, span, 4, 0, 0);
     for (int i = 0; i < grey.GetStride() * 8; ++i) ASSERT_EQ(grey.GetBits()[i], 0);
 }
 

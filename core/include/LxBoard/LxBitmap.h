@@ -153,6 +153,11 @@ public:
     static void SolidDst(tagARGB32_UNION* pixels, int count, int x, int y, void* user);
     static void AlphaSrcSolidDst(tagARGB32_UNION* pixels, int count, int x, int y, void* user);
     static void AlphaDst(tagARGB32_UNION* pixels, int count, int x, int y, void* user);
+    // AlphaDst over pixels kept elsewhere: under holds what lies beneath columns x .. x + count - 1
+    // of row y; the destination's span receives the span merged over it (under is only read). The
+    // same bytes as copying under into the destination and calling AlphaDst, in one pass. under may
+    // be the destination's own span; it must not overlap it otherwise, nor the span's pixels.
+    void AlphaDstOnto(const tagARGB32_UNION* under, const tagARGB32_UNION* pixels, int count, int x, int y);
 
     BOOL IsKeyEnabled() const { return m_bKey; }
     // channel 0 red, 1 green, 2 blue

@@ -236,10 +236,10 @@ void CInkRows::Span(const CLxBitmap& view, LONG y, LONG& first, LONG& last) {
 
 namespace {
 
-// The frame over rc from the shade's rows (null: clear) and the ink view, one row at a time: the
-// curtain's part of the row is copied from the shade row and the ink put over it with the
-// merger's AlphaDst (ink over the curtain: min(I, I.alpha) + S * (255 - I.alpha) / 255 on the
-// colours, 255 - (255 - S.alpha) * (255 - I.alpha) / 255 on the alpha), outside it the ink alone.
+// The frame over rc from the shade's rows (null: clear) and the ink view, one row at a time: on
+// the curtain's part of a row the ink goes over the shade row with the merger's AlphaDst (ink over
+// the curtain: min(I, I.alpha) + S * (255 - I.alpha) / 255 on the colours,
+// 255 - (255 - S.alpha) * (255 - I.alpha) / 255 on the alpha), outside it the ink shows alone.
 template <typename ShadeRow>
 void ComposeRows(CLxBitmap& frame, ShadeRow shadeRow, const CLxBitmap& inkView, const RECT& rcIn,
                  POINT offset, CInkRows* inkRows) {
@@ -303,14 +303,18 @@ void ComposeRows(CLxBitmap& frame, ShadeRow shadeRow, const CLxBitmap& inkView, 
         }
         inkOrClear(row, y, inkRow, inkLeft, inkRight, rc.left, area.left);
         inkOrClear(row, y, inkRow, inkLeft, inkRight, area.right, rc.right);
-        std::memcpy(row + area.left * 4, s + area.left * 4,
-                    static_cast<std::size_t>(area.right - area.left) * 4);
-        if (!inkRow) return;
-        const LONG a = std::max(area.left, inkLeft), b = std::min(area.right, inkRight);
-        // An empty ink pixel (alpha 0) leaves the curtain as it is.
+        // The curtain's part: copied where the row holds no ink, the ink put over it (one pass)
+        // where it does. An empty ink pixel (alpha 0) leaves the curtain as it is.
+        const LONG a = inkRow ? std::clamp(inkLeft, area.left, area.right) : area.right;
+        const LONG b = inkRow ? std::clamp(inkRight, a, area.right) : area.right;
+        auto copyCurtain = [&](LONG from, LONG to) {
+            if (from < to) std::memcpy(row + from * 4, s + from * 4, static_cast<std::size_t>(to - from) * 4);
+        };
+        copyCurtain(area.left, a);
         if (a < b)
-            BoardContentsInterface::CBmpMerger::AlphaDst(inkPixels(a, y), static_cast<int>(b - a),
-                                                         static_cast<int>(a), static_cast<int>(y), &merger);
+            merger.AlphaDstOnto(reinterpret_cast<const tagARGB32_UNION*>(s + a * 4), inkPixels(a, y),
+                                static_cast<int>(b - a), static_cast<int>(a), static_cast<int>(y));
+        copyCurtain(b, area.right);
     };
     // The kept spans are sized before the bands start: each band then reads and writes only its
     // own rows' entries.
