@@ -62,8 +62,8 @@ void MergeAlpha(BYTE* dst, const BYTE* src, int count, const NextRow* next = nul
 // SolidDst that also copies the source pixels into copy (AlphaSrcSolidDst); no overlap allowed.
 void MergeSolidCopy(BYTE* dst, BYTE* copy, const BYTE* src, int count, const NextRow* next = nullptr);
 // AlphaDst of src over the pixels under, written to dst (under is read, never written): the same
-// bytes as copying under into dst and merging there. under may be dst itself; any other overlap of
-// the three rows is not allowed. next->copy names the next row of under.
+// bytes as copying under into dst and merging there. under is dst itself or lies apart from it;
+// next->copy names the next row of under.
 void MergeAlphaOnto(BYTE* dst, const BYTE* under, const BYTE* src, int count, const NextRow* next = nullptr);
 
 // The same kernels for one instruction set, so that tests can hold every set against the

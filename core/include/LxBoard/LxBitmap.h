@@ -155,8 +155,8 @@ public:
     static void AlphaDst(tagARGB32_UNION* pixels, int count, int x, int y, void* user);
     // AlphaDst over pixels kept elsewhere: under holds what lies beneath columns x .. x + count - 1
     // of row y; the destination's span receives the span merged over it (under is only read). The
-    // same bytes as copying under into the destination and calling AlphaDst, in one pass. under may
-    // be the destination's own span; it must not overlap it otherwise, nor the span's pixels.
+    // same bytes as copying under into the destination and calling AlphaDst, in one pass. under is
+    // the destination's own span or lies apart from it.
     void AlphaDstOnto(const tagARGB32_UNION* under, const tagARGB32_UNION* pixels, int count, int x, int y);
 
     BOOL IsKeyEnabled() const { return m_bKey; }
