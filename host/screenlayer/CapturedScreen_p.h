@@ -82,6 +82,8 @@ public:
     int SnapshotCount();
     int SnapshotIndex();
     bool IsDrawn() const noexcept { return m_drawn; }
+    // From a pen's touch-down until half a second after its lift, when the cursor is chosen again.
+    bool IsPenDown() const noexcept { return m_penDown; }
     // The picture written to the history folder at closing, or empty.
     const std::wstring& HistoryFileWritten() const noexcept { return m_historyFile; }
 

@@ -18,10 +18,10 @@ public:
         const unsigned cores = std::thread::hardware_concurrency();
         // Past four threads the memory bus, not the cores, sets the pace.
         m_helpers = static_cast<int>(std::clamp(cores, 1u, 4u)) - 1;
-        m_bands = m_helpers + 1;
         for (int i = 0; i < m_helpers; ++i) std::thread([this] { Serve(); }).detach();
     }
 
+    // One band per thread.
     int Threads() const noexcept { return m_helpers + 1; }
 
     // False when a job is running already (the caller then does its job alone).
@@ -34,7 +34,7 @@ public:
             m_top = top;
             m_bottom = bottom;
             m_next.store(0);
-            m_left = m_bands;
+            m_left = Threads();
             ++m_generation;
         }
         m_wake.notify_all();
@@ -52,9 +52,10 @@ private:
     void TakeBands() {
         for (;;) {
             const int i = m_next.fetch_add(1);
-            if (i >= m_bands) return;
+            const int bands = Threads();
+            if (i >= bands) return;
             const long rows = m_bottom - m_top;
-            const long from = m_top + rows * i / m_bands, to = m_top + rows * (i + 1) / m_bands;
+            const long from = m_top + rows * i / bands, to = m_top + rows * (i + 1) / bands;
             if (from < to) {
                 t_inBand = true;
                 (*m_work)(from, to);
@@ -88,7 +89,6 @@ private:
     // The current job; written under m_lock before the generation moves on.
     const std::function<void(long, long)>* m_work = nullptr;
     long m_top = 0, m_bottom = 0;
-    int m_bands = 1;  // one band per thread, fixed
     std::atomic<int> m_next{0};
     int m_left = 0;
     unsigned long long m_generation = 0;

@@ -300,7 +300,8 @@ TEST_F(Layers, FrozenPictureTakesInkAndIgnoresTheWindowBehind) {
     ::SetCursorPos(700, 650);
     ASSERT_TRUE(PumpUntil([&] { return cursorAt(700, 650); }, 2000));
     host.Drag(POINT{100, 260}, POINT{500, 260});
-    Pump(700);
+    // The drag set the pen down: once it reads up again, the lift's timer has chosen the cursor.
+    ASSERT_TRUE(PumpUntil([&] { return !s->IsPenDown(); }, 5000)) << "the cursor was never chosen again";
     EXPECT_TRUE(cursorAt(700, 650)) << "the cursor was taken back to the stroke's end";
 }
 
