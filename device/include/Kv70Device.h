@@ -241,13 +241,15 @@ inline constexpr Kv70ExportName kKv70Exports[] = {
 };
 static_assert(sizeof(kKv70Exports) / sizeof(kKv70Exports[0]) == 39);
 
-// Layouts shared with the programs that load the library.
-static_assert(sizeof(Kv70DeviceCallbacks) == 17 * sizeof(void*));
-static_assert(offsetof(Kv70DeviceCallbacks, OnTPT) == 4 * sizeof(void*));
-static_assert(offsetof(Kv70DeviceCallbacks, OnDVC) == 16 * sizeof(void*));
+// Layouts shared with the programs that load the library. The callback table is 17 pointer-sized
+// words and the points record a packed pointer: each width has its own fixed size.
+constexpr bool kKv70Wide = sizeof(void*) == 8;
+static_assert(sizeof(Kv70DeviceCallbacks) == (kKv70Wide ? 136 : 68));
+static_assert(offsetof(Kv70DeviceCallbacks, OnTPT) == (kKv70Wide ? 32 : 16));
+static_assert(offsetof(Kv70DeviceCallbacks, OnDVC) == (kKv70Wide ? 128 : 64));
 static_assert(sizeof(Kv70TouchPoint) == 20);
 static_assert(offsetof(Kv70TouchPoints, points) == 2);
-static_assert(sizeof(Kv70TouchPoints) == 2 + sizeof(void*));
+static_assert(sizeof(Kv70TouchPoints) == (kKv70Wide ? 10 : 6));
 static_assert(sizeof(Kv70Gesture) == 130);
 static_assert(offsetof(Kv70Gesture, Gesture) == 1);
 static_assert(offsetof(Kv70Gesture, FeasibleGestureMask) == 5);

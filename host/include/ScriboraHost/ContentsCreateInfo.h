@@ -48,13 +48,16 @@ struct ContentsCreateInfo {
     }
 };
 
-// Pointer-sized fields: the layout follows the build (64-bit here); host and plug-ins are built alike.
-static_assert(offsetof(ContentsCreateInfo, dwFlags) == sizeof(void*));
-static_assert(offsetof(ContentsCreateInfo, hwndParent) == 2 * sizeof(void*));
-static_assert(offsetof(ContentsCreateInfo, hModule) == 5 * sizeof(void*));
-static_assert(offsetof(ContentsCreateInfo, rcMonitor) == 6 * sizeof(void*) + sizeof(int));
-static_assert(offsetof(ContentsCreateInfo, cxMinTrack) ==
-              offsetof(ContentsCreateInfo, rcMonitor) + sizeof(RECT) + 4 * sizeof(int));
+// Pointer-sized fields: the layout follows the build; host and plug-ins are built alike, and each
+// width has its own fixed layout.
+constexpr bool kContentsCreateInfoWide = sizeof(void*) == 8;
+static_assert(offsetof(ContentsCreateInfo, dwFlags) == (kContentsCreateInfoWide ? 8 : 4));
+static_assert(offsetof(ContentsCreateInfo, hwndParent) == (kContentsCreateInfoWide ? 16 : 8));
+static_assert(offsetof(ContentsCreateInfo, hModule) == (kContentsCreateInfoWide ? 40 : 20));
+static_assert(offsetof(ContentsCreateInfo, nMonitor) == (kContentsCreateInfoWide ? 48 : 24));
+static_assert(offsetof(ContentsCreateInfo, rcMonitor) == (kContentsCreateInfoWide ? 52 : 28));
+static_assert(offsetof(ContentsCreateInfo, cxMinTrack) == (kContentsCreateInfoWide ? 84 : 60));
+static_assert(sizeof(ContentsCreateInfo) == (kContentsCreateInfoWide ? 96 : 68));
 
 // The one export of a ".bcn" plug-in module, found by name.
 extern "C" {
