@@ -263,13 +263,12 @@ void CToolBarPanel::ClampPopupRect(RECT* r) {
     if (s.top < m_rcMonitor.top) s = RectOffset(s, 0, m_rcMonitor.top - s.top);
     if (s.bottom > m_rcMonitor.bottom) s = RectOffset(s, 0, m_rcMonitor.bottom - s.bottom);
     *r = RectOffset(s, -m_ptPosition.x, -m_ptPosition.y);
+    // Only vertically: a list left of panel x 0 (a nested one, grip on the left) is the left
+    // shift's to place. Moving the position here, and narrowing the list, would put the layout's
+    // room for it and the drawing's walk (which clamps again from the moved position) apart.
     if (r->top < 0) {
         m_ptPosition.y += r->top;
         r->top = 0;
-    }
-    if (r->left < 0) {
-        m_ptPosition.x += r->left;
-        r->left = 0;
     }
 }
 

@@ -174,6 +174,40 @@ TEST_F(WalkFixture, GripOnTheLeftMirrorsAndStoresLessTheShift) {
     EXPECT_EQ(pop.entries[1].arrowAt.x, pop.entries[1].cell.left + 4);
 }
 
+TEST_F(WalkFixture, GripOnTheLeftNestedListsAdjoinAndStayInTheWindow) {
+    // Docked at a monitor's left edge (the monitor left of the origin), with a narrow list and the
+    // list of its selected group beside it, both opening to the left.
+    port.m_gripRight = FALSE;
+    monitor = RECT{-4000, -4000, -3360, -3520};
+    Select(&root, 4);
+    Select(pages, 1);
+    Select(inner, 0);
+    auto& p = Make();
+    POINT at{monitor.left - 43, monitor.top};
+    p.ClampPosition(&at);
+    p.MoveTo(at.x, at.y, TRUE);
+    p.WalkButtons(&walk, false);
+    ASSERT_EQ(walk.popups.size(), 2u);
+    const auto& outer = walk.popups[0];
+    const auto& nested = walk.popups[1];
+    EXPECT_EQ(nested.rect.right, outer.rect.left) << "the nested list starts where its parent ends";
+    EXPECT_EQ(lxskin::RectWidth(nested.rect), 32 + 150);
+    // Everything that is drawn and hit lies inside the bar's window (30 pixels of margin).
+    const LONG s = p.GetLeftShift();
+    const SIZE w = p.GetWindowSize();
+    auto inside = [&](const RECT& hit) {
+        const RECT d = lxskin::RectOffset(hit, s, 0);
+        return d.left >= -30 && d.top >= -30 && d.right <= w.cx - 30 && d.bottom <= w.cy - 30;
+    };
+    for (const WalkButton& b : walk.buttons) EXPECT_TRUE(inside(b.stored)) << b.index;
+    // The lists are drawn where the layout made room for them (its area before the shift).
+    const RECT area = lxskin::RectOffset(p.GetPopupArea(), s, 0);
+    for (const auto& popup : walk.popups) {
+        EXPECT_TRUE(popup.rect.left >= area.left && popup.rect.right <= area.right) << popup.rect.left;
+        for (const auto& e : popup.entries) EXPECT_TRUE(inside(e.item->GetRect())) << e.item->GetName();
+    }
+}
+
 TEST(HalfRoundedPath, OuterAndInnerHalves) {
     const lxskin::RectXYWH outer{0, 0, 45, 45}, inner{3, 3, 39, 39};
     auto ul = lxskin::HalfRoundedPath(outer, 4, 1, true);
