@@ -491,9 +491,7 @@ LRESULT CCapturedScreen::OnLayerCommand(int command, int* result) {
 LRESULT CCapturedScreen::OnLayerNotify(int code) {
     if (code == LAYER_NOTIFY_LINE_INFO || code == LAYER_NOTIFY_TOOL_INFO ||
         code == LAYER_NOTIFY_SURFACE_INFO) {
-        if (code != LAYER_NOTIFY_SURFACE_INFO) {
-            if (CStrokeBook::CHold current = m_strokes->TakeCurrent()) current->End(TRUE);
-        }
+        if (code != LAYER_NOTIFY_SURFACE_INFO) m_strokes->EndCurrentNow();
         RefreshRecords();
     }
     return 0;

@@ -284,6 +284,20 @@ void CShader::OnCurtainRelease(POINT point) {
         ::PostMessageW(m_layerHost, WM_COMMAND, kShaderExitCommand, 0);
 }
 
+// A tool change in the middle of a gesture: the gesture's later events arrive in the other mode
+// (a release the curtain ignores, moves that would drag it), so whatever it held is let go now.
+void CShader::EndGesture() {
+    m_strokes->EndCurrentNow();
+    m_trackedStylus = -1;
+    m_pressed = false;
+    m_hasDroppedMove = false;
+    if (m_grabbed == Part::None && !m_closePressed) return;
+    m_grabbed = Part::None;
+    m_closePressed = false;
+    m_shadeDirty = true;
+    UpdateDisplay(RECT{0, 0, 0, 0}, false);
+}
+
 // ---- strokes -------------------------------------------------------------------------------
 
 bci::IStroke* CShader::MakeStroke() {
@@ -577,7 +591,10 @@ LRESULT CShader::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case UM_LAYER_NOTIFY:
             // The data would be the address of the host's tool pointer; the tool is read from the
             // host instead of through a pointer that came with a message.
-            if (wParam == static_cast<WPARAM>(LAYER_NOTIFY_TOOL_INFO)) {
+            if (wParam == static_cast<WPARAM>(LAYER_NOTIFY_LINE_INFO)) {
+                m_strokes->EndCurrentNow();
+            } else if (wParam == static_cast<WPARAM>(LAYER_NOTIFY_TOOL_INFO)) {
+                EndGesture();
                 const bci::ToolInfo* tool = m_board ? m_board->GetToolInfo() : nullptr;
                 SetDrawingMode(tool && tool->type >= 100);
             }

@@ -100,6 +100,7 @@ private:
     void OnCurtainMove(POINT point);
     void OnCurtainRelease(POINT point);
     void DragTo(POINT point);
+    void EndGesture();
     void BeginStroke(POINT point);
     void MoveStroke(POINT point);
     void EndStroke(POINT point);

@@ -147,6 +147,10 @@ CStrokeBook::CHold CStrokeBook::TakeCurrent() {
     return held;
 }
 
+void CStrokeBook::EndCurrentNow() {
+    if (CHold current = TakeCurrent()) current->End(TRUE);
+}
+
 std::vector<CStrokeBook::IStroke*> CStrokeBook::EndAwaitingNow() {
     std::vector<IStroke*> waiting;
     std::vector<CHold> held;

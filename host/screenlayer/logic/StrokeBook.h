@@ -70,6 +70,8 @@ public:
     bool HasCurrent();
     // The current stroke, no longer current, held (to end it at once).
     CHold TakeCurrent();
+    // Ends the current stroke at once (a tool or line change: its points no longer belong to it).
+    void EndCurrentNow();
     // Ends at once every stroke whose final picture is still to come; returns them.
     std::vector<IStroke*> EndAwaitingNow();
 

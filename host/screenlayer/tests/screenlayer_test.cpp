@@ -1106,3 +1106,105 @@ TEST_F(Layers, ShadeFollowsStylusAndTouch) {
     s->UpdateCursor();
     EXPECT_EQ(::GetCursor(), host.cursors.Choose(&curtain, FALSE));
 }
+
+namespace {
+
+// The frame bitmap's word at a point is the bare curtain's (no ink, no frame there).
+bool BareCurtain(CShader* s, int screenX, int screenY) {
+    const RECT& m = s->MonitorRect();
+    return FramePixel(s, screenX, screenY) == FramePixel(s, m.left + 1000, m.top + 900);
+}
+// Premultiplied ink of one colour over the curtain: that channel well above the others.
+bool RedInk(DWORD px) { return ((px >> 16) & 0xFF) > 200 && (px & 0xFF) < 60; }
+bool BlueInk(DWORD px) { return (px & 0xFF) > 200 && ((px >> 16) & 0xFF) < 60; }
+
+}  // namespace
+
+// A tool change in the middle of a gesture ends what the gesture was doing: the pen's stroke
+// (released after the change, it never joins the next one), a held curtain (a pen stroke after it
+// draws instead of dragging), and the stylus contact (lifted while the curtain ignored it).
+TEST_F(Layers, ShadeToolChangeMidGestureEndsStrokeCurtainAndStylus) {
+    const bci::SelectToolInfo select(0);
+    const bci::NormalPenToolInfo pen(0, 1);
+    const bci::LineInfo red(6, 0xFFFF0000, 0), blue(6, 0xFF0000FF, 0);
+    ASSERT_TRUE(host.SetToolInfo(&select));
+    CShader* s = OpenShade(host);
+    ASSERT_NE(s, nullptr);
+    const RECT m = s->MonitorRect();
+    auto toTool = [&](const bci::ToolInfo& tool, bool drawing) {
+        ASSERT_TRUE(host.SetToolInfo(&tool));
+        ASSERT_TRUE(PumpUntil([&] { return s->IsDrawingMode() == drawing; }));
+    };
+
+    // Pen down and along, Select, release; then the pen again in blue elsewhere.
+    toTool(pen, true);
+    host.Mouse(bmi::BIM_LBUTTONDOWN, m.left + 100, m.top + 100);
+    for (int i = 1; i <= 4; ++i) host.Mouse(bmi::BIM_MOVE, m.left + 100 + 50 * i, m.top + 100);
+    ASSERT_TRUE(PumpUntil([&] { return RedInk(FramePixel(s, m.left + 200, m.top + 100)); }));
+    toTool(select, false);
+    EXPECT_TRUE(PumpUntil([&] { return s->SnapshotCount() == 2; })) << "the stroke ended with the tool";
+    host.Mouse(bmi::BIM_LBUTTONUP, m.left + 300, m.top + 100);
+    toTool(pen, true);
+    ASSERT_TRUE(host.SetLineInfo(&blue));
+    host.Drag(POINT{m.left + 300, m.top + 400}, POINT{m.left + 500, m.top + 400}, 4);
+    EXPECT_TRUE(PumpUntil([&] { return s->SnapshotCount() == 3; }));
+    EXPECT_TRUE(RedInk(FramePixel(s, m.left + 200, m.top + 100)));
+    EXPECT_TRUE(BlueInk(FramePixel(s, m.left + 400, m.top + 400))) << "the new stroke has the new colour";
+    for (int y = 150; y <= 350; y += 50)
+        EXPECT_TRUE(BareCurtain(s, m.left + 300, m.top + y)) << "ink where nobody drew, y " << y;
+
+    // The curtain held, the pen taken, the release: the next pen stroke draws, the curtain stays.
+    toTool(select, false);
+    host.Mouse(bmi::BIM_LBUTTONDOWN, m.left + 600, m.top + 600);
+    ASSERT_TRUE(PumpUntil([&] { return s->Grabbed() == CShader::Part::Curtain; }));
+    toTool(pen, true);
+    host.Mouse(bmi::BIM_LBUTTONUP, m.left + 600, m.top + 600);
+    ASSERT_TRUE(host.SetLineInfo(&red));
+    host.Drag(POINT{m.left + 200, m.top + 700}, POINT{m.left + 500, m.top + 700}, 6);
+    EXPECT_EQ(s->CurtainOffset().x, 0);
+    EXPECT_EQ(s->CurtainOffset().y, 0);
+    EXPECT_TRUE(RedInk(FramePixel(s, m.left + 350, m.top + 700))) << "the pen drew";
+
+    // A stylus lifted while the curtain ignored it no longer blocks the next contact.
+    Stylus(s, 0, 7, m.left + 100, m.top + 800);
+    Stylus(s, 1, 7, m.left + 150, m.top + 800);
+    toTool(select, false);
+    Stylus(s, 2, 7, m.left + 150, m.top + 800);
+    toTool(pen, true);
+    const int snapshots = s->SnapshotCount();
+    Stylus(s, 0, 8, m.left + 400, m.top + 850);
+    Stylus(s, 1, 8, m.left + 600, m.top + 850);
+    Stylus(s, 2, 8, m.left + 600, m.top + 850);
+    ASSERT_TRUE(PumpUntil([&] { return s->SnapshotCount() > snapshots; }));
+    EXPECT_TRUE(RedInk(FramePixel(s, m.left + 500, m.top + 850))) << "the second contact drew";
+    ASSERT_TRUE(host.layers->StopShader());
+}
+
+// A query goes to the shade on the tool bar's monitor first and, when it answers 0, to the
+// captured screen; a command without a result reaches the shade alone. A display change closes
+// the shades there and the captured screen.
+TEST_F(Layers, UndoQueryFallsBackToTheCapturedScreenAndDisplayChangeClosesShades) {
+    CCapturedScreen* screen = Freeze();
+    ASSERT_NE(screen, nullptr);
+    host.Drag(POINT{100, 200}, POINT{400, 200});
+    ASSERT_EQ(screen->SnapshotIndex(), 1);
+    CShader* s = OpenShade(host);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return s->IsDrawingMode(); })) << "the pen is current";
+    EXPECT_EQ(Query(host, bci::HOST_CMD_UNDO), 1) << "the shade has none: the captured screen answers";
+    EXPECT_EQ(Query(host, bci::HOST_CMD_PRINT), 1) << "the shade answers 0: the captured screen prints";
+    host.layers->Execute(bci::HOST_CMD_UNDO, 0, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        MSG msg;
+        return !::PeekMessageW(&msg, s->GetHwnd(), UM_LAYER_COMMAND, UM_LAYER_COMMAND, PM_NOREMOVE);
+    })) << "the shade took the command";
+    EXPECT_EQ(screen->SnapshotIndex(), 1) << "a command without a result reaches the shade only";
+    EXPECT_GT(AnnotationAlpha(screen, 250, 200), 0u);
+
+    const HWND shadeWindow = s->GetHwnd();
+    host.layers->NotifyLayers(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
+    EXPECT_FALSE(host.layers->HasShaderOnToolBarMonitor());
+    EXPECT_FALSE(::IsWindow(shadeWindow));
+    EXPECT_FALSE(host.layers->HasCapturedScreen());
+    EXPECT_EQ(host.history.GetCount(), 1);
+}
