@@ -214,6 +214,10 @@ BOOL CLineInfoPicker::Contains(int x, int y) const {
     return RectContains(m_rcPicker, x, y);
 }
 
+bool CLineInfoPicker::InOpenPalette(int x, int y) const {
+    return m_palette.IsOpen() && RectContains(m_rcPalette, x, y);
+}
+
 bool CLineInfoPicker::InEraseAll(int x, int y) const {
     return !m_bColorRow && RectContains(m_rcEraseAll, x, y);
 }
@@ -221,7 +225,9 @@ bool CLineInfoPicker::InEraseAll(int x, int y) const {
 void CLineInfoPicker::OnPointerDown(int x, int y) {
     m_nPressedCell = -1;
     if (!m_pIndicatorItem || !m_bActive) return;
-    if (m_palette.IsOpen() && m_palette.HitTest(x + m_nPaletteShift, y)) return;
+    // The open palette covers cells of the block: a press anywhere on it, its blank frame too,
+    // presses none of them.
+    if (InOpenPalette(x, y)) return;
     if (InEraseAll(x, y)) {
         m_nPressedCell = kEraseAllCell;
         return;
@@ -245,16 +251,19 @@ BOOL CLineInfoPicker::OnPointerMove(int x, int y) {
 
 void CLineInfoPicker::OnPointerUp(int x, int y) {
     if (!m_pIndicatorItem || !m_bActive) return;
-    if (m_palette.IsOpen() && m_palette.PickAt(x + m_nPaletteShift, y)) {
-        ClosePalette();
-        const DWORD color = m_palette.GetColor();
-        const int index = m_palette.GetTargetIndex();
-        if (index >= 0 && index < kPresetCount) {
-            if (m_pPort) m_pPort->PlayClickSound();
-            m_crColors[index] = color;
-            ApplyColor(index);
-            SavePresets();
+    if (InOpenPalette(x, y)) {
+        if (m_palette.PickAt(x + m_nPaletteShift, y)) {
+            ClosePalette();
+            const DWORD color = m_palette.GetColor();
+            const int index = m_palette.GetTargetIndex();
+            if (index >= 0 && index < kPresetCount) {
+                if (m_pPort) m_pPort->PlayClickSound();
+                m_crColors[index] = color;
+                ApplyColor(index);
+                SavePresets();
+            }
         }
+        return;
     }
     if (InEraseAll(x, y)) {
         if (m_nPressedCell == kEraseAllCell) {

@@ -237,7 +237,8 @@ void CToolBarPointer::OnPointerMove(int x, int y) {
         return;
     }
     IScriboraMenuItem* button = nullptr;
-    const int index = ItemFromPoint(x, y, &button);
+    // As for presses: a collapsed bar has no buttons, only stale rectangles under its grip.
+    const int index = m_pPanel->IsCollapsed() ? -1 : ItemFromPoint(x, y, &button);
     if (index >= 0 && button) {
         if (index == m_pRoot->GetSelectedItem() || index == m_pPanel->GetCurrentToolIndex()) {
             m_pPort->HideTooltip();

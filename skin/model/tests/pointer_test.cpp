@@ -219,6 +219,31 @@ TEST_F(PointerFixture, LongPressOnAColourCellOpensThePaletteAndTheReleaseDoesNot
     Send(BIM_LBUTTONUP, At(button));
 }
 
+TEST_F(PointerFixture, PressOnThePalettesBlankFrameReachesNoCellBeneath) {
+    // The palette opens right of colour cell 0, over cell 1; its corner is frame, not honeycomb.
+    const POINT first = Centre(picker->GetCellRect(0));
+    Send(BIM_LBUTTONDOWN, first);
+    pointer->OnLongPress();
+    Send(BIM_LBUTTONUP, first);
+    ASSERT_TRUE(picker->IsPaletteOpen());
+    const RECT palette = picker->GetPaletteRect();
+    const RECT beneath = picker->GetCellRect(1);
+    const POINT o = panel->GetOrigin();
+    const POINT blank{o.x + beneath.left + 8, o.y + palette.top + 6};
+    ASSERT_TRUE(blank.x - o.x >= palette.left && blank.y - o.y >= beneath.top &&
+                blank.y - o.y < beneath.bottom);
+    CHexColorPalette probe = picker->GetPalette();
+    ASSERT_FALSE(probe.HitTest(blank.x - o.x, blank.y - o.y)) << "a honeycomb cell there";
+    const std::size_t lines = host.m_setLines.size();
+    const DWORD color = host.m_line.color;
+
+    Send(BIM_LBUTTONDOWN, blank);
+    EXPECT_EQ(picker->GetPressedCell(), -1);
+    Send(BIM_LBUTTONUP, blank);
+    EXPECT_EQ(host.m_setLines.size(), lines) << "a colour was applied through the palette";
+    EXPECT_EQ(host.m_line.color, color);
+}
+
 TEST_F(PointerFixture, LeavingThePickerOrCloseCancelsTheLongPress) {
     struct Case {
         const char* name;
@@ -354,6 +379,26 @@ TEST_F(PointerFixture, TooltipsOnHover) {
     Click(At(group));
     Send(BIM_MOVE, At(group));
     EXPECT_TRUE(pp.tooltip.empty());
+}
+
+TEST_F(PointerFixture, CollapsedBarShowsOnlyItsGripsTooltips) {
+    // The buttons keep the rectangles of the last expanded drawing; the collapsed grip lies over
+    // them and must not answer with their descriptions.
+    host.m_drawingActive = FALSE;
+    pen->m_description = L"Normal pen";
+    button->m_description = L"A button";
+    panel->Update(TRUE, TRUE);
+    panel->Collapse(FALSE);
+    ASSERT_TRUE(panel->IsCollapsed());
+    const std::pair<int, const wchar_t*> parts[] = {
+        {PANEL_PART_GRIP, L"[MSG_TOOLTIP_TOOLBAR_MOVE]"},
+        {PANEL_PART_COLLAPSE, L"[MSG_TOOLTIP_LEFT_HIDE]"},
+        {PANEL_PART_LAST_PEN, L"[MSG_TOOLTIP_LAST_PEN_INFO]"},
+    };
+    for (const auto& [part, text] : parts) {
+        Send(BIM_MOVE, Part(part));
+        EXPECT_EQ(pp.tooltip, text) << part;
+    }
 }
 
 TEST_F(PointerFixture, LastPenSwitchesToSelectOrBackToTheLastPen) {

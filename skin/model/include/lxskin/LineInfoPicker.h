@@ -91,6 +91,7 @@ public:
 
 private:
     static BYTE ValueByteOf(const lxskin::ToolInfo* tool);
+    bool InOpenPalette(int x, int y) const;
     bool InEraseAll(int x, int y) const;
 
     IScriboraMenuItem* m_pRoot;
