@@ -167,8 +167,9 @@ void CScriboraToolBar::OnLayerNotify(int code, LPARAM data) {
                 m_picker.SaveLastTool(tool->type, size, 0, 0);
                 break;
             }
-            const auto* const* current = reinterpret_cast<const LineInfo* const*>(data);
-            const LineInfo* line = current ? *current : nullptr;
+            // The notice is posted, and any program can post it to a window found by its class:
+            // its data is never followed. The host's current line is asked for instead.
+            const LineInfo* line = m_site.GetLineInfo();
             if (!line || line->type != 0 || line->size != 12) break;
             const DWORD wanted = IsMarkerType(tool->type) ? 100 : 255;
             const DWORD color = (line->color & 0x00FFFFFFu) | (wanted << 24);
@@ -185,11 +186,10 @@ void CScriboraToolBar::OnLayerNotify(int code, LPARAM data) {
             break;
         }
         case LAYER_NOTIFY_DISPLAY_CHANGED: {
-            int index = m_nMonitor;
-            RECT rect{};
-            if (!m_site.GetMonitorRect(&index, &rect, FALSE)) break;
-            m_nMonitor = index;
-            m_rcMonitor = rect;
+            // A monitor that went away leaves the bar on the primary one, not at the coordinates
+            // of a screen that no longer shows it.
+            if (!ReadMonitor(m_nMonitor)) break;
+            g_nToolBarMonitor = m_nMonitor;
             SetMonitor();
             POINT p = m_panel.GetPosition();
             m_panel.ClampPosition(&p);

@@ -403,8 +403,18 @@ TEST_F(SkinTest, TrayIconOnlyInTrayModeGoneAfterReleaseBackAfterTaskbarCreated) 
     EXPECT_EQ(::SendMessageW(main, UM_TRAY_NOTIFY, 0, WM_LBUTTONUP), 1);
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(layer->GetHwnd()) != FALSE; }));
     delete layer;
-    // "Show ToolBar" without a tool bar does nothing.
+    // "Show ToolBar" with the bar deleted (the board hidden) shows none; the next bar the host
+    // makes is the one it shows.
     ::SendMessageW(main, WM_COMMAND, lxclassic::ID_SHOW_TOOLBAR, 0);
+    Pump();
+    EXPECT_EQ(::FindWindowW(L"ScriboraClassicToolBar", nullptr), nullptr);
+    BoardManagerInterface::CBoardChildLayer* again =
+        skin->CreateToolBar(root.get(), &m_board, m_owner.GetSafeHwnd());
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(again->GetHwnd()));
+    ::SendMessageW(main, WM_COMMAND, lxclassic::ID_SHOW_TOOLBAR, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(again->GetHwnd()) != FALSE; }));
+    delete again;
 
     skin->Release();
     EXPECT_FALSE(TrayIconPresent(main));
@@ -512,6 +522,41 @@ TEST_F(ToolBarTest, DisplayChangeReadsTheMonitorAndClamps) {
     EXPECT_EQ(bar.MonitorRect().right, 800);
     const POINT at = bar.Panel().GetPosition();
     EXPECT_LE(at.y + bar.Panel().GetContentSize().cy, 600 + 4);
+}
+
+TEST_F(ToolBarTest, DisplayChangeWithItsMonitorGoneMovesToThePrimary) {
+    lxclassic::g_bToolBarPlaced = TRUE;
+    lxclassic::g_nToolBarMonitor = 1;
+    lxclassic::g_ptToolBarPos = POINT{2100, 300};
+    auto& bar = MakeBar();
+    bar.OnLayerNotify(LAYER_NOTIFY_SHOW, 1);
+    ASSERT_EQ(bar.MonitorIndex(), 1);
+    m_board.site.m_monitors.pop_back();
+    bar.OnLayerNotify(LAYER_NOTIFY_DISPLAY_CHANGED, 0);
+    EXPECT_EQ(bar.MonitorIndex(), 0);
+    EXPECT_EQ(bar.MonitorRect().right, 1920);
+    // The window itself is on the primary monitor now, not where the second one was.
+    RECT rc{};
+    ::GetWindowRect(bar.GetHwnd(), &rc);
+    EXPECT_GE(rc.left, 0);
+    EXPECT_LE(rc.right, 1920);
+    EXPECT_GT(rc.right - rc.left, 100);
+}
+
+TEST_F(ToolBarTest, PostedLineNoticeTakesTheHostsLineNotAPointerFromTheMessage) {
+    // Anyone may post the notice to the bar (it is found by its class): the message carries no
+    // pointer the bar may follow. The marker's alpha is set on the host's own current line.
+    auto& bar = MakeBar();
+    for (LPARAM garbage : {LPARAM{0}, LPARAM{0x10}, LPARAM{-1}}) {
+        m_board.site.SetTool(300, 7);
+        m_board.site.SetLine(9, 0xFF112233);
+        m_board.site.m_setLines.clear();
+        ::PostMessageW(bar.GetHwnd(), UM_LAYER_NOTIFY, LAYER_NOTIFY_LINE_INFO, garbage);
+        ASSERT_TRUE(PumpUntil([&] { return !m_board.site.m_setLines.empty(); }, 5000)) << garbage;
+        EXPECT_EQ(m_board.site.m_setLines[0].color, 0x64112233u) << garbage;
+        EXPECT_EQ(m_board.site.m_setLines[0].width, 9) << garbage;
+    }
+    EXPECT_TRUE(::IsWindow(bar.GetHwnd()));
 }
 
 TEST_F(ToolBarTest, LineNoticeKeepsTheAlphaOfTheToolOnACopy) {
