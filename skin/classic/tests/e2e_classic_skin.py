@@ -3,6 +3,8 @@ profile and shows the classic bar at the left edge of the screen, a tenth of the
 with the profile's items; freezing the screen marks the current tool; with the settings'
 Position = "Left" the bar docks 140 pixels from the right edge. Started with /tray, the bar stays
 hidden until the skin's tray icon is clicked; the icon's menu leads to the about box and to Exit.
+Another program that posts the bar the host's line notice with garbage for its data neither
+crashes the host nor stops the bar drawing.
 
 The Xvfb screen has no compositor: only opaque parts of the layered bar are read from
 screenshots (its alphas are checked as data in scriboraclassic_skin_test)."""
@@ -24,6 +26,8 @@ ID_TO_TRAYICON = 32772  # the host's "To TrayIcon": hides the board
 ID_DRAW_MARKER_1 = 32788  # the host's "Fluorescent Marker 1"
 LAYER = "LxFullscreenWnd"
 UM_TRAY_NOTIFY = 0x4FB
+UM_LAYER_NOTIFY = 0x505
+LAYER_NOTIFY_LINE_INFO = 11
 WM_LBUTTONUP = 0x202
 WM_RBUTTONUP = 0x205
 SCREEN_W, SCREEN_H = 1280, 1024  # the session's virtual desktop
@@ -149,6 +153,31 @@ def marker_alpha(s, h):
     h.stop(main)
 
 
+def foreign_line_notice(s, h):
+    # Any program can find the bar by its class and post it the host's line notice with garbage
+    # for its data (wintool is such a program): the host runs on without a crash report, and the
+    # bar goes on drawing its picker.
+    h.prepare(None)
+    errors = h.data / "Error"
+    main = h.start()
+    bar = visible_bar(s)
+    top = SCREEN_H // 10
+    red_cell = (82, top + 72)  # colour preset 2 of the picker block
+    for garbage in (0x10, 0xFFFFFFFF, 1):
+        check(s.post(bar, UM_LAYER_NOTIFY, LAYER_NOTIFY_LINE_INFO, garbage), f"posting {garbage:#x} failed")
+    # Freezing the screen after them: the bar's own notices come behind the posted ones, and the
+    # picker turns from its grey veil to its colours.
+    s.key("ctrl+F5")
+    s.wait_for(lambda: near(s.pixel(s.screenshot("classic-foreign.png"), *red_cell), (255, 0, 0), 30), timeout=45,
+               what="the picker's red preset drawn after the foreign notices")
+    reports = sorted(p.name for p in errors.iterdir()) if errors.is_dir() else []
+    check(not reports, f"crash reports written: {reports}")
+    check(s.find_window(MAIN, timeout=2) is not None, "the host is gone")
+    s.key("ctrl+F5")
+    s.wait_for(lambda: s.count_windows(LAYER) == 0, what="the captured screen closed")
+    h.stop(main)
+
+
 def docked_right(s, h):
     # Any other value than "Right" docks the bar at the right edge, 140 pixels in.
     h.prepare("Left")
@@ -195,12 +224,13 @@ def main():
         try:
             docked_left(s, h)
             marker_alpha(s, h)
+            foreign_line_notice(s, h)
             docked_right(s, h)
             tray_mode(s, h)
         finally:
             s.stop_all()
             h.restore()
-    print("4 passed, 0 failed")
+    print("5 passed, 0 failed")
     return 0
 
 
