@@ -69,6 +69,13 @@ Kv70Scaled Kv70ScaleToMonitor(uint16_t x, uint16_t y, uint16_t width, uint16_t h
 
 uint8_t Kv70PartIndex(const char* partId) { return static_cast<uint8_t>(partId[3] - '1'); }
 
+int Kv70SideViewCameraOf(const char* partId) {
+    const int camera = Kv70PartIndex(partId);
+    // The sub camera's suffix follows the digit: a sub camera's rows never join its main camera's.
+    const bool sub = partId[3] && partId[4] == '-' && partId[5] == '1';
+    return sub ? camera + 2 : camera;
+}
+
 CKv70ReportConverter::CKv70ReportConverter(std::unique_ptr<IKv70PixelStore> image, TargetMonitor target)
     : m_image(std::move(image)), m_target(std::move(target)) {}
 
@@ -199,7 +206,7 @@ void CKv70ReportConverter::OnGST(const char* path, uint16_t tick, const Kv7GstPa
 
 void CKv70ReportConverter::OnPRV(const char* path, uint16_t tick, const char* partId, int16_t rowCount,
                                  int16_t rowIndex, const uint8_t* row, int16_t rowLength) {
-    if (Kv70PartIndex(partId) != m_sideViewCamera || !m_image) return;
+    if (Kv70SideViewCameraOf(partId) != m_sideViewCamera || !m_image) return;
     if (!m_image->Bits() || m_image->Width() != rowLength || m_image->Height() != rowCount) {
         m_rowMarks.clear();
         if (!m_image->Create(rowLength, rowCount)) return;

@@ -59,8 +59,12 @@ Kv70Scaled Kv70ScaleToMonitor(uint16_t x, uint16_t y, uint16_t width, uint16_t h
                               const Kv70MonitorArea& area, int32_t coordinateMode);
 
 // Index of a camera from a part id: its fourth character minus "1", as a byte (207 for a part
-// id of three letters).
+// id of three letters). A camera and its sub camera share it.
 uint8_t Kv70PartIndex(const char* partId);
+// The side-view camera whose rows a part id carries, numbered as the camera modes and the
+// "sideview" texts select them: 0 and 1 the main cameras ("PRV1", "PRV2"), 2 and 3 their sub
+// cameras ("PRV1-1", "PRV2-1"); a part id without a camera digit matches none (207).
+int Kv70SideViewCameraOf(const char* partId);
 
 class CKv70ReportConverter final : public IKv70ReportSink {
 public:

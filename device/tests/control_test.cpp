@@ -936,4 +936,90 @@ TEST_F(Kv70ControlSimulated, HandlerClosingTheDeviceWithNotification) {
     m_control->Close(VARIANT_FALSE);
 }
 
+// The pixels of a picture an event carried, as 0xRRGGBB, rows from the top.
+std::vector<uint32_t> PicturePixels(const lxcom::Variant& v) {
+    lxcom::ComPtr<IPicture> picture;
+    if (v.Type() != VT_DISPATCH || !v.get().pdispVal) return {};
+    v.get().pdispVal->QueryInterface(IID_IPicture, picture.put_void());
+    OLE_HANDLE handle = 0;
+    if (!picture || FAILED(picture->get_Handle(&handle))) return {};
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle));
+    BITMAP b{};
+    if (!GetObjectW(bitmap, sizeof(b), &b)) return {};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = b.bmWidth;
+    info.bmiHeader.biHeight = -b.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(b.bmWidth) * static_cast<size_t>(b.bmHeight));
+    lxw::WindowDC screen(nullptr);
+    if (GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(b.bmHeight), pixels.data(), &info,
+                  DIB_RGB_COLORS) != b.bmHeight)
+        return {};
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return pixels;
+}
+
+// Every camera sends a whole picture, rows interleaved: the camera that a camera mode or a
+// "sideview" text chose gives one picture of its own rows, a sub camera's included.
+TEST_F(Kv70ControlSimulated, PreviewOfTheSelectedCameraOnly) {
+    Sink disp("disp", DIID__IKv70DeviceEvents, &m_log);
+    Connection a(m_control.get(), DIID__IKv70DeviceEvents, &disp);
+    std::vector<std::vector<uint32_t>> pictures;
+    disp.onEvent = [&](DISPID id) {
+        if (id == 7) pictures.push_back(PicturePixels(m_log.back().args[3]));
+    };
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    m_control->put_ReportMessage(VARIANT_TRUE);
+    ExpectInstantMode(m_control.get(), m_broker, "MV");
+    struct Case {
+        const char* how;
+        std::function<void()> select;
+        uint32_t gray;
+    } cases[] = {
+        {"cmSideViewCam1",
+         [&] {
+             LONG r;
+             m_control->SetCamMode(cmSideViewCam1, VARIANT_TRUE, 1000, &r);
+         },
+         0x11},
+        {"cmSideViewCam1_1",
+         [&] {
+             LONG r;
+             m_control->SetCamMode(cmSideViewCam1_1, VARIANT_TRUE, 1000, &r);
+         },
+         0x33},
+        {"cmSideViewCam2_1",
+         [&] {
+             LONG r;
+             m_control->SetCamMode(cmSideViewCam2_1, VARIANT_TRUE, 1000, &r);
+         },
+         0x44},
+        {"text cam3/sub",
+         [&] {
+             LONG r;
+             lxcom::Bstr text(L"cam3/sub/mode=sideview");
+             m_control->SendCommand(text.get(), VARIANT_TRUE, 1000, &r);
+         },
+         0x33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.select();
+        m_log.clear();
+        pictures.clear();
+        m_broker->Ask("cameras");
+        // A message sent after the rows is heard after every one of them.
+        m_broker->Ask("msg");
+        ASSERT_TRUE(PumpUntil([&] { return Count(4) >= 1; }));
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0], std::vector<uint32_t>(24, c.gray * 0x010101u));
+    }
+    m_control->Close(VARIANT_FALSE);
+}
+
 }  // namespace

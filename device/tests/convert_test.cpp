@@ -187,6 +187,34 @@ TEST_F(ConvertTest, SideViewImageOfThreeRows) {
     EXPECT_EQ(calls.images, 2);
 }
 
+// Each of the four cameras (the two main ones, then their sub cameras "-1") sends every row of a
+// picture, rows of the cameras interleaved: only the selected camera's rows build its picture.
+TEST_F(ConvertTest, SideViewRowsOfEachCameraBuildOnlyItsOwnPicture) {
+    struct Camera {
+        const char* part;
+        uint8_t gray;
+    } cameras[] = {{"PRV1", 0x11}, {"PRV2", 0x22}, {"PRV1-1", 0x33}, {"PRV2-1", 0x44}};
+    for (int selected = 0; selected < 4; ++selected) {
+        SCOPED_TRACE(cameras[selected].part);
+        calls = {};
+        converter.SelectSideViewCamera(selected);
+        for (int16_t index : {1, 0, -1}) {
+            for (const Camera& c : cameras) {
+                const Bytes pixels(4, c.gray);
+                converter.OnPRV("p", 1, c.part, 3, index, pixels.data(), 4);
+            }
+        }
+        ASSERT_EQ(calls.images, 1);
+        const uint32_t own = cameras[selected].gray * 0x010101u;
+        EXPECT_EQ(calls.lastImage, std::vector<uint32_t>(12, own));
+    }
+    // The three-letter part id of the main module names no camera.
+    calls = {};
+    converter.SelectSideViewCamera(0);
+    for (int16_t index : {1, 0, -1}) converter.OnPRV("p", 1, "PRV", 3, index, Bytes(4, 1).data(), 4);
+    EXPECT_EQ(calls.images, 0);
+}
+
 TEST_F(ConvertTest, WideRowsKeepEveryGrayLevel) {
     Bytes gray(37);
     for (size_t j = 0; j < gray.size(); ++j) gray[j] = static_cast<uint8_t>(7 * j + 200);

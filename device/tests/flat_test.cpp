@@ -46,6 +46,7 @@ struct Log {
     bool otherThread = false;
     std::vector<std::string> events;
     std::vector<std::vector<Kv70TouchPoint>> touches;
+    std::vector<std::vector<uint32_t>> pictures;  // side-view pictures, pixel by pixel
     std::string closePath = "unset";
     std::function<void(const char*)> onEvent;  // acts from inside a callback
 
@@ -69,6 +70,12 @@ Kv70DeviceCallbacks Callbacks(Log* log) {
         const Kv70TouchPoint* points = p->points;  // read by value: the record is packed
         static_cast<Log*>(u)->touches.emplace_back(points, points + p->count);
         static_cast<Log*>(u)->Add("tpt");
+    };
+    c.OnPRV = [](const char*, uint16_t, const char*, int32_t w, int32_t h, uint16_t, const uint32_t* bits,
+                 void* u) {
+        static_cast<Log*>(u)->pictures.emplace_back(bits,
+                                                    bits + static_cast<size_t>(w) * static_cast<size_t>(h));
+        static_cast<Log*>(u)->Add("prv");
     };
     c.OnCMD = [](const char*, uint16_t, const char*, int32_t, const char*, void* u) {
         static_cast<Log*>(u)->Add("cmd");
@@ -208,6 +215,53 @@ TEST_F(FlatTest, CloseAndDestroyFromEveryCallback) {
         EXPECT_TRUE(PumpUntil([] { return CKv7Handle::LiveHandles() == 0; }));
         world.Unplug(&device);
     }
+}
+
+// The four cameras (main 1 and 2, then their sub cameras) each send a whole picture, their rows
+// interleaved: the camera chosen by a camera mode or a "sideview" text gives one picture of its
+// own rows only, and a sub camera's picture completes.
+TEST_F(FlatTest, SideViewPictureOfTheSelectedCameraOnly) {
+    HKV70DEVICE d = OpenWithTouchAndCommands();
+    // Every command the device was given has been answered and heard, so that no earlier
+    // answer is taken for a later one.
+    const auto allAnswered = [&] {
+        return PumpUntil([&] { return log.Count("rsp") == device.Commands().size(); });
+    };
+    device.ClearLog();
+    Kv70SetReportView(d, true);
+    ASSERT_TRUE(allAnswered());
+    const uint16_t parts[] = {PART_CAM1, PART_CAM2, PART_CAM1 | PART_SUB, PART_CAM2 | PART_SUB};
+    const uint8_t grays[] = {0x11, 0x22, 0x33, 0x44};
+    struct Case {
+        const char* how;
+        std::function<int()> select;
+        int camera;
+    } cases[] = {
+        {"mode 1", [&] { return Kv70SetCamMode(d, Kv70SideViewCam1, true, 100); }, 0},
+        {"mode 3", [&] { return Kv70SetCamMode(d, Kv70SideViewCam1Sub, true, 100); }, 2},
+        {"mode 4", [&] { return Kv70SetCamMode(d, Kv70SideViewCam2Sub, true, 100); }, 3},
+        {"text cam3/sub", [&] { return Kv70SendCommand(d, "cam3/sub/mode=sideview", true, 100); }, 2},
+        {"text cam2", [&] { return Kv70SendCommand(d, "cam2/mode=sideview", true, 100); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        device.ClearLog();
+        log.events.clear();
+        EXPECT_GT(c.select(), 0);
+        ASSERT_TRUE(allAnswered());
+        log.pictures.clear();
+        log.events.clear();
+        for (int16_t row : {1, 0, -1}) {
+            for (size_t k = 0; k < 4; ++k) device.SendPreviewRow(parts[k], 3, row, Bytes(4, grays[k]));
+        }
+        // The answer to a command sent after the rows comes after every one of them.
+        EXPECT_EQ(Kv70SendCommand(d, "calibrate", false, 2000), 1);
+        ASSERT_TRUE(PumpUntil([&] { return log.Count("rsp") >= 1; }));
+        ASSERT_EQ(log.pictures.size(), 1u);
+        EXPECT_EQ(log.pictures[0], std::vector<uint32_t>(12, grays[c.camera] * 0x010101u));
+    }
+    Kv70Close(d, false);
+    DestroyKv70Device(d);
 }
 
 TEST_F(FlatTest, AQuitDuringASendStaysForTheProgramsLoop) {

@@ -207,6 +207,16 @@ std::string Answer(const std::string& line) {
         }
         return "ok";
     }
+    if (line == "cameras") {
+        // A 3-row picture from each camera, rows interleaved: camera 1, camera 2, then their sub
+        // cameras, in grays 0x11, 0x22, 0x33 and 0x44.
+        const uint16_t parts[] = {0x2000, 0x4000, 0xA000, 0xC000};
+        for (int16_t row : {int16_t{1}, int16_t{0}, int16_t{-1}}) {
+            for (int k = 0; k < 4; ++k)
+                g_device.SendPreviewRow(parts[k], 3, row, Bytes(8, static_cast<uint8_t>(0x11 * (k + 1))));
+        }
+        return "ok";
+    }
     if (line == "ird") {
         g_device.SendImageChunk(0x2801, 100, 0, Bytes(60, 1));
         g_device.SendImageChunk(0x2801, 100, 60, Bytes(40, 2));
