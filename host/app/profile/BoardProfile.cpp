@@ -85,7 +85,9 @@ BOOL CBoardProfile::CEntryData::SetData(const wchar_t* key, const wchar_t* value
 
 CBoardProfile::CBoardProfile(CLangManager* lang) noexcept : m_lang(lang) {}
 
-CBoardProfile::~CBoardProfile() {
+CBoardProfile::~CBoardProfile() { DetachViews(); }
+
+void CBoardProfile::DetachViews() {
     for (CEntryData* view : m_views) view->m_profile = nullptr;
     m_views.clear();
 }
@@ -100,6 +102,7 @@ BOOL CBoardProfile::LoadFromPath(const std::wstring& path) {
 }
 
 BOOL CBoardProfile::Open(const std::wstring& path, BOOL create) {
+    DetachViews();
     m_path.clear();
     m_folder.reset();
     if (path.empty()) return FALSE;
@@ -124,6 +127,7 @@ BOOL CBoardProfile::Save(const std::wstring& path, const wchar_t* section) {
 }
 
 void CBoardProfile::Reset() {
+    DetachViews();
     New();
     m_path.clear();
     m_folder.reset();

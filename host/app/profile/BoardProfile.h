@@ -2,7 +2,8 @@
 // The host's board profile: the profile document of a .brd file, the file it came from and its
 // folder, a modified flag, typed getters that resolve "lang://" values, and section views
 // (IProfile) that tool-bar items, panels and plug-ins keep. A view that changed the profile saves
-// it when the view goes; views outlive the profile safely (they then answer FALSE or null).
+// it when the view goes; views outlive the profile safely (they then answer FALSE or null), and a
+// view belongs to the document it was made on: opening or emptying the profile detaches it.
 
 #include <memory>
 #include <optional>
@@ -41,12 +42,12 @@ public:
     CBoardProfile& operator=(const CBoardProfile&) = delete;
 
     // Opens and loads the file (create: a missing file is created empty, an existing one is never
-    // truncated). On failure the profile has no path and no folder.
+    // truncated). On failure the profile has no path and no folder. Views made before are detached.
     BOOL Open(const std::wstring& path, BOOL create);
     // Writes the document to path (empty: the remembered path). A whole-document save goes
     // through a temporary file, so a failed or interrupted save leaves the old file as it was.
     BOOL Save(const std::wstring& path = std::wstring(), const wchar_t* section = nullptr);
-    // Empties the document (and forgets the file).
+    // Empties the document (and forgets the file); views made before are detached.
     void Reset();
 
     int GetDataCount(const std::wstring& section, const std::wstring& key);
@@ -74,6 +75,7 @@ private:
     }
     std::wstring ReadRaw(const wchar_t* section, const wchar_t* key, int* index);
     BOOL LoadFromPath(const std::wstring& path);
+    void DetachViews();
 
     CLangManager* m_lang;
     std::wstring m_path;

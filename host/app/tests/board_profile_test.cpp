@@ -181,6 +181,46 @@ TEST_F(BoardProfileTest, ViewsOutliveTheProfile) {
     EXPECT_EQ(ReadAll(dir / "gone.brd"), "");
 }
 
+// A view kept across a reload (a plug-in still open while another profile is loaded into the
+// same object, or the same one emptied) belongs to the document it was made on: it writes nothing
+// into the one loaded since, and its going saves nothing there.
+TEST_F(BoardProfileTest, ViewsNeverWriteIntoAProfileLoadedAfterThem) {
+    const fs::path first = dir / "first.brd", second = dir / "second.brd";
+    WriteAll(first, "[Snap]\r\nposition = 1,2\r\n");
+    WriteAll(second, "[Snap]\r\nposition = 3,4\r\n");
+    for (const bool reopen : {true, false}) {
+        SCOPED_TRACE(reopen ? "another file opened" : "emptied");
+        CBoardProfile p(lang.get());
+        ASSERT_TRUE(p.Open(Wide(first), FALSE));
+        std::unique_ptr<BoardContentsInterface::IProfile> view(p.CreateEntryData(L"Snap"));
+        std::unique_ptr<BoardContentsInterface::IProfile> clone(view->Clone());
+        if (reopen) {
+            ASSERT_TRUE(p.Open(Wide(second), FALSE));
+        } else {
+            p.Reset();
+        }
+        for (BoardContentsInterface::IProfile* v : {view.get(), clone.get()}) {
+            EXPECT_FALSE(v->SetData(L"position", L"9,9", -1));
+            int length = 0;
+            EXPECT_FALSE(v->GetData(L"position", nullptr, &length, nullptr));
+            EXPECT_EQ(v->GetFolder(), nullptr);
+        }
+        EXPECT_FALSE(p.IsModified());
+        view.reset();
+        clone.reset();
+        EXPECT_EQ(p.GetString(L"Snap", L"position"), reopen ? L"3,4" : L"");
+        EXPECT_FALSE(p.IsModified());
+        if (reopen) {
+            // Views made now are the new document's.
+            std::unique_ptr<BoardContentsInterface::IProfile> fresh(p.CreateEntryData(L"Snap"));
+            EXPECT_TRUE(fresh->SetData(L"position", L"5,6", -1));
+        }
+    }
+    EXPECT_EQ(ReadAll(first), "[Snap]\r\nposition = 1,2\r\n");
+    EXPECT_NE(ReadAll(second).find("position = 5,6"), std::string::npos);
+    EXPECT_EQ(ReadAll(second).find("9,9"), std::string::npos);
+}
+
 TEST_F(BoardProfileTest, SavesFailQuietlyAndKeepTheOldFile) {
     CBoardProfile never(lang.get());
     never.SetString(L"S", L"k", L"v");  // no document to write into, but the flag is set
