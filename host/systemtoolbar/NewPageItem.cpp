@@ -36,19 +36,18 @@ public:
         return MakeFilePath(m_folder.c_str(), file.c_str());
     }
 
-    std::vector<std::wstring> FindFiles(const std::wstring& pattern) override {
-        std::vector<std::wstring> found;
+    void FindFiles(const std::wstring& pattern,
+                   const std::function<bool(const std::wstring&)>& each) override {
         const size_t slash = pattern.rfind(L'\\');
         const std::wstring folder =
             slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
         WIN32_FIND_DATAW data{};
         lxw::unique_find find(::FindFirstFileW(pattern.c_str(), &data));
-        if (!find) return found;
+        if (!find) return;
         do {
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // "." and ".." too
-            found.push_back(folder + data.cFileName);
+            if (!each(folder + data.cFileName)) return;
         } while (::FindNextFileW(find.get(), &data));
-        return found;
     }
 
     Load LoadPicture(const std::wstring& fullPath) override {

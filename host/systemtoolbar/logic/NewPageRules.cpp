@@ -81,17 +81,20 @@ int BuildBackgroundList(const std::vector<std::wstring>& values, IBackgroundSour
             ++count;
             continue;
         }
-        for (const std::wstring& match : source.FindFiles(source.FullPath(entry.file))) {
-            if (count >= kMaxPatternBackgrounds) break;
+        // The search itself stops at the limit: a pattern over a large folder costs nothing more.
+        if (count >= kMaxPatternBackgrounds) continue;
+        source.FindFiles(source.FullPath(entry.file), [&](const std::wstring& match) {
             const Load load = source.LoadPicture(match);
             if (load == Load::kCannotOpen) {
                 source.Log(CannotOpenBackgroundText(entry.file), 1);
-                break;
+                return false;
             }
-            if (load != Load::kLoaded) continue;
-            source.AddPicture(entry.colour, match, true);
-            ++count;
-        }
+            if (load == Load::kLoaded) {
+                source.AddPicture(entry.colour, match, true);
+                ++count;
+            }
+            return count < kMaxPatternBackgrounds;
+        });
     }
     return count;
 }

@@ -5,6 +5,7 @@
 
 #include <LxBoard/LxTypes.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ public:
     virtual ~IBackgroundSource() = default;
     // The full path of a file or pattern named in the profile.
     virtual std::wstring FullPath(const std::wstring& file) = 0;
-    // Full paths of the files (no folders) a full pattern matches, in the order found.
-    virtual std::vector<std::wstring> FindFiles(const std::wstring& pattern) = 0;
+    // Gives each the full path of every file (no folders) a full pattern matches, in the order
+    // found, and stops searching as soon as each answers false.
+    virtual void FindFiles(const std::wstring& pattern,
+                           const std::function<bool(const std::wstring&)>& each) = 0;
     // Opens and decodes a picture; a loaded picture is held for the next AddPicture.
     virtual Load LoadPicture(const std::wstring& fullPath) = 0;
     virtual void AddColour(COLORREF colour) = 0;

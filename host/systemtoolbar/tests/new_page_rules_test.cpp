@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,9 +52,12 @@ struct RecordingSource : IBackgroundSource {
     std::vector<std::wstring> loaded;
 
     std::wstring FullPath(const std::wstring& file) override { return L"D:\\Docs\\" + file; }
-    std::vector<std::wstring> FindFiles(const std::wstring& pattern) override {
+    void FindFiles(const std::wstring& pattern,
+                   const std::function<bool(const std::wstring&)>& each) override {
         auto it = patterns.find(pattern);
-        return it == patterns.end() ? std::vector<std::wstring>() : it->second;
+        if (it == patterns.end()) return;
+        for (const std::wstring& match : it->second)
+            if (!each(match)) return;
     }
     Load LoadPicture(const std::wstring& full) override {
         loaded.push_back(full);
@@ -86,6 +90,35 @@ TEST(NewPageBackgrounds, APatternStopsTheListAtTwentyButColoursAndFilesAlwaysJoi
     EXPECT_EQ(source.cells[21], L"picture 9 D:\\Docs\\one.png");
     EXPECT_EQ(source.loaded.size(), 17u + 1u) << "matches past the limit are not even opened";
     EXPECT_TRUE(source.logs.empty());
+}
+
+// A pattern over a large folder: the search stops once the list is full, and a pattern that
+// comes when the list is full already searches nothing.
+TEST(NewPageBackgrounds, APatternSearchStopsAtTheLimit) {
+    struct CountingSource : RecordingSource {
+        int found = 0;  // matches the search has produced
+        void FindFiles(const std::wstring& pattern,
+                       const std::function<bool(const std::wstring&)>& each) override {
+            if (pattern != L"D:\\Docs\\Big\\*.png") return;
+            for (int i = 0; i < 5000; ++i) {
+                ++found;
+                if (!each(L"D:\\Docs\\Big\\p" + std::to_wstring(i) + L".png")) return;
+            }
+        }
+        Load LoadPicture(const std::wstring& full) override {
+            loaded.push_back(full);
+            return Load::kLoaded;
+        }
+    };
+    CountingSource source;
+    EXPECT_EQ(BuildBackgroundList({L"1", L"2", L"3", L"7, Big\\*.png"}, source), 20);
+    EXPECT_EQ(source.loaded.size(), 17u);
+    EXPECT_EQ(source.found, 17) << "the search went on past the limit";
+    source.found = 0;
+    std::vector<std::wstring> full(20, L"5");
+    full.push_back(L"7, Big\\*.png");
+    EXPECT_EQ(BuildBackgroundList(full, source), 20);
+    EXPECT_EQ(source.found, 0) << "a full list searches nothing";
 }
 
 TEST(NewPageBackgrounds, UnreadableAndUndecodableFiles) {
