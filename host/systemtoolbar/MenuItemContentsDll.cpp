@@ -29,7 +29,28 @@ private:
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
+ContentsPathCheck g_pathCheck = &ScriboraHost::IsLocalFullPath;
+
+std::wstring ModuleFileOf(const std::wstring& action) {
+    std::wstring file = action;
+    while (!file.empty() && file.front() == L'"') file.erase(0, 1);
+    while (!file.empty() && file.back() == L'"') file.pop_back();
+    return file;
+}
+
 }  // namespace
+
+bool NamesContentsModule(const std::wstring& action) {
+    const std::wstring file = ModuleFileOf(action);
+    return file.size() >= 5 &&
+           ScriboraHost::EqualsIgnoreCase(std::wstring_view(file).substr(file.size() - 4), L".bcn");
+}
+
+ContentsPathCheck SetContentsPathCheck(ContentsPathCheck check) {
+    const ContentsPathCheck previous = g_pathCheck;
+    g_pathCheck = check ? check : &ScriboraHost::IsLocalFullPath;
+    return previous;
+}
 
 ContentsMethod ParseContentsMethod(const std::wstring& value) {
     ContentsMethod m;
@@ -53,20 +74,18 @@ ContentsMethod ParseContentsMethod(const std::wstring& value) {
 }
 
 IScriboraMenuItem* CreateContentsDllItem(BoardContentsInterface::IProfile* view, CVornBoardProfile* profile) {
-    std::wstring file = GetEntryString(view, L"action", -1);
-    while (!file.empty() && file.front() == L'"') file.erase(0, 1);
-    while (!file.empty() && file.back() == L'"') file.pop_back();
-    if (file.size() < 5 ||
-        !ScriboraHost::EqualsIgnoreCase(std::wstring_view(file).substr(file.size() - 4), L".bcn"))
-        return nullptr;
+    const std::wstring action = GetEntryString(view, L"action", -1);
+    if (!NamesContentsModule(action)) return nullptr;
+    const std::wstring file = ModuleFileOf(action);
+    // A plug-in runs from a full path on a local drive only, with its own folder searched first
+    // for what it needs: one beside a profile on a share or a network drive is taken from the
+    // program's folder instead.
     std::wstring path = profile->MakeProfilePath(file.c_str());
-    if (!ScriboraHost::FileExists(path)) {
+    if (!ScriboraHost::FileExists(path) || !g_pathCheck(path)) {
         const std::wstring program = HostProgramPath();
         path = MakeFilePath(std::wstring(ScriboraHost::FolderOf(program)).c_str(), file.c_str());
     }
-    // A plug-in runs from a full path on a local drive only, with its own folder searched first
-    // for what it needs.
-    if (!ScriboraHost::IsLocalFullPath(path) || !ScriboraHost::FileExists(path)) return nullptr;
+    if (!g_pathCheck(path) || !ScriboraHost::FileExists(path)) return nullptr;
     lxw::unique_hmodule module(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!module || !::GetProcAddress(module.get(), kCreateBoardContentsExport)) return nullptr;
     return new CMenuItemContentsDll(view, std::move(module), profile->GetHost());

@@ -56,6 +56,14 @@ private:
     IItemHost* m_host;
 };
 
+// Whether an "action" value names a plug-in module (".bcn"), quotes around it allowed.
+bool NamesContentsModule(const std::wstring& action);
+
+// Where a plug-in may be loaded from: a full path on a local drive. Tests put a check of their own
+// (returning the previous one) to stand in for drives they cannot make.
+using ContentsPathCheck = bool (*)(const std::wstring& path);
+ContentsPathCheck SetContentsPathCheck(ContentsPathCheck check);
+
 // The plug-in step of the factory: an item when "action" names a loadable ".bcn" module that
 // exports CreateBoardContents, else null (the view stays with the caller).
 IScriboraMenuItem* CreateContentsDllItem(BoardContentsInterface::IProfile* view, CVornBoardProfile* profile);

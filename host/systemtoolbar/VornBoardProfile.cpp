@@ -187,7 +187,9 @@ IScriboraMenuItem* CVornBoardProfile::CreateMenuItem(const wchar_t* sectionName)
         if (IScriboraMenuItem* item = kSteps[step].create(view, m_host)) return item;
     }
     if (IScriboraMenuItem* item = CreateContentsDllItem(view, this)) return item;
-    if (GetEntryString(view, L"action", -1).empty()) {
+    // A plug-in module that cannot be loaded is no program either: starting it would fail.
+    const std::wstring action = GetEntryString(view, L"action", -1);
+    if (action.empty() || NamesContentsModule(action)) {
         delete view;
         return nullptr;
     }

@@ -10,7 +10,20 @@ namespace {
 constexpr wchar_t kClassName[] = L"ScriboraBcnFrame";
 constexpr DWORD kStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
                          WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+int g_liveFrames = 0;
 }  // namespace
+
+CBcnFrame::CBcnFrame(BoardContentsInterface::IBoardMain* boardMain, HWND mainWindow)
+    : IBoardContents(boardMain), m_mainWindow(mainWindow) {
+    ++g_liveFrames;
+}
+
+CBcnFrame::~CBcnFrame() {
+    --g_liveFrames;
+    if (m_freed) *m_freed = true;
+}
+
+int CBcnFrame::LiveFrames() noexcept { return g_liveFrames; }
 
 RECT FrameRectOnMonitor(const RECT& monitor) noexcept {
     const int dx = (monitor.right - monitor.left) / 8;
@@ -24,11 +37,15 @@ CBcnFrame* CBcnFrame::Start(BoardContentsInterface::IBoardMain* boardMain, HWND 
     if (!RegisterClass(kClassName, CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1))) return nullptr;
     auto* frame = new CBcnFrame(boardMain, mainWindow);
     const RECT rect = FrameRectOnMonitor(info->rcMonitor);
+    // A window refused after its first message gets its last one too, which deletes the frame
+    // inside CreateEx: only a frame that never had a window is deleted here.
+    bool freed = false;
+    frame->m_freed = &freed;
     if (!frame->CreateEx(0, kClassName, L"BoardFrame", kStyle, rect, nullptr, nullptr)) {
-        // No window, so no last message that would delete it.
-        if (!frame->GetSafeHwnd()) delete frame;
+        if (!freed) delete frame;
         return nullptr;
     }
+    frame->m_freed = nullptr;
     info->hwndParent = frame->m_hWnd;
     frame->m_hosted = entry(method, info);
     if (!frame->m_hosted) {

@@ -20,6 +20,8 @@ public:
                             ContentsCreateInfo* info, CreateBoardContentsProc entry, int method);
 
     BoardContentsInterface::IBoardContents* Hosted() const noexcept { return m_hosted; }
+    // Frames of the process not yet freed.
+    static int LiveFrames() noexcept;
 
     // IBoardContents.
     HWND GetHostWnd() override { return m_mainWindow; }
@@ -35,13 +37,13 @@ protected:
     void PostNcDestroy() override;
 
 private:
-    CBcnFrame(BoardContentsInterface::IBoardMain* boardMain, HWND mainWindow)
-        : IBoardContents(boardMain), m_mainWindow(mainWindow) {}
-    ~CBcnFrame() override = default;
+    CBcnFrame(BoardContentsInterface::IBoardMain* boardMain, HWND mainWindow);
+    ~CBcnFrame() override;
 
     HWND m_mainWindow;
     BoardContentsInterface::IBoardContents* m_hosted = nullptr;  // not owned
     SIZE m_minTrack{0, 0};
+    bool* m_freed = nullptr;  // set by the destructor while a start waits to know
 };
 
 // The frame's rectangle: the monitor shrunk by an eighth of its width and height on each side.

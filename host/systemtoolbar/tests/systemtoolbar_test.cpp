@@ -5,11 +5,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +24,67 @@
 #include "BcnFrame.h"
 #include "ContentsModules.h"
 #include "FakeItemHost_p.h"
+#include "HostPaths.h"
 #include "MenuItemContentsDll.h"
 #include "ScriboraHost/HostMessages.h"
 #include "SystoolLayerWnd.h"
 #include "VornBoardProfile.h"
 #include "lxw/handles.h"
 #include "lxw/wnd.h"
+
+// Freed blocks kept back from the heap while a test asks (see the frame test below): each keeps
+// its contents but its first word, which points at a table of functions that count calls, so a
+// virtual call on a freed object (a second delete among them) is counted instead of run.
+namespace {
+std::atomic<bool> g_keepFreed{false};
+std::mutex g_keptLock;
+std::array<void*, 4096> g_kept{};
+std::size_t g_keptCount = 0;
+std::atomic<int> g_callsOnFreed{0};
+void CalledOnFreed() { ++g_callsOnFreed; }
+using Slot = void (*)();
+const std::array<Slot, 64> g_freedTable = [] {
+    std::array<Slot, 64> t{};
+    t.fill(&CalledOnFreed);
+    return t;
+}();
+
+void KeepFreedBlocks(bool keep) {
+    if (keep) {
+        g_callsOnFreed = 0;
+        g_keepFreed = true;
+        return;
+    }
+    g_keepFreed = false;
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    for (std::size_t i = 0; i < g_keptCount; ++i) std::free(g_kept[i]);
+    g_keptCount = 0;
+}
+
+void Release(void* p) noexcept {
+    if (!p) return;
+    if (g_keepFreed && ::_msize(p) >= sizeof(void*)) {
+        std::lock_guard<std::mutex> hold(g_keptLock);
+        if (g_keptCount < g_kept.size()) {
+            const void* table = g_freedTable.data();
+            std::memcpy(p, &table, sizeof table);
+            g_kept[g_keptCount++] = p;
+            return;
+        }
+    }
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -346,13 +408,43 @@ TEST_F(PluginFixture, FactoryMakesPluginItemsOfBcnModules) {
         delete item;
     }
     EXPECT_FALSE(PluginLoaded());
-    // Four characters, or a module that does not load: a program item, as any other action.
-    for (const wchar_t* name : {L"Short", L"Gone"}) {
-        IScriboraMenuItem* item = root.CreateMenuItem(name);
-        ASSERT_NE(item, nullptr) << name;
-        EXPECT_EQ(dynamic_cast<SystemToolbar::CMenuItemContentsDll*>(item), nullptr) << name;
-        delete item;
-    }
+    // Four characters: a program item, as any other action.
+    IScriboraMenuItem* item = root.CreateMenuItem(L"Short");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(dynamic_cast<SystemToolbar::CMenuItemContentsDll*>(item), nullptr);
+    delete item;
+    // A module that does not load makes no item: a program item would start the module itself.
+    EXPECT_EQ(root.CreateMenuItem(L"Gone"), nullptr);
+}
+
+// A plug-in beside a profile on a drive that is not local is never loaded from there: the one in
+// the program's folder is.
+std::wstring g_remoteFolder;
+bool NotInRemoteFolder(const std::wstring& path) {
+    return path.rfind(g_remoteFolder, 0) != 0 && ScriboraHost::IsLocalFullPath(path);
+}
+
+TEST_F(PluginFixture, APluginBesideARemoteProfileComesFromTheProgramFolder) {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const fs::path programCopy = fs::path(self).parent_path() / "testcontents.bcn";
+    ASSERT_TRUE(::CopyFileW(programCopy.c_str(), (folder / "testcontents.bcn").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(programCopy.c_str(), (folder / "remoteonly.bcn").c_str(), FALSE));
+    std::ofstream(folder / "board.brd") << "[Beside]\naction = testcontents.bcn\nmethod = systoollayer\n"
+                                           "[Remote]\naction = remoteonly.bcn\nmethod = systoollayer\n";
+    ASSERT_TRUE(root.Open((folder / "board.brd").wstring()));
+    g_remoteFolder = folder.wstring();
+    const auto previous = SystemToolbar::SetContentsPathCheck(&NotInRemoteFolder);
+    std::unique_ptr<IScriboraMenuItem> beside(root.CreateMenuItem(L"Beside"));
+    std::unique_ptr<IScriboraMenuItem> remote(root.CreateMenuItem(L"Remote"));
+    SystemToolbar::SetContentsPathCheck(previous);
+    auto* plugin = dynamic_cast<SystemToolbar::CMenuItemContentsDll*>(beside.get());
+    ASSERT_NE(plugin, nullptr) << "the program folder's copy was not tried";
+    wchar_t loaded[MAX_PATH] = {};
+    ::GetModuleFileNameW(plugin->GetModule(), loaded, MAX_PATH);
+    EXPECT_EQ(fs::path(loaded), programCopy);
+    EXPECT_EQ(remote, nullptr) << "found only beside the remote profile: no item, no program item";
+    EXPECT_EQ(::GetModuleHandleW(L"remoteonly.bcn"), nullptr);
 }
 
 TEST_F(PluginFixture, ToolLayerStartAndSecondClickWithModuleCounting) {
@@ -493,6 +585,49 @@ TEST_F(PluginFixture, FramesOfTheContentsLayer) {
     ::SendMessageW(frame, WM_CLOSE, 0, 0);
     EXPECT_FALSE(::IsWindow(frame));
     ASSERT_TRUE(PumpUntil([&] { return main.contents.empty() && main.modules.Outstanding(module) == 0; }));
+    EXPECT_FALSE(item->IsActived());
+}
+
+// A frame window refused after its first message (a hook makes its creation fail): the frame
+// is freed exactly once, by its own last message, and the start reports the failure. While the
+// start runs, freed blocks are kept as they were instead of going back to the heap, so a read of
+// the freed frame sees it whole and a second delete of it shows in the count of live frames.
+HHOOK g_frameHook = nullptr;
+WNDPROC g_frameProc = nullptr;
+LRESULT CALLBACK FailCreate(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE) return -1;
+    return ::CallWindowProcW(g_frameProc, hwnd, msg, wParam, lParam);
+}
+LRESULT CALLBACK RefuseFrames(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && std::wstring(cs->lpszName) == L"BoardFrame")
+            g_frameProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+                reinterpret_cast<HWND>(wParam), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FailCreate)));
+    }
+    return ::CallNextHookEx(g_frameHook, code, wParam, lParam);
+}
+
+TEST_F(PluginFixture, AFrameRefusedAfterItsFirstMessageIsFreedOnce) {
+    std::ofstream(folder / "board.brd") << "[Frame]\naction = testcontents.bcn\nmethod = contents\n";
+    ASSERT_TRUE(root.Open((folder / "board.brd").wstring()));
+    const lxw::unique_hmodule own = LoadPlugin();
+    ASSERT_NE(own.get(), nullptr);
+    std::unique_ptr<IScriboraMenuItem> item(root.CreateMenuItem(L"Frame"));
+    ASSERT_NE(item, nullptr);
+    const int frames = ContentsLayer::CBcnFrame::LiveFrames();
+    g_frameHook = ::SetWindowsHookExW(WH_CBT, &RefuseFrames, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(g_frameHook, nullptr);
+    KeepFreedBlocks(true);
+    const BOOL started = item->Action(0, 0);
+    KeepFreedBlocks(false);
+    ::UnhookWindowsHookEx(g_frameHook);
+    ASSERT_NE(g_frameProc, nullptr) << "the hook saw no frame";
+    EXPECT_FALSE(started);
+    EXPECT_EQ(ContentsLayer::CBcnFrame::LiveFrames(), frames) << "the frame is freed";
+    EXPECT_EQ(g_callsOnFreed, 0) << "the freed frame was deleted again";
+    EXPECT_TRUE(main.contents.empty());
+    EXPECT_EQ(main.modules.Outstanding(own.get()), 0) << "the start's reference went back";
     EXPECT_FALSE(item->IsActived());
 }
 
