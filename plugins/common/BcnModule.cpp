@@ -50,4 +50,22 @@ std::wstring Text(const wchar_t* section, const wchar_t* key) {
     return CLangManager::GetInstance()->GetText(section, key);
 }
 
+bool ContentsEnd::Defer() noexcept {
+    if (m_depth == 0) return false;
+    m_ended = true;
+    // Taken now, while the host window still stands.
+    m_hostOwner = ::GetAncestor(m_host, GA_ROOTOWNER);
+    return true;
+}
+
+void ContentsEnd::SendNotice(BoardContentsInterface::IBoardContents* self) noexcept {
+    HWND target = ::IsWindow(m_host) ? m_host : m_hostOwner;
+    HMODULE module = m_module;
+    m_module = nullptr;
+    if (::IsWindow(target)) {
+        ::SendMessageW(target, UM_CONTENTS_DESTROYED, reinterpret_cast<WPARAM>(self),
+                       reinterpret_cast<LPARAM>(module));
+    }
+}
+
 }  // namespace bcn

@@ -88,8 +88,7 @@ BOOL CSnapShotWnd::Create(const ContentsCreateInfo& info) {
                   info.hwndParent, nullptr, ModuleInstance())) {
         return FALSE;
     }
-    m_live = true;
-    m_module = info.hModule;
+    m_end.Begin(info.hwndParent, info.hModule);
     if (info.pProfile) m_profile.reset(info.pProfile->Clone());
 
     RECT client;
@@ -161,9 +160,9 @@ LRESULT CSnapShotWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CSnapShotWnd::RunCapture(UINT command) {
-    ++m_running;
+    m_end.Enter();
     CaptureCommand(command);
-    if (--m_running == 0 && m_ended) FinishDestroy();
+    if (m_end.Leave()) FinishDestroy();
 }
 
 void CSnapShotWnd::CaptureCommand(UINT command) {
@@ -349,21 +348,16 @@ void CSnapShotWnd::OnDestroy() {
 }
 
 void CSnapShotWnd::PostNcDestroy() {
-    if (!m_live) return;  // a failed creation: Create's caller deletes the object
-    if (m_running > 0) {
-        // A capture command is still on the stack (the host closed the window from inside its
-        // overlay or dialog): the notice and the delete wait until it returns.
-        m_ended = true;
-        return;
-    }
+    if (!m_end.IsLive()) return;  // a failed creation: Create's caller deletes the object
+    // A capture command still on the stack (the host closed the window from inside its overlay
+    // or dialog): the notice and the delete wait until it returns.
+    if (m_end.Defer()) return;
     FinishDestroy();
 }
 
 void CSnapShotWnd::FinishDestroy() {
     // The host forgets this contents when told and frees the module only after its posted
     // follow-up: nothing of the module runs after this function returns.
-    HMODULE module = m_module;
-    m_module = nullptr;
-    NotifyDestroyed(this, module);
+    m_end.SendNotice(this);
     delete this;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "BcnModule.h"
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/IProfile.h"
 #include "LxBoard/LxBitmap.h"
@@ -56,11 +57,8 @@ private:
     int Ask(const wchar_t* key, UINT buttons) const;
     POINT NormalTopLeft() const;
 
-    bool m_live = false;   // created: from then on the window's end deletes the object
-    int m_running = 0;     // capture commands on the stack
-    bool m_ended = false;  // the window went while a command ran: the object goes after it
+    bcn::ContentsEnd m_end;  // the window's end waits for a capture command on the stack
     HWND m_host = nullptr;
-    HMODULE m_module = nullptr;
     std::unique_ptr<BoardContentsInterface::IProfile> m_profile;
     CBgButton m_buttons[3];
     bool m_closeAfterCommand = false;

@@ -47,8 +47,7 @@ BOOL CSpotLight::Create(HWND parent, HMODULE module, const RECT& area) {
         return FALSE;
     }
     SetTabletPenServiceProperty(m_hWnd, TRUE);
-    m_module = module;
-    m_live = true;
+    m_end.Begin(parent, module);
     return TRUE;
 }
 
@@ -177,7 +176,15 @@ void CSpotLight::DrawMask(Gdiplus::Graphics& g) {
 LRESULT CSpotLight::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (msg) {
-        case WM_LBUTTONDOWN: OnLButtonDown(p); break;
+        case WM_LBUTTONDOWN:
+            // The torch's menu runs its loop in here, and the host may close the window from it.
+            m_end.Enter();
+            OnLButtonDown(p);
+            if (m_end.Leave()) {
+                FinishDestroy();
+                return 0;
+            }
+            break;
         case WM_MOUSEMOVE:
             if (::GetCapture() == m_hWnd) OnMouseMove(p);
             break;
@@ -280,7 +287,7 @@ void CSpotLight::OpenMenu(POINT p) {
     const UINT chosen = static_cast<UINT>(
         ::TrackPopupMenu(popup, TPM_RIGHTBUTTON | TPM_RIGHTALIGN | TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0,
                          m_hWnd, nullptr));
-    if (chosen) PostMessage(WM_COMMAND, chosen, 0);
+    if (chosen && m_hWnd) PostMessage(WM_COMMAND, chosen, 0);
 }
 
 void CSpotLight::SetShape(HoleShape shape) {
@@ -310,11 +317,14 @@ void CSpotLight::OnHostEvent(int, int) { ReloadLanguage(); }
 void CSpotLight::OnDestroy() { m_layer.Destroy(); }
 
 void CSpotLight::PostNcDestroy() {
-    if (!m_live) return;  // a failed creation: Create's caller deletes the object
+    if (!m_end.IsLive()) return;  // a failed creation: Create's caller deletes the object
+    if (m_end.Defer()) return;    // a press handler is still on the stack
+    FinishDestroy();
+}
+
+void CSpotLight::FinishDestroy() {
     // The host forgets this contents when told, and frees the module only after the notice's
     // posted follow-up: nothing of the module runs after this function returns.
-    HMODULE module = m_module;
-    m_module = nullptr;
-    NotifyDestroyed(this, module);
+    m_end.SendNotice(this);
     delete this;
 }

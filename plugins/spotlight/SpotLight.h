@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "BcnModule.h"
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/LxBitmap.h"
 #include "SpotlightIds.h"
@@ -59,10 +60,10 @@ private:
     void OnLButtonUp();
     void OpenMenu(POINT p);
     void SetShape(bcn::HoleShape shape);
+    void FinishDestroy();
 
-    bool m_live = false;  // created: from then on the window's end deletes the object
+    bcn::ContentsEnd m_end;  // the window's end waits for the torch's menu on the stack
     HWND m_host = nullptr;
-    HMODULE m_module = nullptr;
     CLxBitmap m_layer;
     RECT m_area{};
     RECT m_client{};

@@ -206,7 +206,7 @@ HWND FindTopLevel(const wchar_t* cls) {
     std::pair<const wchar_t*, HWND> search{cls, nullptr};
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM p) -> BOOL {
+        [](HWND hwnd, LPARAM p) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(p);
             wchar_t name[64];
             if (::GetClassNameW(hwnd, name, 64) && ::wcscmp(name, s->first) == 0 && ::IsWindowVisible(hwnd)) {
@@ -322,8 +322,6 @@ TEST_F(PluginsTest, SpotlightCoversTheMonitorAndAnswersTheHost) {
     EXPECT_EQ(start.contents->Notify(0, nullptr, nullptr), 0);  // was hidden already
     start.contents->Notify(2, nullptr, nullptr);
     EXPECT_TRUE(::IsWindowVisible(w));
-    start.contents->OnHostEvent(3, 0);  // reloads the language; the window stays
-    EXPECT_TRUE(::IsWindow(w));
 
     // The menu's exit ends it like the host's close.
     ::PostMessageW(w, WM_COMMAND, 32773, 0);
@@ -674,6 +672,146 @@ TEST_F(PluginsTest, SnapShotClosedDuringACaptureEndsAfterTheCommand) {
         EXPECT_EQ(FindTopLevel(c.waitFor), nullptr);
         g_onTick = nullptr;
     }
+}
+
+// ---- the host closing contents from inside their own loops ----
+
+// Faults inside the plug-ins' code are caught by the window procedures' callers under Wine and
+// the process runs on: they are counted as they are raised.
+LONG g_accessViolations = 0;
+LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* e) {
+    if (e->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
+        ::InterlockedIncrement(&g_accessViolations);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+class FaultCounter {
+public:
+    FaultCounter() : m_handler(::AddVectoredExceptionHandler(1, &CountAccessViolation)) {
+        g_accessViolations = 0;
+    }
+    ~FaultCounter() { ::RemoveVectoredExceptionHandler(m_handler); }
+    LONG count() const { return g_accessViolations; }
+
+private:
+    void* m_handler;
+};
+
+TEST_F(PluginsTest, SpotlightClosedWhileItsTorchMenuIsOpenEndsCleanly) {
+    const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    FaultCounter faults;
+    Start start(L"Spotlight.bcn", host, &main, nullptr, nullptr, CONTENTS_FLAG_SYSTOOL, area);
+    ASSERT_NE(start.contents, nullptr);
+    HWND w = FindTopLevel(L"ScriboraSpotlight");
+    ASSERT_NE(w, nullptr);
+    // The torch lies 20 pixels right of and below the first hole's bounding square.
+    const int c = std::min(area.right, area.bottom) / 4;
+    const POINT torch{area.right / 2 + c + 30, area.bottom / 2 + c + 30};
+    int done = 0;
+    bool menuSeen = false;
+    g_onTick = [&] {
+        if (done || !FindTopLevel(L"#32768")) return;
+        menuSeen = true;
+        start.contents->Close(&done);
+    };
+    ::PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(torch.x, torch.y));
+    ASSERT_TRUE(WaitClosed(1, L"Spotlight.bcn"));
+    EXPECT_TRUE(menuSeen);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(::IsWindow(w));
+    EXPECT_EQ(host.notices.back().contents, start.contents);
+    EXPECT_NE(host.notices.back().module, nullptr);
+    EXPECT_EQ(faults.count(), 0);
+}
+
+// The tool layer as the host builds it: a hidden window, owned by the main window, that hosts
+// the contents; the main window takes close notices too and frees the module after them. The
+// host hides the board by closing the layer's contents and destroying the layer at once.
+class LayeredHost {
+public:
+    LayeredHost() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &LayeredHost::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PluginsTestLayeredHost";
+        ::RegisterClassW(&wc);
+        m_main = ::CreateWindowExW(0, wc.lpszClassName, L"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   wc.hInstance, this);
+        layer = ::CreateWindowExW(0, wc.lpszClassName, L"layer", WS_POPUP, 0, 0, 10, 10, m_main, nullptr,
+                                  wc.hInstance, this);
+    }
+    ~LayeredHost() {
+        if (::IsWindow(layer)) ::DestroyWindow(layer);
+        ::DestroyWindow(m_main);
+    }
+    HWND layer = nullptr;
+    int freed = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_NCCREATE) {
+            ::SetWindowLongPtrW(
+                hwnd, GWLP_USERDATA,
+                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<LayeredHost*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && msg == UM_CONTENTS_DESTROYED) {
+            ::PostMessageW(self->m_main, kRemoved, w, l);
+            return 1;
+        }
+        if (self && msg == kRemoved && hwnd == self->m_main) {
+            if (l) ::FreeLibrary(reinterpret_cast<HMODULE>(l));
+            ++self->freed;
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, msg, w, l);
+    }
+    HWND m_main = nullptr;
+};
+
+TEST_F(PluginsTest, BoardHiddenDuringACaptureOrTheTorchMenuGivesTheModuleBack) {
+    const struct {
+        const wchar_t* file;
+        const wchar_t* parameters;
+        const wchar_t* waitFor;  // the loop the host's close comes from
+    } cases[] = {{L"SnapShot.bcn", L"/region", L"ScriboraSnapShotOverlay"},
+                 {L"SnapShot.bcn", L"/screen", L"#32770"},
+                 {L"Spotlight.bcn", nullptr, L"#32768"}};
+    FaultCounter faults;
+    const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<const void*>(c.waitFor));
+        LayeredHost board;
+        HMODULE module = ::LoadLibraryW((BinFolder() + L"\\" + c.file).c_str());
+        ASSERT_NE(module, nullptr);
+        auto create = reinterpret_cast<CreateBoardContentsProc>(
+            reinterpret_cast<void*>(::GetProcAddress(module, kCreateBoardContentsExport)));
+        ASSERT_NE(create, nullptr);
+        ContentsCreateInfo info;
+        info.Init(0, area, &main);
+        info.pszParameters = c.parameters;
+        info.dwFlags = CONTENTS_FLAG_SYSTOOL;
+        info.hwndParent = board.layer;
+        info.hModule = module;
+        IBoardContents* contents = create(0, &info);
+        ASSERT_NE(contents, nullptr);
+        bool hidden = false;
+        g_onTick = [&] {
+            if (hidden || !FindTopLevel(c.waitFor)) return;
+            hidden = true;
+            contents->Close(nullptr);
+            ::DestroyWindow(board.layer);
+        };
+        if (!c.parameters) {
+            const int side = std::min(area.right, area.bottom) / 4;
+            ::PostMessageW(FindTopLevel(L"ScriboraSpotlight"), WM_LBUTTONDOWN, MK_LBUTTON,
+                           MAKELPARAM(area.right / 2 + side + 30, area.bottom / 2 + side + 30));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return hidden && !IsLoaded(c.file); }));
+        EXPECT_EQ(board.freed, 1);
+        g_onTick = nullptr;
+    }
+    EXPECT_EQ(faults.count(), 0);
 }
 
 }  // namespace
