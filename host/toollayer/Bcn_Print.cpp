@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "LxBoard/LangManager.h"
 #include "LxBoard/LxGdiplusUtil.h"
@@ -60,8 +62,10 @@ HFONT MakeCaptionFont(int height) {
 
 }  // namespace
 
-// A print job: the worker owns it (and its pages) from CreateThread until it posts
-// UM_PRINT_FINISHED, its last act; the dialog then waits for the thread and takes the job back.
+// A print job: the worker owns its pages from CreateThread until it posts UM_PRINT_FINISHED,
+// its last act; the dialog then waits for the thread and takes the job back. A dialog that goes
+// meanwhile lets go of the job instead: the worker, which shares it, aborts the document at its
+// next step and frees the job when it ends.
 struct Bcn_Print::PrintJob {
     std::vector<Page> pages;
     std::vector<Page> returned;  // the pages when the document could not be started
@@ -70,10 +74,22 @@ struct Bcn_Print::PrintJob {
     std::wstring title;
     std::wstring pageFormat;
     bool arrange = false;
-    HWND dialog = nullptr;
     std::atomic<bool> cancel{false};
 
     void Run();
+    void SetDialog(HWND dialog) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_dialog = dialog;
+    }
+    // Only to the dialog that still waits for the job: its handle may name another window later.
+    void Post(UINT msg, WPARAM wParam, LPARAM lParam) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_dialog) ::PostMessageW(m_dialog, msg, wParam, lParam);
+    }
+
+private:
+    std::mutex m_lock;
+    HWND m_dialog = nullptr;
 };
 
 void Bcn_Print::PrintJob::Run() {
@@ -85,7 +101,7 @@ void Bcn_Print::PrintJob::Run() {
     if (!device || !device->GetDC() || device->StartDoc(info) <= 0) {
         returned = std::move(pages);
         pages.clear();
-        ::PostMessageW(dialog, UM_PRINT_FINISHED, 0, 0);
+        Post(UM_PRINT_FINISHED, 0, 0);
         return;
     }
     HDC dc = device->GetDC();
@@ -96,7 +112,7 @@ void Bcn_Print::PrintJob::Run() {
             aborted = true;
             break;
         }
-        ::PostMessageW(dialog, UM_PRINT_STATUS, static_cast<WPARAM>(i), total);
+        Post(UM_PRINT_STATUS, static_cast<WPARAM>(i), total);
         device->StartPage();
         CLxBitmap& page = *pages[static_cast<size_t>(i)];
         const SheetLayout sheet =
@@ -121,17 +137,18 @@ void Bcn_Print::PrintJob::Run() {
     if (aborted) {
         device->AbortDoc();
     } else {
-        ::PostMessageW(dialog, UM_PRINT_STATUS, static_cast<WPARAM>(total), total);
+        Post(UM_PRINT_STATUS, static_cast<WPARAM>(total), total);
         device->EndDoc();
     }
     pages.clear();
     device.reset();
     if (!aborted) ::Sleep(200);  // the last status stays readable for a moment
-    ::PostMessageW(dialog, UM_PRINT_FINISHED, 0, 0);
+    Post(UM_PRINT_FINISHED, 0, 0);
 }
 
 DWORD WINAPI Bcn_Print::PrintThreadProc(void* job) {
-    static_cast<PrintJob*>(job)->Run();
+    const std::unique_ptr<std::shared_ptr<PrintJob>> shared(static_cast<std::shared_ptr<PrintJob>*>(job));
+    (*shared)->Run();
     return 0;
 }
 
@@ -512,7 +529,7 @@ void Bcn_Print::OnPrint() {
         return;
     }
 
-    auto job = std::make_unique<PrintJob>();
+    auto job = std::make_shared<PrintJob>();
     job->factory = Factory();
     const PRINTER_INFO_2W* info = PrinterInfo();
     if (!job->factory && !info) {
@@ -529,15 +546,17 @@ void Bcn_Print::OnPrint() {
     job->title = Text(L"MSG_CSPRINT_PAGE_TITLE", L"Scribora");
     job->pageFormat = Text(L"MSG_CSPRINT_PAGE_FORMAT", kPageFormat);
     job->arrange = IsChecked(IDC_PRINT_ARRANGE);
-    job->dialog = m_hWnd;
+    job->SetDialog(m_hWnd);
     ::SetDlgItemTextW(m_hWnd, IDC_PRINT_STATUS, L"");
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_PRINT_STATUS), SW_SHOW);
-    m_worker.reset(::CreateThread(nullptr, 0, &Bcn_Print::PrintThreadProc, job.get(), 0, nullptr));
+    auto workerShare = std::make_unique<std::shared_ptr<PrintJob>>(job);
+    m_worker.reset(::CreateThread(nullptr, 0, &Bcn_Print::PrintThreadProc, workerShare.get(), 0, nullptr));
     if (!m_worker) {
         std::vector<Page> back = std::move(job->pages);
         OnPrintFinished(&back);
         return;
     }
+    workerShare.release();  // the worker's from here on
     m_job = std::move(job);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
     ::UpdateWindow(m_hWnd);
@@ -695,10 +714,14 @@ void Bcn_Print::OnPrintFinished(std::vector<Page>* returned) {
     }
 }
 
+// The dialog goes while printing: it never waits for a page to spool. The worker keeps its
+// share of the job, aborts the document at its next step and ends on its own.
 void Bcn_Print::StopWorker() {
     if (!m_worker) return;
-    if (m_job) m_job->cancel = true;
-    ::WaitForSingleObject(m_worker.get(), INFINITE);
+    if (m_job) {
+        m_job->SetDialog(nullptr);
+        m_job->cancel = true;
+    }
     m_worker.reset();
     m_job.reset();
 }

@@ -123,7 +123,7 @@ private:
     std::vector<WORD> m_paperIds;
     RECT m_geometry{0, 0, 100, 100};
     lxw::unique_handle m_worker;
-    std::unique_ptr<PrintJob> m_job;
+    std::shared_ptr<PrintJob> m_job;  // shared with the worker
     HWND m_hostWnd = nullptr;
     // Saving runs modal dialogs inside the Print handler: the dialog object outlives it.
     bool m_saving = false;

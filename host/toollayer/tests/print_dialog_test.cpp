@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -63,6 +64,10 @@ struct DeviceLog {
     unsigned docInfoSize = 0;
     std::wstring docName;
     int factoryCalls = 0;
+    HANDLE pageGate = nullptr;    // EndPage (the page spooling) waits for it when set
+    HANDLE insidePage = nullptr;  // set when EndPage is entered
+    HANDLE deviceGone = nullptr;  // set when the worker lets go of the device
+    std::atomic<bool> pagePassed{false};
     std::vector<std::vector<DWORD>> sheets;  // each ended page's pixels, top-down
     bool ended = false;
     bool aborted = false;
@@ -86,7 +91,10 @@ public:
         m_bits = static_cast<DWORD*>(bits);
         m_old = ::SelectObject(m_dc.get(), m_bitmap.get());
     }
-    ~CSheetDevice() override { ::SelectObject(m_dc.get(), m_old); }
+    ~CSheetDevice() override {
+        ::SelectObject(m_dc.get(), m_old);
+        if (m_log.deviceGone) ::SetEvent(m_log.deviceGone);
+    }
     HDC GetDC() override { return m_bits ? m_dc.get() : nullptr; }
     int GetCaps(int index) override {
         switch (index) {
@@ -110,6 +118,9 @@ public:
     int EndPage() override {
         ::GdiFlush();
         m_log.sheets.emplace_back(m_bits, m_bits + kSheetW * kSheetH);
+        if (m_log.insidePage) ::SetEvent(m_log.insidePage);
+        if (m_log.pageGate) ::WaitForSingleObject(m_log.pageGate, 30000);
+        m_log.pagePassed = true;
         return 1;
     }
     int EndDoc() override { return m_log.ended = true, 1; }
@@ -408,30 +419,33 @@ TEST_F(PrintDialogTest, ADocumentThatCannotStartGivesThePagesBack) {
     EXPECT_EQ(log->sheets.size(), 2u);
 }
 
-TEST_F(PrintDialogTest, ClosingWhilePrintingWaitsForTheWorker) {
+// The tool layer closes the dialog while a page spools: the window goes at once, the worker
+// aborts the document at its next step and lets go of everything on its own afterwards.
+TEST_F(PrintDialogTest, ClosingWhileAPageSpoolsReturnsAtOnceAndTheWorkerAborts) {
     auto log = std::make_shared<DeviceLog>();
     lxw::unique_handle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     lxw::unique_handle inside(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    log->startGate = gate.get();
-    log->insideStart = inside.get();
+    lxw::unique_handle gone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    log->pageGate = gate.get();
+    log->insidePage = inside.get();
+    log->deviceGone = gone.get();
     Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
         return std::make_unique<CSheetDevice>(*log);
     });
     AddPages(3);
     Click(IDC_PRINT_PRINT);
     ASSERT_EQ(::WaitForSingleObject(inside.get(), 20000), WAIT_OBJECT_0);
-    // The tool layer closes it while the worker is inside StartDoc; the worker is let go from
-    // another thread, so Close returns only once it has ended (and never deadlocks on the UI).
-    std::thread release([&] { ::SetEvent(gate.get()); });
     int done = 0;
     EXPECT_EQ(m_dialog->Close(&done), 1);
-    release.join();
+    EXPECT_FALSE(log->pagePassed) << "Close waited for the page to spool";
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(::IsWindow(m_hwnd));
     EXPECT_TRUE(PumpUntil([&] { return m_dialog == nullptr; }));
-    // Stopped at a page boundary: the document was either ended whole or aborted.
-    EXPECT_TRUE(log->ended || log->aborted);
-    EXPECT_LE(log->sheets.size(), 3u);
+    ::SetEvent(gate.get());
+    ASSERT_EQ(::WaitForSingleObject(gone.get(), 20000), WAIT_OBJECT_0) << "the worker kept the device";
+    EXPECT_TRUE(log->aborted);
+    EXPECT_FALSE(log->ended);
+    EXPECT_EQ(log->sheets.size(), 1u) << "no page after the one spooling";
 }
 
 // Run by the print-queue test, which starts a spooler queue and names it here: two pages printed
