@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Kv70Device.h"
@@ -19,6 +21,17 @@
 using namespace kv7_hid_library;
 using namespace kv70flat;
 using namespace kv7sim;
+
+namespace kv70flat {
+// Plays the part of an engine thread that holds a report of the connection it belongs to.
+class CKv70HandleProbe {
+public:
+    static HKV7 Engine(CKv70Handle* handle) { return handle->m_engine; }
+    static void Report(CKv70Handle* handle, HKV7 engine, const Kv7Report* report) {
+        CKv70Handle::OnLibReport(engine, report, 0, handle);
+    }
+};
+}  // namespace kv70flat
 
 namespace {
 
@@ -77,6 +90,9 @@ Kv70DeviceCallbacks Callbacks(Log* log) {
                                                     bits + static_cast<size_t>(w) * static_cast<size_t>(h));
         static_cast<Log*>(u)->Add("prv");
     };
+    c.OnMSG = [](const char*, uint16_t, const char*, const char* text, void* u) {
+        static_cast<Log*>(u)->Add(std::string("msg ") + text);
+    };
     c.OnCMD = [](const char*, uint16_t, const char*, int32_t, const char*, void* u) {
         static_cast<Log*>(u)->Add("cmd");
     };
@@ -84,6 +100,24 @@ Kv70DeviceCallbacks Callbacks(Log* log) {
         static_cast<Log*>(u)->Add("rsp");
     };
     return c;
+}
+
+// Handles this thread's messages up to a marker posted now: whatever was posted before it has
+// been handled.
+bool PumpPastMarker() {
+    constexpr UINT kMarker = WM_APP + 77;
+    PostThreadMessageW(GetCurrentThreadId(), kMarker, 0, 0);
+    const DWORD until = GetTickCount() + 5000;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!msg.hwnd && msg.message == kMarker) return true;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (GetTickCount() > until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
 }
 
 class FlatTest : public ::testing::Test {
@@ -172,6 +206,58 @@ TEST_F(FlatTest, AReportQueuedBeforeACloseIsFreedUnseen) {
     EXPECT_EQ(HandleOf(d)->QueuedReports(), 0u);
     PumpUntil([] { return false; }, 200);
     EXPECT_TRUE(log.events.empty());
+    DestroyKv70Device(d);
+}
+
+// The thread that opened the device ends without closing it: its window goes with it, so the
+// reports that arrive after can never be handed over. Each copy is freed at once.
+TEST_F(FlatTest, AReportThatCannotBePostedIsFreed) {
+    Log other;  // heard on the other thread
+    Kv70DeviceCallbacks table = Callbacks(&other);
+    HKV70DEVICE d = CreateKv70Device(&table);
+    std::thread([&] {
+        ASSERT_EQ(Kv70Open(d, kVid, kPid), 1);
+        Kv70SetReportTouchPoint(d, true);
+    }).join();
+    ASSERT_EQ(Kv70IsOpen(d), 1);
+    for (uint16_t tick = 1; tick <= 3; ++tick)
+        device.SendTouch(PART_CAM1, tick,
+                         {{{1, 1, 1, 1, 0}, {2, 2, 2, 2, static_cast<uint16_t>(tick % 2 * 2)}}});
+    EXPECT_TRUE(PumpUntil([&] { return HandleOf(d)->DroppedReports() >= 3; }))
+        << HandleOf(d)->DroppedReports();
+    EXPECT_EQ(HandleOf(d)->QueuedReports(), 0u);
+    EXPECT_EQ(other.Count("tpt"), 0u);
+    EXPECT_EQ(Kv70Close(d, false), 1);
+    DestroyKv70Device(d);
+}
+
+// A callback closes and reopens the device while a synchronous send of the old connection waits:
+// the old connection goes only once the send has returned, and a report its reader still held
+// never reaches the new connection.
+TEST_F(FlatTest, TheOldConnectionsReportNeverReachesTheReopenedOne) {
+    HKV70DEVICE d = OpenWithTouchAndCommands();
+    const HKV7 first = CKv70HandleProbe::Engine(HandleOf(d));
+    struct {
+        Kv7Report header;
+        char text[8];
+    } stale{{REPORT_MSG, 5, "MAIN", sizeof(stale)}, "stale"};
+    bool acted = false;
+    log.onEvent = [&](const char* e) {
+        if (acted || std::string(e) != "cmd") return;
+        acted = true;
+        Kv70Close(d, false);
+        ASSERT_EQ(Kv70Open(d, kVid, kPid), 1);
+        ASSERT_NE(CKv70HandleProbe::Engine(HandleOf(d)), first);
+        CKv70HandleProbe::Report(HandleOf(d), first, &stale.header);
+    };
+    Kv70SendCommand(d, "calibrate", false, 2000);  // its echo is the awaited answer
+    ASSERT_TRUE(acted);
+    ASSERT_TRUE(PumpPastMarker());
+    EXPECT_EQ(log.Count("msg stale"), 0u) << ::testing::PrintToString(log.events);
+    EXPECT_EQ(HandleOf(d)->QueuedReports(), 0u);
+    EXPECT_EQ(Kv70IsOpen(d), 1);
+    log.onEvent = nullptr;
+    Kv70Close(d, false);
     DestroyKv70Device(d);
 }
 

@@ -115,7 +115,7 @@ LRESULT CALLBACK CKv70Handle::WindowProc(HWND window, UINT message, WPARAM wPara
 
 void CKv70Handle::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case UM_KV7_REPORT: DispatchReport(lParam); return;
+        case UM_KV7_REPORT: DispatchReport(wParam, lParam); return;
         case UM_KV7_FIRMWARE_DOWNLOAD:
             if (m_sink && reinterpret_cast<HKV7>(wParam) == m_engine)
                 m_sink->OnFirmwareDownload(GetOpenDevicePath(), lParam != 0);
@@ -130,10 +130,12 @@ void CKv70Handle::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void CKv70Handle::DispatchReport(LPARAM key) {
-    std::unique_ptr<uint8_t[]> block = TakeReport(static_cast<uintptr_t>(key));
-    if (!block || !m_sink) return;  // freed by a close meanwhile
-    const auto* report = reinterpret_cast<const Kv7Report*>(block.get());
+void CKv70Handle::DispatchReport(WPARAM engine, LPARAM key) {
+    const QueuedReport queued = TakeReport(static_cast<uintptr_t>(key));
+    if (!queued.block || !m_sink) return;  // freed by a close meanwhile
+    // A connection closed (and another opened) after its reader queued the report.
+    if (!m_engine || queued.engine != m_engine || reinterpret_cast<HKV7>(engine) != m_engine) return;
+    const auto* report = reinterpret_cast<const Kv7Report*>(queued.block.get());
     Kv70DispatchReport(report, report->size, GetOpenDevicePath(), m_sink);
 }
 
@@ -145,20 +147,20 @@ void CKv70Handle::OnPresenceTimer() {
 
 // ---- queue ----------------------------------------------------------------------------------------
 
-uintptr_t CKv70Handle::QueueReport(std::unique_ptr<uint8_t[]> block) {
-    const uintptr_t key = reinterpret_cast<uintptr_t>(block.get());
+uintptr_t CKv70Handle::QueueReport(HKV7 engine, std::unique_ptr<uint8_t[]> block) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.emplace(key, std::move(block));
+    const uintptr_t key = ++m_nextKey;
+    m_queue.emplace(key, QueuedReport{engine, std::move(block)});
     return key;
 }
 
-std::unique_ptr<uint8_t[]> CKv70Handle::TakeReport(uintptr_t key) {
+CKv70Handle::QueuedReport CKv70Handle::TakeReport(uintptr_t key) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     auto it = m_queue.find(key);
-    if (it == m_queue.end()) return nullptr;
-    std::unique_ptr<uint8_t[]> block = std::move(it->second);
+    if (it == m_queue.end()) return {};
+    QueuedReport queued = std::move(it->second);
     m_queue.erase(it);
-    return block;
+    return queued;
 }
 
 size_t CKv70Handle::QueuedReports() {
@@ -168,40 +170,46 @@ size_t CKv70Handle::QueuedReports() {
 
 // ---- engine callbacks (engine threads) ------------------------------------------------------------
 
-void CKv70Handle::SendFromEngine(UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND window = m_window.get();
+bool CKv70Handle::SendFromEngine(HKV7 engine, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = m_target.load();
     for (;;) {
-        if (m_closing.load()) return;
+        if (m_liveEngine.load() != engine) return false;
         DWORD_PTR result = 0;
-        if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 50, &result)) return;
-        if (::GetLastError() != ERROR_TIMEOUT && ::GetLastError() != 0) return;  // no window any more
+        if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 50, &result)) return true;
+        if (::GetLastError() != ERROR_TIMEOUT && ::GetLastError() != 0) return false;  // no window any more
     }
+}
+
+void CKv70Handle::HandOver(HKV7 engine, uintptr_t key, bool waited) {
+    const WPARAM wParam = reinterpret_cast<WPARAM>(engine);
+    const LPARAM lParam = static_cast<LPARAM>(key);
+    const bool delivered = waited ? SendFromEngine(engine, UM_KV7_REPORT, wParam, lParam)
+                                  : PostMessageW(m_target.load(), UM_KV7_REPORT, wParam, lParam) != FALSE;
+    if (delivered || !TakeReport(key).block) return;
+    const unsigned dropped = m_dropped.fetch_add(1) + 1;
+    Trace(L"Report not handed over, dropped: %u\r\n", dropped);
 }
 
 void KV7_CALLBACK CKv70Handle::OnLibReport(HKV7 handle, const Kv7Report* report, int waited, void* user) {
     auto* self = static_cast<CKv70Handle*>(user);
-    if (!report || report->size < sizeof(Kv7Report) || self->m_closing.load()) return;
+    if (!report || report->size < sizeof(Kv7Report)) return;
+    if (!handle || self->m_liveEngine.load() != handle) return;  // a connection closed meanwhile
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[report->size]);
     if (!block) return;
     std::memcpy(block.get(), report, report->size);
-    const uintptr_t key = self->QueueReport(std::move(block));
-    const WPARAM engine = reinterpret_cast<WPARAM>(handle);
-    if (waited == 1)
-        self->SendFromEngine(UM_KV7_REPORT, engine, static_cast<LPARAM>(key));
-    else
-        PostMessageW(self->m_window.get(), UM_KV7_REPORT, engine, static_cast<LPARAM>(key));
+    self->HandOver(handle, self->QueueReport(handle, std::move(block)), waited == 1);
 }
 
 void KV7_CALLBACK CKv70Handle::OnLibDeviceLost(HKV7 handle, void* user) {
     auto* self = static_cast<CKv70Handle*>(user);
     // Posted behind the reports that came before it: a close on the opening thread waits for
     // this thread, so it must not wait for the opening thread.
-    PostMessageW(self->m_window.get(), UM_KV7_DEVICE_LOST, reinterpret_cast<WPARAM>(handle), 0);
+    PostMessageW(self->m_target.load(), UM_KV7_DEVICE_LOST, reinterpret_cast<WPARAM>(handle), 0);
 }
 
 void KV7_CALLBACK CKv70Handle::OnLibFirmwareDownload(HKV7 handle, int downloading, void* user) {
     auto* self = static_cast<CKv70Handle*>(user);
-    PostMessageW(self->m_window.get(), UM_KV7_FIRMWARE_DOWNLOAD, reinterpret_cast<WPARAM>(handle),
+    PostMessageW(self->m_target.load(), UM_KV7_FIRMWARE_DOWNLOAD, reinterpret_cast<WPARAM>(handle),
                  downloading ? 1 : 0);
 }
 
@@ -245,11 +253,11 @@ int CKv70Handle::Open(ITPDPNotify* sink, uint16_t vid, uint16_t pid, uint16_t mi
         return 1;
     }
     m_presence = false;
-    m_closing.store(false);
     if (!CreateMsgWnd()) {
         Close();
         return 0;
     }
+    m_target.store(m_window.get());
     m_engine = Kv7Open(vid, pid, mi, static_cast<int16_t>(index));
     if (!m_engine) {
         Trace(L"OpenDevice Fail\r\n");
@@ -272,6 +280,9 @@ int CKv70Handle::Open(ITPDPNotify* sink, uint16_t vid, uint16_t pid, uint16_t mi
                                              nullptr,
                                              &CKv70Handle::OnLibFirmwareDownload,
                                              &CKv70Handle::OnLibReport};
+    // Only this connection's reports are wanted from here on; a closed one's reader may still
+    // hold one.
+    m_liveEngine.store(m_engine);
     Kv7SetNotifyCallbacks(m_engine, &callbacks);
     m_sink = sink;
     Trace(L"OpenDevice OK\r\n");
@@ -281,9 +292,9 @@ int CKv70Handle::Open(ITPDPNotify* sink, uint16_t vid, uint16_t pid, uint16_t mi
 
 void CKv70Handle::Close() {
     Trace(L"Final - CloseDevice\r\n");
-    // Engine threads stop waiting for the window from here on: the engine's close below waits
-    // for them.
-    m_closing.store(true);
+    // Engine threads stop waiting for the window from here on (the engine's close below waits
+    // for them), and whatever this connection still reports is dropped, even after a reopen.
+    m_liveEngine.store(nullptr);
     if (m_presence) {
         if (m_window) KillTimer(m_window.get(), KV7_PRESENCE_TIMER);
         if (m_presenceConnection) m_presenceConnection->Close();
@@ -294,6 +305,7 @@ void CKv70Handle::Close() {
         Kv7Close(m_engine);
         m_engine = nullptr;
     }
+    m_target.store(nullptr);
     DestroyMsgWnd();
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.clear();

@@ -73,22 +73,36 @@ public:
     int SetSideViewCamera(int camera, bool async, uint16_t timeoutMs);
     int SetDetectionMode(bool async, uint16_t timeoutMs);
 
-    // Reports queued and not yet handed over (for tests).
+    // Reports queued and not yet handed over, and reports freed because their message could not
+    // be posted (for tests).
     size_t QueuedReports();
+    unsigned DroppedReports() const { return m_dropped.load(); }
 
 private:
+    friend class CKv70HandleProbe;  // tests: plays an engine thread's part
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool CreateMsgWnd();
     void DestroyMsgWnd();
     void OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void DispatchReport(LPARAM key);
+    void DispatchReport(WPARAM engine, LPARAM key);
     void OnPresenceTimer();
 
-    uintptr_t QueueReport(std::unique_ptr<uint8_t[]> block);
-    std::unique_ptr<uint8_t[]> TakeReport(uintptr_t key);
+    // A report copy with the connection it came from: a report of a connection that has since
+    // been closed (and maybe replaced by a new one) is never handed over.
+    struct QueuedReport {
+        HKV7 engine = nullptr;
+        std::unique_ptr<uint8_t[]> block;
+    };
+    uintptr_t QueueReport(HKV7 engine, std::unique_ptr<uint8_t[]> block);
+    QueuedReport TakeReport(uintptr_t key);
     // Sends a message from an engine thread without waiting forever: a close on the opening
-    // thread waits for that engine thread, so the send gives up once the close has begun.
-    void SendFromEngine(UINT message, WPARAM wParam, LPARAM lParam);
+    // thread waits for that engine thread, so the send gives up once `engine` is no longer the
+    // open connection. False when the message was not delivered.
+    bool SendFromEngine(HKV7 engine, UINT message, WPARAM wParam, LPARAM lParam);
+    // Hands a queued report's message to the window; a copy whose message cannot be delivered
+    // (the window is gone with its thread, or its queue is full) is freed at once.
+    void HandOver(HKV7 engine, uintptr_t key, bool waited);
 
     static void KV7_CALLBACK OnLibWait(HKV7 handle, void* user);
     static void KV7_CALLBACK OnLibDeviceLost(HKV7 handle, void* user);
@@ -102,9 +116,14 @@ private:
     lxw::unique_hwnd m_window;
     ITPDPNotify* m_sink = nullptr;
     HKV7 m_engine = nullptr;
+    // What the engine threads read: the connection whose reports are wanted (null from the start
+    // of a close) and the window they go to.
+    std::atomic<HKV7> m_liveEngine{nullptr};
+    std::atomic<HWND> m_target{nullptr};
     std::mutex m_queueMutex;
-    std::map<uintptr_t, std::unique_ptr<uint8_t[]>> m_queue;
-    std::atomic<bool> m_closing{false};
+    std::map<uintptr_t, QueuedReport> m_queue;
+    uintptr_t m_nextKey = 0;  // keys are never reused, so a late message cannot find a newer copy
+    std::atomic<unsigned> m_dropped{0};
     int m_reportMask = 0;
     int m_gestureMask = 0;
     int m_expiration = 5000;
