@@ -4,6 +4,7 @@
 #include <ScriboraHost/IScriboraMenuItem.h>
 #include <lxdraw/DrawingHelpers.h>
 #include <lxskin/ItemNames.h>
+#include <lxw/handles.h>
 
 #include <cwchar>
 
@@ -80,15 +81,42 @@ void Frame1(Graphics& g, const RECT& r, int inset, ARGB color, float width = 1.0
                     static_cast<INT>(r.bottom - r.top - 1 - 2 * inset));
 }
 
+bool FamilyExists(const wchar_t* face) {
+    if (!face || face[0] == L'\0') return false;
+    const FontFamily family(face);
+    return family.GetLastStatus() == Ok;
+}
+
+// The face the system's font mapper draws the font with: one it has, whatever the name asked for.
+std::wstring MappedFace(const LOGFONTW& font) {
+    lxw::unique_hdc dc(::CreateCompatibleDC(nullptr));
+    lxw::unique_hfont handle(::CreateFontIndirectW(&font));
+    if (!dc || !handle) return std::wstring();
+    lxw::SelectGuard select(dc.get(), handle.get());
+    wchar_t face[LF_FACESIZE] = {};
+    return ::GetTextFaceW(dc.get(), LF_FACESIZE, face) > 0 ? std::wstring(face) : std::wstring();
+}
+
 }  // namespace
+
+std::wstring DrawableFace(const wchar_t* wanted) {
+    // A face GDI+ cannot make a family of draws no text at all: a system without it (a plain Wine
+    // prefix names "MS Shell Dlg" for its message font and has no Tahoma, nor Arial) would show
+    // empty pop-up entries and tooltips. Arial next, and last the face the mapper draws it with.
+    if (FamilyExists(wanted)) return wanted;
+    if (FamilyExists(L"Arial")) return L"Arial";
+    LOGFONTW font{};
+    if (wanted) ::wcsncpy(font.lfFaceName, wanted, LF_FACESIZE - 1);
+    const std::wstring mapped = MappedFace(font);
+    return FamilyExists(mapped.c_str()) ? mapped : std::wstring(L"Arial");
+}
 
 std::wstring MessageFontFace() {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) &&
-        metrics.lfMessageFont.lfFaceName[0] != L'\0')
-        return metrics.lfMessageFont.lfFaceName;
-    return L"Arial";
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return DrawableFace(metrics.lfMessageFont.lfFaceName);
+    return DrawableFace(nullptr);
 }
 
 CLayerCanvas::CLayerCanvas(CLxBitmap& layer)
@@ -100,7 +128,11 @@ CLayerCanvas::CLayerCanvas(CLxBitmap& layer)
 
 CPanelPainter::CPanelPainter(CToolBarPanel& panel, CLineInfoPicker& picker, IScriboraMenuItem*,
                              lxskin::IHostSite* host)
-    : m_panel(panel), m_picker(picker), m_pHost(host), m_messageFont(MessageFontFace()) {
+    : m_panel(panel),
+      m_picker(picker),
+      m_pHost(host),
+      m_messageFont(MessageFontFace()),
+      m_versionFont(DrawableFace(L"Arial")) {
     const std::wstring folder = HostFolder();
     m_panel.LoadConfigFile(folder, folder + L"\\ScriboraClassic.ini");
     m_underline = ImageFromModule(IDP_UNDERLINE);
@@ -293,7 +325,7 @@ void CPanelPainter::DrawLogos(Graphics& g) {
         g.DrawImage(m_bottomLogo.get(), decor.bottomLogo.x, decor.bottomLogo.y,
                     static_cast<INT>(m_bottomLogo->GetWidth()), static_cast<INT>(m_bottomLogo->GetHeight()));
     g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
-    FontFamily family(L"Arial");
+    FontFamily family(m_versionFont.c_str());
     Font font(&family, 9.0f, FontStyleBold, UnitPixel);
     StringFormat format;
     format.SetAlignment(StringAlignmentFar);

@@ -78,9 +78,13 @@ private:
     std::unique_ptr<Gdiplus::Image> m_inactive;
     CLxBitmap m_penIcons[3];
     std::wstring m_messageFont;
+    std::wstring m_versionFont;
 };
 
-// The face name of the system's message font, or "Arial" when it has none.
+// A face GDI+ makes a family of: the one wanted, else "Arial", else the face the system's font
+// mapper draws the wanted one with.
+std::wstring DrawableFace(const wchar_t* wanted);
+// The face for the pop-ups' and the tooltip's texts: the system's message font's, drawable.
 std::wstring MessageFontFace();
 
 }  // namespace lxclassic
