@@ -243,6 +243,10 @@ void CMainWnd::ProfileChange(const std::wstring& path, bool tray, bool showSplas
     SplashNotifyInput(0, INT_MAX, INT_MAX);
     if (!m_skinHost.Skin()) m_trayIcon.Remove();
     UnloadSkin();
+    // The old profile's contents close before the next profile is loaded into the same object:
+    // what they keep on closing (a plug-in's place) goes into their own profile, saved here.
+    HideBoard(TRUE);
+    if (m_profile.IsModified()) m_profile.Save();
     {
         std::wstring text = L"loading profile\n -'" + path + L"'";
         SplashShowText(text.c_str(), 0);
