@@ -84,7 +84,16 @@ void CScriboraCfgDlg::DoDataExchange(lxw::CLxDataExchange& dx) {
     dx.Check(IDC_CHECK_SAVE_HISTORY, m_saveHistories);
     dx.Radio(IDC_RADIO_SIDEBAR_FIRST, IDC_RADIO_SIDEBAR_SECOND, m_sidebarChoice);
     dx.Check(IDC_CHECK_AUTORUN, m_startWithWindows);
-    dx.Int(IDC_EDIT_DAYS, m_days, lxsettings::kMinDays, lxsettings::kMaxDays);
+    if (dx.Saving() && !m_saveHistories) {
+        // Histories off: the box is disabled and Days is not checked, so a stored value out of
+        // range never blocks Apply. What the box shows is kept; text that is no number keeps the
+        // value read.
+        BOOL number = FALSE;
+        const UINT shown = ::GetDlgItemInt(dx.GetDialog(), IDC_EDIT_DAYS, &number, TRUE);
+        if (number) m_days = static_cast<int>(shown);
+    } else {
+        dx.Int(IDC_EDIT_DAYS, m_days, lxsettings::kMinDays, lxsettings::kMaxDays);
+    }
     dx.Check(IDC_CHECK_SCRNLOCK_ANIMATION, m_screenLockAnimation);
 }
 

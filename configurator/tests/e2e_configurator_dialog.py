@@ -1,7 +1,7 @@
 """The configurator's dialog end to end, with real X input: the stored values read by the
 configurator's rules, a check box and the expand button clicked, a Days value out of range refused
-with the file untouched, Arabic mirroring the dialog and choosing the second sidebar button, one
-dialog at a time (a second start brings the first forward), and Apply with the real host running:
+with the file untouched (and kept as it is, unchecked, while histories are off), Arabic mirroring
+the dialog and choosing the second sidebar button, one dialog at a time (a second start brings the first forward), and Apply with the real host running:
 the settings file written, the start-up entry set directly (Wine runs every program elevated, so the
 configurator takes the direct path and closes), the host restarted with the new settings (its
 drawing leaves a history picture); then Apply against a host deaf to WM_CLOSE, ended within about a
@@ -31,6 +31,15 @@ APPLIED_BYTES = (b"[Language]\r\nIndex = 0\r\n\r\n"
                  b"Annotation Histories = True\r\nDays = 45\r\n\r\n"
                  b"[Sidebar]\r\nPosition = Right\r\n\r\n"
                  b"[Sound]\r\nClick = False\r\n\r\n")
+
+
+# Histories off with a Days value out of range: the disabled box is not checked, and Apply keeps it.
+STORED_OFF = STORED.replace(b"Annotation Histories = True", b"Annotation Histories = False")
+APPLIED_OFF_BYTES = (b"[Language]\r\nIndex = 0\r\n\r\n"
+                     b"[Mode]\r\nUse HID TPT = True\r\nScreen Lock Animation = True\r\nAuto Hide Cursor = True\r\n"
+                     b"Annotation Histories = False\r\nDays = 400\r\n\r\n"
+                     b"[Sidebar]\r\nPosition = Left\r\n\r\n"
+                     b"[Sound]\r\nClick = False\r\n\r\n")
 
 
 def click_item(s, dlg, control_id, dx=None):
@@ -174,6 +183,20 @@ def dialog(s, cfg, history, before):
     print("dialog and apply with the host: passed")
 
 
+def histories_off_keeps_days(s, cfg):
+    cfg.write_bytes(STORED_OFF)
+    dlg = open_dialog(s)
+    assert s.item_text(dlg, 1016) == "400"
+    assert not s.item(dlg, 1016).enabled
+    # No host runs: a direct Apply writes the file and closes the dialog, without a prompt.
+    click_item(s, dlg, 1019)
+    if not s.wait_gone(DLG, timeout=20):
+        s.screenshot("cfg-days-off-refused.png")
+        raise AssertionError("Apply refused Days in its disabled box")
+    assert cfg.read_bytes() == APPLIED_OFF_BYTES, cfg.read_bytes()
+    print("histories off keeps Days: passed")
+
+
 def hung_host(s, cfg):
     stub = s.start("cfg_stub_host.exe")
     s.wait_window(HOST, timeout=30)
@@ -200,13 +223,14 @@ def main():
         history = s.documents / "Scribora" / "History"
         before = set(history.glob("*.jpg")) if history.exists() else set()
         try:
+            histories_off_keeps_days(s, cfg)
             dialog(s, cfg, history, before)
             hung_host(s, cfg)
         finally:
             s.stop_all()
             for f in (set(history.glob("*.jpg")) if history.exists() else set()) - before:
                 f.unlink()
-    print("2 passed, 0 failed")
+    print("3 passed, 0 failed")
     return 0
 
 
