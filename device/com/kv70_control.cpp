@@ -9,6 +9,7 @@
 
 #include "kv70_device_p.h"
 #include "kv7_api.h"
+#include "kv7_text.h"
 
 namespace kv70com {
 
@@ -104,25 +105,14 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-// The hexadecimal value of at most `digits` characters after `key` in `text`, stopping at the
-// first character that is no hexadecimal digit; 0 without the key.
-uint16_t HexAfter(const std::wstring& text, const wchar_t* key, size_t digits) {
-    const size_t at = text.find(key);
-    if (at == std::wstring::npos) return 0;
-    unsigned value = 0;
-    for (size_t i = at + std::wcslen(key); i < text.size() && digits > 0; ++i, --digits) {
-        const wchar_t c = text[i];
-        unsigned digit;
-        if (c >= L'0' && c <= L'9') {
-            digit = static_cast<unsigned>(c - L'0');
-        } else if (c >= L'a' && c <= L'f') {
-            digit = static_cast<unsigned>(c - L'a' + 10);
-        } else {
-            break;
-        }
-        value = value * 16 + digit;
+// The ids of a device path, read as the flat interface reads them; characters outside ASCII
+// never belong to an id.
+void ParseDevPathIds(const std::wstring& path, uint16_t* vid, uint16_t* pid, uint16_t* mi) {
+    std::string ascii(path.size(), '?');
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] > 0 && path[i] < 0x80) ascii[i] = static_cast<char>(path[i]);
     }
-    return static_cast<uint16_t>(value);
+    kv7_hid_library::Kv7ParseDevPathIds(ascii.c_str(), vid, pid, mi);
 }
 
 // A byte array VARIANT (VT_ARRAY | VT_UI1, lower bound 0); false when it cannot be made.
@@ -433,9 +423,8 @@ STDMETHODIMP CKv70Device::OpenWithDevPath(BSTR path, VARIANT_BOOL* ok) {
     bool opened = false;
     if (m_handle) {
         const std::wstring wanted = Lower(std::wstring(path ? path : L"", ::SysStringLen(path)));
-        const uint16_t vid = HexAfter(wanted, L"vid_", 4);
-        const uint16_t pid = HexAfter(wanted, L"pid_", 4);
-        const uint16_t mi = HexAfter(wanted, L"mi_", 2);
+        uint16_t vid = 0, pid = 0, mi = 0;
+        ParseDevPathIds(wanted, &vid, &pid, &mi);
         int index = -1;
         for (int i = 0; i < CKv70Handle::EnumDevice(vid, pid, mi); ++i) {
             if (Lower(Wide(CKv70Handle::GetDevPath(vid, pid, mi, i))) == wanted) {

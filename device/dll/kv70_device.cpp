@@ -115,7 +115,7 @@ int CKv70DeviceC::OpenWithDevPath(const char* path) {
     };
     const std::string wanted = lower(path);
     uint16_t vid = 0, pid = 0, mi = 0;
-    Kv7ParseDevPathIds(wanted.c_str(), &vid, &pid, &mi);  // each read only where it is whole
+    Kv7ParseDevPathIds(wanted.c_str(), &vid, &pid, &mi);  // a part the path lacks stays 0
     int index = -1;
     for (int i = 0; i < CKv70Handle::EnumDevice(vid, pid, mi); ++i) {
         if (lower(CKv70Handle::GetDevPath(vid, pid, mi, i)) == wanted) {

@@ -130,26 +130,20 @@ int Kv7InterfaceNumberFromPath(const char* path) {
     return value;
 }
 
-bool Kv7ParseDevPathIds(const char* path, uint16_t* vendorId, uint16_t* productId,
+void Kv7ParseDevPathIds(const char* path, uint16_t* vendorId, uint16_t* productId,
                         uint16_t* interfaceNumber) {
-    if (!path) return false;
-    auto hexAfter = [&](const char* key, uint16_t* out) {
-        const char* at = FindNoCase(path, key);
-        if (!at) return false;
+    auto hexAfter = [path](const char* key, size_t digits) -> uint16_t {
+        const char* at = path ? FindNoCase(path, key) : nullptr;
+        if (!at) return 0;
         const char* s = at + std::strlen(key);
-        const char* stop = nullptr;
-        uint64_t v = ReadDigits(s, s + std::strlen(s), 16, &stop);
-        if (stop == s || v > 0xFFFF) return false;
-        *out = static_cast<uint16_t>(v);
-        return true;
+        const char* end = s;
+        while (end < s + digits && *end) ++end;
+        return static_cast<uint16_t>(ReadDigits(s, end, 16, nullptr));
     };
-    uint16_t vid = 0, pid = 0, mi = 0;
-    if (!hexAfter("vid_", &vid) || !hexAfter("pid_", &pid)) return false;
-    if (!hexAfter("mi_", &mi)) mi = 0;
+    const uint16_t vid = hexAfter("vid_", 4), pid = hexAfter("pid_", 4), mi = hexAfter("mi_", 2);
     if (vendorId) *vendorId = vid;
     if (productId) *productId = pid;
     if (interfaceNumber) *interfaceNumber = mi;
-    return true;
 }
 
 Kv7TableNames Kv7ClientTableNames(bool preferredDevice, const char* devicePath) {

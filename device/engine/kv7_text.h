@@ -42,9 +42,10 @@ bool Kv7ParseInstantModeText(const char* text, Kv7InstantModeRequest* request);
 
 // Interface number of a HID path: the two decimal digits after "MI_" (any case); 0 without it.
 int Kv7InterfaceNumberFromPath(const char* path);
-// Vendor, product and interface ids written in hexadecimal after "vid_", "pid_" and "mi_" (any
-// case). False when the vendor or product id is missing; the interface defaults to 0.
-bool Kv7ParseDevPathIds(const char* path, uint16_t* vendorId, uint16_t* productId, uint16_t* interfaceNumber);
+// Vendor, product and interface ids of a device path: the hexadecimal digits among the 4
+// characters after "vid_" and "pid_" and the 2 after "mi_" (any case), up to the first other
+// character. Each part stands on its own: a missing one is 0.
+void Kv7ParseDevPathIds(const char* path, uint16_t* vendorId, uint16_t* productId, uint16_t* interfaceNumber);
 
 struct Kv7TableNames {
     std::string semaphore;

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int mi = Kv7InterfaceNumberFromPath(s);
     if (mi < 0 || mi > 99) __builtin_trap();
     uint16_t vid, pid, iface;
-    (void)Kv7ParseDevPathIds(s, &vid, &pid, &iface);
+    Kv7ParseDevPathIds(s, &vid, &pid, &iface);
+    if (iface > 0xFF) __builtin_trap();  // two characters at most
     Kv7TableNames names = Kv7ClientTableNames(false, s);
     if (names.mapping.size() > kMaxObjectName || names.semaphore.size() > kMaxObjectName) __builtin_trap();
     return 0;

@@ -1022,4 +1022,29 @@ TEST_F(Kv70ControlSimulated, PreviewOfTheSelectedCameraOnly) {
     m_control->Close(VARIANT_FALSE);
 }
 
+// Only Camera1 and Camera2 address a camera: every other part, the sub cameras included, queries
+// the main module.
+TEST_F(Kv70ControlSimulated, FirmwareQueriesOfEachPart) {
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(m_control->Open(&ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    const struct {
+        Part part;
+        char bits;  // the code's first hexadecimal digit
+    } parts[] = {{MainModule, '1'}, {Camera1, '2'}, {Camera2, '4'}, {Camera1_1, '1'}, {Camera2_1, '1'}};
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.part);
+        m_broker->Ask("clear");
+        ok = VARIANT_FALSE;
+        EXPECT_EQ(m_control->QueryFirmwareVersion(p.part, &ok), S_OK);
+        EXPECT_EQ(ok, VARIANT_TRUE);
+        std::istringstream codes(m_broker->Ask("raw?"));
+        std::string code;
+        int count = 0;
+        for (; codes >> code; ++count) EXPECT_EQ(code[0], p.bits) << code;
+        EXPECT_GT(count, 0);
+    }
+    m_control->Close(VARIANT_FALSE);
+}
+
 }  // namespace

@@ -156,6 +156,17 @@ protected:
     }
 };
 
+// First of the program's tests: the remembered enumeration starts as vendor, product and
+// interface 0.
+TEST_F(FlatTest, PathsBeforeAnyEnumerationAreThoseOfIdsZero) {
+    SimDevice zero;
+    const char zeroPath[] = "\\\\?\\hid#vid_0000&pid_0000#zero";
+    world.Plug(&zero, zeroPath, 0, 0, 0);
+    EXPECT_STREQ(Kv70GetDevPath(0), zeroPath);
+    EXPECT_STREQ(Kv70GetDevPath(1), "");
+    world.Unplug(&zero);
+}
+
 TEST_F(FlatTest, CallbacksOnTheOpeningThreadInOrder) {
     HKV70DEVICE d = CreateKv70Device(&callbacks);
     ASSERT_NE(d, nullptr);
@@ -346,6 +357,59 @@ TEST_F(FlatTest, SideViewPictureOfTheSelectedCameraOnly) {
         ASSERT_EQ(log.pictures.size(), 1u);
         EXPECT_EQ(log.pictures[0], std::vector<uint32_t>(12, grays[c.camera] * 0x010101u));
     }
+    Kv70Close(d, false);
+    DestroyKv70Device(d);
+}
+
+// The device's main interface has no "mi_" in its path: an open by that path opens interface 0,
+// and the enumeration of that path's ids becomes the remembered one.
+TEST_F(FlatTest, OpenByPathWithoutAnInterface) {
+    SimDevice main;
+    const char mainPath[] =
+        "\\\\?\\hid#vid_2200&pid_3100#7&1a2b&0&0001#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+    world.Plug(&main, mainPath, kVid, kPid, 0);
+    HKV70DEVICE d = CreateKv70Device(&callbacks);
+    EXPECT_EQ(Kv70EnumDevice(kVid, kPid), 1);  // interface 1
+    EXPECT_STREQ(Kv70GetDevPath(0), kPath);
+    ASSERT_EQ(Kv70OpenWithDevPath(d, mainPath), 1);
+    EXPECT_STREQ(Kv70GetDevPath(0), mainPath);
+    EXPECT_STREQ(Kv70GetDevPath(1), "");
+    EXPECT_EQ(Kv70Close(d, true), 1);
+    EXPECT_EQ(log.closePath, mainPath);
+    EXPECT_EQ(Kv70OpenWithDevPath(d, "\\\\?\\hid#vid_2200&pid_3100&mi_01#another"), 0);
+    DestroyKv70Device(d);
+    world.Unplug(&main);
+}
+
+// Firmware queries address the main module for every part but the two main cameras; a caller's
+// mode text stores what it gives: no gesture mask reads -1, expiration 0 stops the refresh and
+// sends nothing.
+TEST_F(FlatTest, FirmwarePartsAndCallersModeTexts) {
+    HKV70DEVICE d = OpenWithTouchAndCommands();
+    const struct {
+        int part;
+        uint16_t bits;
+    } parts[] = {{0, PART_MAIN}, {1, PART_CAM1}, {2, PART_CAM2},
+                 {3, PART_MAIN}, {4, PART_MAIN}, {-1, PART_MAIN}};
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.part);
+        device.ClearLog();
+        EXPECT_EQ(Kv70QueryFirmwareVersion(d, p.part), 1);
+        const std::vector<uint16_t> codes = device.RawCodes();
+        ASSERT_FALSE(codes.empty());
+        for (uint16_t code : codes) EXPECT_EQ(code & 0xF000, p.bits) << std::hex << code;
+    }
+
+    Kv70SetFeasibleGestureMask(d, 0x30);
+    EXPECT_GT(Kv70SendCommand(d, "instant_mode=C,5000", true, 100), 0);
+    EXPECT_EQ(Kv70GetFeasibleGestureMask(d), -1);
+    const int modesSent = device.InstantModeCount();
+    device.ClearLog();
+    EXPECT_GT(Kv70SendCommand(d, "instant_mode=CT,0", true, 100), 0);
+    EXPECT_EQ(Kv70GetExpirationTime(d), 0);
+    EXPECT_EQ(Kv70GetReportTouchPoint(d), 1);
+    EXPECT_TRUE(device.Commands().empty());
+    EXPECT_EQ(device.InstantModeCount(), 0) << modesSent;
     Kv70Close(d, false);
     DestroyKv70Device(d);
 }

@@ -220,13 +220,26 @@ TEST(Kv7Texts, DevicePathsAndObjectNames) {
                  {"", 0}};
     for (const Case& c : cases) EXPECT_EQ(Kv7InterfaceNumberFromPath(c.path), c.mi) << c.path;
 
-    uint16_t vid = 0, pid = 0, mi = 9;
-    ASSERT_TRUE(Kv7ParseDevPathIds("\\\\?\\HID#VID_2200&PID_3a00&MI_01#x", &vid, &pid, &mi));
-    EXPECT_EQ(vid, 0x2200);
-    EXPECT_EQ(pid, 0x3A00);
-    EXPECT_EQ(mi, 1);
-    EXPECT_FALSE(Kv7ParseDevPathIds("\\\\?\\HID#VID_&PID_3a00", &vid, &pid, &mi));
-    EXPECT_FALSE(Kv7ParseDevPathIds("\\\\?\\HID#VID_12345&PID_3a00", &vid, &pid, &mi));
+    // Four hexadecimal characters after "vid_" and "pid_", two after "mi_", in any case; each
+    // part stands on its own (a missing or empty one is 0) and ends at its first non-digit.
+    struct Ids {
+        const char* path;
+        uint16_t vid, pid, mi;
+    } ids[] = {{"\\\\?\\HID#VID_2200&PID_3a00&MI_01#x", 0x2200, 0x3A00, 1},
+               {"\\\\?\\hid#vid_2200&pid_3100#7&1", 0x2200, 0x3100, 0},
+               {"\\\\?\\HID#VID_&PID_3a00", 0, 0x3A00, 0},
+               {"\\\\?\\HID#VID_12345&PID_3a00", 0x1234, 0x3A00, 0},
+               {"\\\\?\\hid#pid_3100&mi_0a", 0, 0x3100, 0x0A},
+               {"x&mi_123", 0, 0, 0x12},
+               {"vid_2g00&pid_31", 2, 0x31, 0},
+               {"", 0, 0, 0}};
+    for (const Ids& c : ids) {
+        uint16_t vid = 0xEEEE, pid = 0xEEEE, mi = 0xEEEE;
+        Kv7ParseDevPathIds(c.path, &vid, &pid, &mi);
+        EXPECT_EQ(vid, c.vid) << c.path;
+        EXPECT_EQ(pid, c.pid) << c.path;
+        EXPECT_EQ(mi, c.mi) << c.path;
+    }
 
     Kv7TableNames preferred = Kv7ClientTableNames(true, "\\\\?\\hid#x");
     EXPECT_EQ(preferred.semaphore, "Kv70Handle@SYNC_OBJECT");

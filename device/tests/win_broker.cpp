@@ -150,6 +150,16 @@ std::string Answer(const std::string& line) {
         g_device.SendTextMessage("MAIN", "hello");
         return "ok";
     }
+    if (line == "raw?") {
+        // The codes of the version packets the device was given, in hexadecimal.
+        std::string codes;
+        for (uint16_t code : g_device.RawCodes()) {
+            char text[8];
+            std::snprintf(text, sizeof(text), "%04x ", code);
+            codes += text;
+        }
+        return codes;
+    }
     if (line == "mode?") return g_device.LastInstantMode();
     if (line == "modes?") return std::to_string(g_device.InstantModeCount());
     if (line == "clear") {
