@@ -83,8 +83,9 @@ void CTimerThread::Run() {
                 next = it;
             }
         }
-        if (Clock::now() < next->second.when) {
-            m_cv.wait_until(g, next->second.when);
+        if (const Clock::time_point when = next->second.when; Clock::now() < when) {
+            // A copy: the entry may be killed while the lock is released in the wait.
+            m_cv.wait_until(g, when);
             continue;
         }
         const unsigned id = next->first;

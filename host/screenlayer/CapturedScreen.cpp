@@ -103,9 +103,9 @@ CCapturedScreen::CCapturedScreen(ILayerOwner& owner, int monitor)
 
 CCapturedScreen::~CCapturedScreen() {
     if (m_hWnd) DestroyWindow();
-    // A worker that entered a notification before its stroke was aborted may still be inside,
-    // waiting on a message to the (now destroyed) window: let such sends fail and wait it out.
-    m_strokes.WaitPumping([this] { return !m_strokes->NotifyInProgress(); }, 5000);
+    // A worker still inside a notification may be waiting on a message to the (now destroyed)
+    // window: its send fails and it is waited out; none reaches the layer afterwards.
+    m_strokes.Detach();
     if (m_slot && *m_slot == static_cast<bmi::CBoardChildLayer*>(this)) *m_slot = nullptr;
 }
 
@@ -238,12 +238,14 @@ bci::IStroke* CCapturedScreen::MakeStroke() {
         std::lock_guard<std::mutex> hold(m_lock);
         records = *m_records;
     }
-    return bci::CreateStroke(
-        m_annotation, nullptr, nullptr, this, &records.env,
-        records.tool.empty() ? nullptr : reinterpret_cast<const bci::ToolInfo*>(records.tool.data()),
-        records.line.empty() ? nullptr : reinterpret_cast<const bci::LineInfo*>(records.line.data()),
-        records.surface.empty() ? nullptr
-                                : reinterpret_cast<const bci::SurfaceInfo*>(records.surface.data()));
+    return m_strokes.Make([&](bci::IStroke::INotify* listener) {
+        return bci::CreateStroke(
+            m_annotation, nullptr, nullptr, listener, &records.env,
+            records.tool.empty() ? nullptr : reinterpret_cast<const bci::ToolInfo*>(records.tool.data()),
+            records.line.empty() ? nullptr : reinterpret_cast<const bci::LineInfo*>(records.line.data()),
+            records.surface.empty() ? nullptr
+                                    : reinterpret_cast<const bci::SurfaceInfo*>(records.surface.data()));
+    });
 }
 
 void CCapturedScreen::PenDown(POINT point) {
@@ -614,13 +616,9 @@ void CCapturedScreen::OnDestroy() {
     CLxFullscreenWnd::OnDestroy();
 
     // A stroke still in its end delay is finished now rather than lost: its picture belongs to
-    // what the user closes. Its final update is sent to this window, so keep taking sent
-    // messages while waiting (bounded: an engine that never ends is aborted below).
-    m_strokes->EndAwaitingNow();
-    m_strokes.WaitPumping([this] { return !m_strokes->IsAwaitingAny(); }, 2000);
+    // what the user closes.
+    m_strokes.Close(2000);
     m_deferred.Clear();
-    // An aborted stroke calls no listener again.
-    m_strokes->Close();
 
     if (m_drawn) {
         m_owner.AddHistory(&m_annotation, &m_screen, m_value);

@@ -142,7 +142,7 @@ private:
 
     // The current stroke, the strokes not yet ended, those whose final picture is still to come
     // and the notifications in progress.
-    CLayerStrokes m_strokes;
+    CLayerStrokes m_strokes{this};
     // Guarded by m_lock: the snapshots and the record copies strokes are made with.
     std::mutex m_lock;
     CSnapshotList<CLxBitmap> m_snapshots;

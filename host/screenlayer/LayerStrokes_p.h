@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+
 #include "StrokeBook.h"
 #include "lxw/handles.h"
 
@@ -12,18 +15,43 @@ namespace ScreenLayer {
 
 class CLayerStrokes {
 public:
-    CLayerStrokes() : m_changed(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    using IStroke = BoardContentsInterface::IStroke;
+    // layer: the layer's own notifications, reached through the relay its strokes are given.
+    explicit CLayerStrokes(IStroke::INotify* layer)
+        : m_changed(::CreateEventW(nullptr, FALSE, FALSE, nullptr)), m_relay(CStrokeRelay::Create(layer)) {
         HANDLE changed = m_changed.get();
-        m_book.SetChangeSignal([changed] {
+        m_relay->Book().SetChangeSignal([changed] {
             if (changed) ::SetEvent(changed);
         });
     }
-    ~CLayerStrokes() { m_book.SetChangeSignal(nullptr); }
+    ~CLayerStrokes() { Detach(); }
     CLayerStrokes(const CLayerStrokes&) = delete;
     CLayerStrokes& operator=(const CLayerStrokes&) = delete;
 
-    CStrokeBook& Book() noexcept { return m_book; }
-    CStrokeBook* operator->() noexcept { return &m_book; }
+    CStrokeBook& Book() noexcept { return m_relay->Book(); }
+    CStrokeBook* operator->() noexcept { return &m_relay->Book(); }
+
+    // A stroke made with the relay as its listener (make calls CreateStroke with it).
+    IStroke* Make(const std::function<IStroke*(IStroke::INotify*)>& make) { return m_relay->Make(make); }
+
+    // Strokes still waiting in their end delay give their final pictures (the notifications send
+    // to the layer's window, so sent messages are taken meanwhile), up to ms; then the book closes.
+    void Close(DWORD ms) {
+        Book().EndAwaitingNow();
+        WaitPumping([this] { return !Book().IsAwaitingAny(); }, ms);
+        Book().Close();
+    }
+
+    // The layer goes: once this returns, no stroke reaches it again. The relay and the book stay
+    // with the strokes still ending, and go with the last of them. Called while the layer is
+    // still whole (its destructor's body).
+    void Detach() {
+        if (!m_relay) return;
+        m_relay->Detach();
+        WaitPumping([this] { return !m_relay->Forwarding(); }, INFINITE);
+        m_relay->Book().SetChangeSignal(nullptr);
+        std::exchange(m_relay, nullptr)->Release();
+    }
 
     // Waits up to ms for done(), taking messages sent to this thread meanwhile.
     template <class Done>
@@ -42,8 +70,8 @@ public:
     }
 
 private:
-    CStrokeBook m_book;
     lxw::unique_handle m_changed;
+    CStrokeRelay* m_relay;  // one reference, until Detach
 };
 
 }  // namespace ScreenLayer

@@ -72,8 +72,8 @@ CShader::CShader(ILayerOwner& owner, int monitor, COLORREF colour, BYTE alpha)
 
 CShader::~CShader() {
     if (m_hWnd) DestroyWindow();
-    // A worker inside a notification when its stroke was aborted: let its send fail first.
-    m_strokes.WaitPumping([this] { return !m_strokes->NotifyInProgress(); }, 5000);
+    // A worker inside a notification lets its send fail first; none reaches the shade afterwards.
+    m_strokes.Detach();
 }
 
 BOOL CShader::Create(CScreenLayerWnd* host, std::vector<bmi::CBoardChildLayer*>* layers) {
@@ -302,8 +302,10 @@ void CShader::EndGesture() {
 
 bci::IStroke* CShader::MakeStroke() {
     if (!m_board) return nullptr;
-    return bci::CreateStroke(m_ink, nullptr, nullptr, this, m_board->GetEnvironmentInfo(),
-                             m_board->GetToolInfo(), m_board->GetLineInfo(), m_board->GetSurfaceInfo());
+    return m_strokes.Make([this](bci::IStroke::INotify* listener) {
+        return bci::CreateStroke(m_ink, nullptr, nullptr, listener, m_board->GetEnvironmentInfo(),
+                                 m_board->GetToolInfo(), m_board->GetLineInfo(), m_board->GetSurfaceInfo());
+    });
 }
 
 void CShader::BeginStroke(POINT point) {
@@ -619,8 +621,8 @@ void CShader::OnDestroy() {
         m_layers = nullptr;
     }
     m_owner.RequestUpdateData();
-    // Every stroke still going is aborted; no notification reaches the shade afterwards.
-    m_strokes->Close();
+    // As the captured screen closes: strokes in their end delay give their pictures first.
+    m_strokes.Close(2000);
     m_deferred.Clear();
     m_overlay.Destroy();
     m_overlay.m_shade = nullptr;

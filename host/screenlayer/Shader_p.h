@@ -155,7 +155,7 @@ private:
     CSnapshotList<CLxBitmap> m_snapshots;
     BoardContentsInterface::CBmpMerger m_merger;
     // The strokes (shared with their workers) and their dirty rectangle in curtain coordinates.
-    CLayerStrokes m_strokes;
+    CLayerStrokes m_strokes{this};
     CDirtyRect m_dirty;
     CPendingCommands m_deferred;
 };

@@ -38,13 +38,9 @@ void CStrokeBook::SetChangeSignal(std::function<void()> signal) {
 }
 
 void CStrokeBook::Changed() {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_cv.notify_all();
-    std::function<void()> signal;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        signal = m_signal;
-    }
-    if (signal) signal();
+    if (m_signal) m_signal();
 }
 
 CStrokeBook::CHold CStrokeBook::HoldLocked(IStroke* stroke) {
@@ -107,7 +103,7 @@ CStrokeBook::PenDownResult CStrokeBook::PenDown(int x, int y, const Factory& mak
         }
     }
     if (!held) {
-        stroke->Abort();  // the layer closed meanwhile: nothing takes the stroke
+        stroke->End(TRUE);  // the layer closed meanwhile: nothing takes the stroke
         return PenDownResult::None;
     }
     held->PenDown(x, y);
@@ -235,22 +231,19 @@ std::size_t CStrokeBook::AwaitingCount() {
 }
 
 void CStrokeBook::Close() {
+    std::vector<CHold> held;
     {
-        std::unique_lock<std::mutex> hold(m_lock);
+        std::lock_guard<std::mutex> hold(m_lock);
         m_closing = true;
         m_current = nullptr;
-        // Aborted under the lock: a stroke leaves the list first thing in its OnStrokeEnd, so
-        // none that is about to delete itself is reached. An aborted stroke calls no listener.
-        while (!m_live.empty()) {
-            IStroke* s = m_live.back();
-            m_cv.wait(hold, [&] { return !HeldByOtherLocked(s) || !Contains(m_live, s); });
-            if (!Contains(m_live, s)) continue;
-            EraseOne(m_live, s);
-            s->Abort();
-        }
+        // Held, a stroke cannot conclude until it is let go; one past its last notification's
+        // start is ending already and is not held.
+        for (IStroke* s : m_live)
+            if (CHold h = HoldLocked(s)) held.push_back(std::move(h));
         m_awaiting.clear();
-        m_detaching.clear();
     }
+    for (CHold& h : held) h->End(TRUE);
+    held.clear();
     Changed();
 }
 
@@ -268,6 +261,62 @@ bool CStrokeBook::WaitIdle(unsigned ms) {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_cv.wait_for(hold, std::chrono::milliseconds(ms),
                          [this] { return m_awaiting.empty() && m_notifying == 0; });
+}
+
+CStrokeRelay* CStrokeRelay::Create(INotify* layer) { return new CStrokeRelay(layer); }
+
+CStrokeRelay::IStroke* CStrokeRelay::Make(const std::function<IStroke*(INotify*)>& make) {
+    m_refs.fetch_add(1, std::memory_order_relaxed);
+    IStroke* stroke = make ? make(this) : nullptr;
+    if (!stroke) Release();
+    return stroke;
+}
+
+void CStrokeRelay::Detach() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_layer = nullptr;
+}
+
+bool CStrokeRelay::Forwarding() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_forwarding > 0;
+}
+
+void CStrokeRelay::Release() {
+    if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+// The count starts before the layer is reached and ends after it has returned: a layer that
+// waits for it to reach 0 after `Detach` is never reached again.
+template <class Call>
+void CStrokeRelay::Forward(Call call) {
+    INotify* layer;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        layer = m_layer;
+        if (!layer) return;
+        ++m_forwarding;
+    }
+    call(layer);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        --m_forwarding;
+    }
+    m_book.Changed();
+}
+
+void CStrokeRelay::OnStrokeUpdate(IStroke* stroke, RECT updated, int pending) {
+    Forward([&](INotify* layer) { layer->OnStrokeUpdate(stroke, updated, pending); });
+}
+
+void CStrokeRelay::OnStrokeDetach(IStroke* stroke) {
+    Forward([&](INotify* layer) { layer->OnStrokeDetach(stroke); });
+}
+
+// The stroke's last notification: its reference goes with it.
+void CStrokeRelay::OnStrokeEnd(IStroke* stroke, RECT dirty) {
+    Forward([&](INotify* layer) { layer->OnStrokeEnd(stroke, dirty); });
+    Release();
 }
 
 std::vector<int> CPendingCommands::StrokeFinished(IStroke* stroke) {

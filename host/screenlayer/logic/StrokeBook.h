@@ -12,6 +12,7 @@
 
 #include <LxBoard/BoardContents.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -56,9 +57,11 @@ public:
     CStrokeBook(const CStrokeBook&) = delete;
     CStrokeBook& operator=(const CStrokeBook&) = delete;
 
-    // Called, without the lock, after every change others may wait for (the window side wakes
-    // its message-pumping waits with it).
+    // Called after every change others may wait for (the window side wakes its message-pumping
+    // waits with it), under the book's lock: once cleared, it is never called again.
     void SetChangeSignal(std::function<void()> signal);
+    // Wakes whoever waits for a change.
+    void Changed();
 
     // ---- pen input (any input thread; layer coordinates) ----
     // The current stroke takes the point; when it refuses (its end delay ran out at this very
@@ -110,7 +113,8 @@ public:
 
     // ---- closing ----
     // No new notification opens; the current stroke is forgotten and every stroke not yet ended
-    // is aborted (once no other thread holds it); the waiting list is emptied.
+    // is ended at once (its notifications find the book closed); the waiting list is emptied.
+    // A stroke is never aborted: its last notification is what tells its listener it is done.
     void Close();
     bool IsClosing();
     bool NotifyInProgress();
@@ -121,7 +125,6 @@ private:
     CHold HoldLocked(IStroke* stroke);
     void Release(IStroke* stroke) noexcept;
     bool HeldByOtherLocked(IStroke* stroke) const;
-    void Changed();
 
     std::mutex m_lock;
     std::condition_variable m_cv;
@@ -134,6 +137,45 @@ private:
     std::vector<IStroke*> m_sending;
     int m_notifying = 0;
     bool m_closing = false;
+};
+
+// The listener a drawing layer hands to CreateStroke, with the layer's book. A worker takes its
+// listener before it calls it, so a listener that went with its layer could still be called: this
+// one lives until the layer has let go of it and every stroke made for it has given its last
+// notification, and it passes notifications on to the layer only while the layer is attached,
+// counting each one, so the layer can wait until none is under way before it goes.
+class CStrokeRelay final : public BoardContentsInterface::IStroke::INotify {
+public:
+    using IStroke = BoardContentsInterface::IStroke;
+    // Attached to layer, with one reference: the layer's, given back with `Release`.
+    static CStrokeRelay* Create(INotify* layer);
+    CStrokeRelay(const CStrokeRelay&) = delete;
+    CStrokeRelay& operator=(const CStrokeRelay&) = delete;
+
+    CStrokeBook& Book() noexcept { return m_book; }
+    // A stroke whose listener is this relay: make hands it to CreateStroke. The stroke holds a
+    // reference until its last notification.
+    IStroke* Make(const std::function<IStroke*(INotify*)>& make);
+    // No notification reaches the layer from here on, except those already under way.
+    void Detach();
+    bool Forwarding();
+    void Release();
+
+    void OnStrokeEnd(IStroke* stroke, RECT dirty) override;
+    void OnStrokeDetach(IStroke* stroke) override;
+    void OnStrokeUpdate(IStroke* stroke, RECT updated, int pending) override;
+
+private:
+    explicit CStrokeRelay(INotify* layer) : m_layer(layer) {}
+    ~CStrokeRelay() = default;
+    template <class Call>
+    void Forward(Call call);
+
+    std::mutex m_lock;
+    INotify* m_layer;
+    int m_forwarding = 0;
+    std::atomic<int> m_refs{1};
+    CStrokeBook m_book;
 };
 
 // Undo, redo and erase-all that came while strokes were still to give their final pictures

@@ -1208,3 +1208,29 @@ TEST_F(Layers, UndoQueryFallsBackToTheCapturedScreenAndDisplayChangeClosesShades
     EXPECT_FALSE(host.layers->HasCapturedScreen());
     EXPECT_EQ(host.history.GetCount(), 1);
 }
+
+// A shade closed while its strokes render the points just fed, many times over: each closes at
+// once, and the next one still takes ink.
+TEST_F(Layers, ShadeClosedWhileStrokesRenderManyTimes) {
+    const bci::NormalPenToolInfo pen(1000, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    for (int i = 0; i < 20; ++i) {
+        CShader* s = OpenShade(host);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return s->IsDrawingMode(); }));
+        const RECT m = s->MonitorRect();
+        const HWND window = s->GetHwnd();
+        host.Mouse(bmi::BIM_LBUTTONDOWN, m.left + 100, m.top + 100 + 20 * i);
+        for (int p = 1; p <= 40; ++p) host.Mouse(bmi::BIM_MOVE, m.left + 100 + 10 * p, m.top + 100 + 20 * i);
+        ASSERT_TRUE(PumpUntil([&] { return RedInk(FramePixel(s, m.left + 120, m.top + 100 + 20 * i)); }));
+        for (int p = 1; p <= 40; ++p) host.Mouse(bmi::BIM_MOVE, m.left + 500, m.top + 100 + 20 * i + p);
+        ASSERT_TRUE(host.layers->StopShader());
+        EXPECT_FALSE(::IsWindow(window));
+        EXPECT_FALSE(host.layers->HasShaderOnToolBarMonitor());
+    }
+    CShader* s = OpenShade(host);
+    ASSERT_NE(s, nullptr);
+    const RECT m = s->MonitorRect();
+    host.Drag(POINT{m.left + 200, m.top + 700}, POINT{m.left + 500, m.top + 700}, 6);
+    EXPECT_TRUE(RedInk(FramePixel(s, m.left + 350, m.top + 700)));
+}

@@ -1,6 +1,6 @@
 // The drawing layers' stroke book with the core library's real strokes: a pen-down raced
 // against the expiry of a stroke's end delay keeps its ink, held strokes are never freed under
-// a call, and closing aborts what is left.
+// a call, closing ends what is left, and a closed layer is never reached by a worker.
 
 #include <gtest/gtest.h>
 
@@ -121,9 +121,9 @@ public:
             std::lock_guard<std::mutex> g(m_composeLock);
             const RECT r = ClipToSize(dirty, kSize, kSize);
             if (!IsEmptyRect(r)) m_composer.ComposeFinal(*stroke, r);
+            ++m_ended;
         }
         m_book.Finished(stroke);
-        ++m_ended;
     }
 
 private:
@@ -168,8 +168,8 @@ TEST(StrokeBook, PenDownRacedAgainstEndDelayExpiryKeepsItsInk) {
     SUCCEED() << newStrokes << " of 150 pen-downs came after the expiry";
 }
 
-// A held stroke survives its conclusion until released; closing aborts the strokes left and
-// refuses new notifications.
+// A held stroke survives its conclusion until released; closing ends the strokes left, whose
+// notifications then find the book closed.
 TEST(StrokeBook, HoldDelaysConclusionAndCloseAbortsTheRest) {
     CRuntimeScope runtime;
     CTestLayer layer;
@@ -187,7 +187,8 @@ TEST(StrokeBook, HoldDelaysConclusionAndCloseAbortsTheRest) {
     }
     EXPECT_TRUE(book.WaitIdle(5000));
 
-    // A stroke left in its end delay is aborted by Close: no final picture, no notification.
+    // A stroke left in its end delay is ended by Close: its last notifications find the book
+    // closed, so no final picture.
     layer.Draw(30, 30, 4);
     const int ended = layer.Ended();
     book.Close();
@@ -220,4 +221,69 @@ TEST(StrokeBook, OnlyOwnSendsNameStrokes) {
     CStrokeBook::CNotifyScope late(book, foreign, true);
     EXPECT_FALSE(late.Open());
     EXPECT_FALSE(book.IsSending(foreign));
+}
+
+namespace {
+
+// A layer as the windows are: its strokes' listener is the relay, its notifications take the
+// book's scope and do a little work; it closes its book, lets go of the relay and is freed.
+class CClosingLayer final : public bci::IStroke::INotify {
+public:
+    static constexpr int kSize = 64;
+    CClosingLayer() : m_relay(CStrokeRelay::Create(this)) { m_ink.Create(kSize, kSize, 32); }
+    ~CClosingLayer() {
+        Book().Close();
+        m_relay->Detach();
+        while (m_relay->Forwarding()) std::this_thread::yield();
+        m_relay->Release();
+    }
+    CStrokeBook& Book() { return m_relay->Book(); }
+    bci::IStroke* Make() {
+        return m_relay->Make([this](bci::IStroke::INotify* listener) {
+            return bci::CreateStroke(m_ink, nullptr, nullptr, listener, &m_env, &m_pen, &m_line, &m_surface);
+        });
+    }
+    void OnStrokeUpdate(bci::IStroke* stroke, RECT, int) override {
+        CStrokeBook::CNotifyScope scope(Book(), stroke, true);
+        if (scope.Open()) ++m_updates;
+    }
+    void OnStrokeDetach(bci::IStroke* stroke) override {
+        CStrokeBook::CNotifyScope scope(Book(), stroke, false);
+        Book().OnDetach(stroke);
+    }
+    void OnStrokeEnd(bci::IStroke* stroke, RECT) override {
+        CStrokeBook::CNotifyScope scope(Book(), stroke, true);
+        Book().OnEnd(stroke);
+        if (scope.Open()) Book().Finished(stroke);
+    }
+
+private:
+    CStrokeRelay* m_relay;
+    CLxBitmap m_ink;
+    std::atomic<int> m_updates{0};
+    bci::NormalPenToolInfo m_pen{1000, 1};
+    bci::LineInfo m_line{6, 0xFFFF0000, 0};
+    bci::SurfaceInfo m_surface{0};
+    bci::EnvironmentInfo m_env{-1, 0};
+};
+
+}  // namespace
+
+// A layer closed and freed while its strokes' workers are still rendering the points fed to
+// them: no worker reaches the layer (or its book) once it is gone.
+TEST(StrokeBook, ClosingALayerWhileStrokesRenderNeverReachesItAfterwards) {
+    for (int i = 0; i < 300; ++i) {
+        auto* layer = new CClosingLayer;
+        for (int s = 0; s < 3; ++s) {
+            layer->Book().PenDown(5 + s, 5, [&] { return layer->Make(); });
+            for (int p = 0; p < 40; ++p) layer->Book().PenMove(5 + p % 50, 5 + s * 10 + p % 7);
+            layer->Book().PenUp(50, 30);
+            layer->Book().EndAwaitingNow();
+        }
+        delete layer;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bcs::LiveStrokes() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(bcs::LiveStrokes(), 0);
 }
