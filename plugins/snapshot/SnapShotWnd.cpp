@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 #include <vector>
 
 #include "BcnModule.h"
@@ -50,6 +51,40 @@ std::wstring GetEntryString(BoardContentsInterface::IProfile* profile, const wch
     if (!profile->GetData(key, value.data(), &length, nullptr)) return std::wstring();
     value.resize(::wcsnlen(value.c_str(), value.size()));
     return value;
+}
+
+// The path as the file functions take it at any length: a full path that reaches the classic
+// limit (with room for a name made beside it) gets the long form, which takes no relative parts
+// and no forward slashes.
+std::wstring LongPathForm(const std::wstring& path) {
+    constexpr size_t kRoom = 16;
+    if (path.size() + kRoom < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) return path;
+    const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    const DWORD got = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return path;
+    full.resize(got);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// A new empty file in the folder of path, under a name no other file has; empty when none can
+// be made.
+std::wstring NewFileBeside(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
+    for (int attempt = 0; attempt < 64; ++attempt, seed = seed * 1103515245u + 12345u) {
+        wchar_t name[16];
+        std::swprintf(name, 16, L"snp%04X.tmp", static_cast<unsigned>(seed >> 8) & 0xFFFFu);
+        const std::wstring candidate = folder + name;
+        lxw::unique_file file(::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return candidate;
+        if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    return std::wstring();
 }
 
 }  // namespace
@@ -241,7 +276,9 @@ BOOL CSnapShotWnd::SaveImage(const std::wstring& path, CLxBitmap& bitmap, HWND w
         Ask(L"MSG_SAVE_ERR_FORMAT", MB_OK);
         return FALSE;
     }
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const std::wstring target = LongPathForm(path);
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    bool madeWritable = false;
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         // Every existing file is asked for, whatever its attributes.
         const int answer = Ask(L"MSG_SAVE_ERR_EXISTFILE", MB_YESNOCANCEL);
@@ -249,20 +286,19 @@ BOOL CSnapShotWnd::SaveImage(const std::wstring& path, CLxBitmap& bitmap, HWND w
         if (answer != IDYES) return TRUE;
         if (!::IsWindow(window)) return TRUE;
         if (attributes & FILE_ATTRIBUTE_READONLY) {
-            ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+            madeWritable =
+                ::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != FALSE;
         }
     }
     // Written beside the file and put in its place only when whole: a failed save keeps the old.
-    std::wstring folder = path;
-    const size_t slash = folder.find_last_of(L"\\/");
-    folder = slash == std::wstring::npos ? L"." : folder.substr(0, slash + 1);
-    wchar_t temp[MAX_PATH + 16] = {};
     bool saved = false;
-    if (folder.size() < MAX_PATH - 14 && ::GetTempFileNameW(folder.c_str(), L"snp", 0, temp)) {
+    const std::wstring temp = NewFileBeside(target);
+    if (!temp.empty()) {
         {
             lxcom::ComPtr<IStream> stream;
-            if (SUCCEEDED(::SHCreateStreamOnFileEx(temp, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE,
-                                                   FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream.put()))) {
+            // The name was made free a moment ago: it is opened as it is, never created anew.
+            if (SUCCEEDED(::SHCreateStreamOnFileEx(temp.c_str(), STGM_WRITE | STGM_SHARE_EXCLUSIVE,
+                                                   FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.put()))) {
                 void* gdiplus = CLxGdiplusUtil::CGdiplus::InitGdiPlus();
                 const GUID* encoder = nullptr;
                 switch (format) {
@@ -279,11 +315,13 @@ BOOL CSnapShotWnd::SaveImage(const std::wstring& path, CLxBitmap& bitmap, HWND w
                 CLxGdiplusUtil::CGdiplus::ExitGdiPlus(gdiplus);
             }
         }
-        saved =
-            saved && ::MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!saved) ::DeleteFileW(temp);
+        saved = saved && ::MoveFileExW(temp.c_str(), target.c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!saved) ::DeleteFileW(temp.c_str());
     }
     if (saved) return TRUE;
+    // The old file stays as it was, read-only included.
+    if (madeWritable) ::SetFileAttributesW(target.c_str(), attributes);
     Ask(L"MSG_SAVE_ERR_WRITE", MB_OK);
     return FALSE;
 }

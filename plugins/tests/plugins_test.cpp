@@ -401,9 +401,15 @@ public:
     explicit DialogScript(std::vector<Step> steps) : m_steps(std::move(steps)) {}
 
     void Tick() {
-        if (m_next >= m_steps.size()) return;
         const Dialog d = TopDialog();
         if (!d.hwnd || (d.hwnd == m_last && ::IsWindow(m_last))) return;
+        if (m_next >= m_steps.size()) {
+            // One more than the script expects: cancelled, so that the command can end.
+            unexpected = true;
+            m_last = d.hwnd;
+            ::PostMessageW(d.hwnd, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
         Step& step = m_steps[m_next];
         if (d.saveAs != step.saveAs) {
             mismatch = true;
@@ -427,6 +433,7 @@ public:
     }
     bool Done() const { return m_next >= m_steps.size(); }
     bool mismatch = false;
+    bool unexpected = false;
 
 private:
     std::vector<Step> m_steps;
@@ -434,14 +441,19 @@ private:
     HWND m_last = nullptr;
 };
 
-std::filesystem::path TempFolder() {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    auto folder = std::filesystem::path(temp) / L"plugins_test";
+// Removes a test folder, read-only files included.
+void RemoveFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
         ::SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     std::filesystem::remove_all(folder);
+}
+
+std::filesystem::path TempFolder() {
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    auto folder = std::filesystem::path(temp) / L"plugins_test";
+    RemoveFolder(folder);
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -579,6 +591,7 @@ TEST_F(PluginsTest, SnapShotSavesAsksBeforeReplacingAndKeepsTheOldFileOnFailure)
     { std::ofstream(old, std::ios::binary) << "old contents"; }
     { std::ofstream(locked, std::ios::binary) << "locked contents"; }
     ::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
     // Held open without sharing: the new file cannot take its place.
     lxw::unique_file lock(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(lock);
@@ -622,13 +635,41 @@ TEST_F(PluginsTest, SnapShotSavesAsksBeforeReplacingAndKeepsTheOldFileOnFailure)
     EXPECT_EQ(existText2, existText);
     EXPECT_EQ(writeText, L"The file could not be written.");
     EXPECT_EQ(Contents(locked), "locked contents");
+    // The replacement that failed left the old file as it was, read-only included.
+    EXPECT_TRUE(::GetFileAttributesW(locked.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(ImageSize(old).cx, ::GetSystemMetrics(SM_CXSCREEN));
     EXPECT_FALSE(::GetFileAttributesW(old.c_str()) & FILE_ATTRIBUTE_READONLY);
     // Nothing of the failed attempts is left behind.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
     EXPECT_EQ(files, 3);
-    std::filesystem::remove_all(folder);
+    RemoveFolder(folder);
+}
+
+TEST_F(PluginsTest, SnapShotSavesIntoAFolderWithALongPath) {
+    // A folder path of 248 characters: the file's whole path still fits the classic limit, a
+    // name made beside it for the writing does not.
+    const auto base = TempFolder();
+    auto folder = base;
+    while (folder.wstring().size() < 248) {
+        const size_t room = 248 - folder.wstring().size() - 1;
+        folder /= std::wstring(std::min<size_t>(room, 60), L'd');
+    }
+    ASSERT_EQ(folder.wstring().size(), 248u);
+    std::filesystem::create_directories(folder);
+    const auto shot = folder / L"s.png";
+    DialogScript script({{true, shot.wstring(), 0, nullptr}});
+    g_onTick = [&] { script.Tick(); };
+    Start start(L"SnapShot.bcn", host, &main, L"/screen");
+    ASSERT_NE(start.contents, nullptr);
+    ASSERT_TRUE(WaitClosed(1, L"SnapShot.bcn"));
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(script.unexpected);
+    EXPECT_EQ(ImageSize(shot).cx, ::GetSystemMetrics(SM_CXSCREEN));
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(PluginsTest, SnapShotBareNameTakesTheChosenFiltersExtension) {
