@@ -50,7 +50,7 @@ public:
         m_relay->Detach();
         WaitPumping([this] { return !m_relay->Forwarding(); }, INFINITE);
         m_relay->Book().SetChangeSignal(nullptr);
-        std::exchange(m_relay, nullptr)->Release();
+        std::exchange(m_relay, nullptr)->Unref();
     }
 
     // Waits up to ms for done(), taking messages sent to this thread meanwhile.

@@ -268,7 +268,7 @@ CStrokeRelay* CStrokeRelay::Create(INotify* layer) { return new CStrokeRelay(lay
 CStrokeRelay::IStroke* CStrokeRelay::Make(const std::function<IStroke*(INotify*)>& make) {
     m_refs.fetch_add(1, std::memory_order_relaxed);
     IStroke* stroke = make ? make(this) : nullptr;
-    if (!stroke) Release();
+    if (!stroke) Unref();
     return stroke;
 }
 
@@ -282,7 +282,7 @@ bool CStrokeRelay::Forwarding() {
     return m_forwarding > 0;
 }
 
-void CStrokeRelay::Release() {
+void CStrokeRelay::Unref() {
     if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
@@ -316,7 +316,7 @@ void CStrokeRelay::OnStrokeDetach(IStroke* stroke) {
 // The stroke's last notification: its reference goes with it.
 void CStrokeRelay::OnStrokeEnd(IStroke* stroke, RECT dirty) {
     Forward([&](INotify* layer) { layer->OnStrokeEnd(stroke, dirty); });
-    Release();
+    Unref();
 }
 
 std::vector<int> CPendingCommands::StrokeFinished(IStroke* stroke) {

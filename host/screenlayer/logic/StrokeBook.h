@@ -147,7 +147,7 @@ private:
 class CStrokeRelay final : public BoardContentsInterface::IStroke::INotify {
 public:
     using IStroke = BoardContentsInterface::IStroke;
-    // Attached to layer, with one reference: the layer's, given back with `Release`.
+    // Attached to layer, with one reference: the layer's, given back with `Unref`.
     static CStrokeRelay* Create(INotify* layer);
     CStrokeRelay(const CStrokeRelay&) = delete;
     CStrokeRelay& operator=(const CStrokeRelay&) = delete;
@@ -159,7 +159,7 @@ public:
     // No notification reaches the layer from here on, except those already under way.
     void Detach();
     bool Forwarding();
-    void Release();
+    void Unref();
 
     void OnStrokeEnd(IStroke* stroke, RECT dirty) override;
     void OnStrokeDetach(IStroke* stroke) override;

@@ -235,7 +235,7 @@ public:
         Book().Close();
         m_relay->Detach();
         while (m_relay->Forwarding()) std::this_thread::yield();
-        m_relay->Release();
+        m_relay->Unref();
     }
     CStrokeBook& Book() { return m_relay->Book(); }
     bci::IStroke* Make() {
