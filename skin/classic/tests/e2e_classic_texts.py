@@ -13,15 +13,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+from e2e_classic_pointer import BAR, SCREEN_H, TIP, Bar
 from scribora_e2e import E2EError, Session, check
-
-MAIN = "Quorvik Interactive Board 1.0"
-BAR = "ScriboraClassicToolBar"
-TIP = "ScriboraClassicTooltip"
-SCREEN_H = 1024
-# The installed tool bar's buttons in the bar's two columns (the picker block takes no button).
-BUTTONS = ["select", "pen", "marker", "brush", "polygon", "eraser", "colour", "width", "opacity",
-           "newpage", "undoredo", "shader", "print", "tools"]
 
 
 def wine(env, *args):
@@ -52,12 +45,6 @@ def make_plain_prefix(prefix, env):
     check(not added, f"the plain prefix has the session's fonts: {added}")
 
 
-def button(origin, name, dx=22, dy=22):
-    """A button of the bar (45 square at a pitch of 49 from (6, 186) of the panel origin)."""
-    i = BUTTONS.index(name)
-    return origin[0] + 6 + 49 * (i % 2) + dx, origin[1] + 186 + 49 * (i // 2) + dy
-
-
 def count(picture, predicate):
     return len(picture.points(predicate))
 
@@ -70,11 +57,11 @@ def light(p):
     return min(p) > 128
 
 
-def tools_popup_texts(s, origin):
+def tools_popup_texts(s, bar):
     # The Tools list opens right of its button, 4 pixels higher; entry k is 45 high at a pitch of
     # 49, its icon (32 wide) 7 in, its text from 12 past the icon to the entry's right edge.
-    s.click(*button(origin, "tools"))
-    bx, by = button(origin, "tools", 0, 0)
+    s.click(*bar.button("tools"))
+    bx, by = bar.button("tools", 0, 0)
     left, top = bx + 49 + 4, by - 4 + 4
     inside = (left + 90, top + 22)
     s.wait_for(lambda: s.grab(*inside, 1, 1).at(*inside) == (255, 255, 255), what="the Tools pop-up's first entry")
@@ -85,13 +72,13 @@ def tools_popup_texts(s, origin):
             text.save(s.out_dir / f"classic-texts-entry{k}.ppm")
         check(n >= 10, f"entry {k} of the Tools pop-up shows no text ({n} dark pixels)")
     # A second click closes the list.
-    s.click(*button(origin, "tools"))
+    s.click(*bar.button("tools"))
 
 
-def tooltip_text(s, origin):
+def tooltip_text(s, bar):
     # A rest on Select shows its description 22 pixels below the cursor; the body is near black
     # and the text light. The tooltip goes after three seconds: then the rest is tried again.
-    at, away = button(origin, "select"), button(origin, "pen")
+    at, away = bar.button("select"), bar.button("pen")
 
     def lit():
         w = s.find_window(TIP, timeout=1)
@@ -131,13 +118,13 @@ def main():
                 data.mkdir(parents=True, exist_ok=True)
                 (data / "ScriboraCfg.ini").write_text("[Language]\nIndex = 0\n", encoding="utf-8")
                 s.start_host()
-                bar = s.wait_for(lambda: (lambda w: w if w and w.visible else None)(s.find_window(BAR, timeout=5)),
-                                 timeout=60, what="the classic tool bar shown")
+                w = s.wait_for(lambda: (lambda w: w if w and w.visible else None)(s.find_window(BAR, timeout=5)),
+                               timeout=60, what="the classic tool bar shown")
                 # The bar docks at the left edge a tenth down; its 30-pixel margin is cut there.
-                origin = (bar.left, bar.top + 30)
-                check(bar.left == 0 and bar.top + 30 == SCREEN_H // 10, f"bar not where it docks: {bar}")
-                tools_popup_texts(s, origin)
-                tooltip_text(s, origin)
+                check(w.left == 0 and w.top + 30 == SCREEN_H // 10, f"bar not where it docks: {w}")
+                bar = Bar(s, (w.left, w.top + 30))
+                tools_popup_texts(s, bar)
+                tooltip_text(s, bar)
             except Exception:
                 s.screenshot("e2e_classic_texts-failure.png")
                 raise
