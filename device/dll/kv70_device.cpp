@@ -52,7 +52,7 @@ void CKv70DibPixels::Destroy() {
 
 CMultimonSupport::Source Kv70SystemMonitors() {
     return [](const std::function<void(const Kv70MonitorRecord&)>& add) {
-        auto proc = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        auto proc = [](HMONITOR monitor, HDC, LPRECT, LPARAM data) CALLBACK -> BOOL {
             MONITORINFOEXW info{};
             info.cbSize = sizeof(info);
             if (!GetMonitorInfoW(monitor, &info)) return TRUE;  // left out; the walk goes on
