@@ -157,6 +157,27 @@ RECT Intersect(const RECT& rect, const RECT& bounds) {
     return r;
 }
 
+bool FaceGoneEverywhere(const PixelView& face, const PixelView& now) {
+    if (face.width != now.width || face.height != now.height) return true;
+    for (int ty = 0; ty < face.height; ty += kFaceTile) {
+        for (int tx = 0; tx < face.width; tx += kFaceTile) {
+            bool same = true;
+            for (int y = ty; same && y < std::min(ty + kFaceTile, face.height); ++y) {
+                const std::uint32_t* a = face.first + y * face.pitch;
+                const std::uint32_t* b = now.first + y * now.pitch;
+                for (int x = tx; x < std::min(tx + kFaceTile, face.width); ++x) {
+                    if (((a[x] ^ b[x]) & 0xFFFFFFu) != 0) {
+                        same = false;
+                        break;
+                    }
+                }
+            }
+            if (same) return false;
+        }
+    }
+    return true;
+}
+
 ImageFormat FormatForPath(std::wstring_view path) {
     const std::wstring lower = Lower(path);
     if (EndsWith(lower, L".bmp")) return ImageFormat::Bmp;

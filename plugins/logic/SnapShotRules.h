@@ -5,6 +5,8 @@
 
 #include <LxBoard/LxTypes.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +73,22 @@ RECT WindowRectAt(POINT p, const std::vector<RECT>& monitors, const std::vector<
 
 // The part of rect that lies in bounds (empty when they do not meet).
 RECT Intersect(const RECT& rect, const RECT& bounds);
+
+// ---- the screen beneath the tool window ----
+
+// The side of the square tiles in which a screen area is compared with the tool window's face.
+constexpr int kFaceTile = 16;
+// A picture's rows of 32-bit pixels: row y starts at first + y * pitch (pitch in pixels).
+struct PixelView {
+    const std::uint32_t* first;
+    std::ptrdiff_t pitch;
+    int width;
+    int height;
+};
+// Whether the screen area now shows something else than the window's face in every tile (colour
+// only; the top byte is ignored): then the window is off the screen and the windows beneath have
+// painted there. Pictures of different sizes never match.
+bool FaceGoneEverywhere(const PixelView& face, const PixelView& now);
 
 // ---- saving ----
 

@@ -69,6 +69,82 @@ std::wstring LongPathForm(const std::wstring& path) {
     return L"\\\\?\\" + full;
 }
 
+// The windows that meet area, not of this thread, in Z order.
+struct BeneathSearch {
+    RECT area;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK AddBeneath(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<BeneathSearch*>(data);
+    RECT r, meet;
+    if (::IsWindowVisible(hwnd) && ::GetWindowThreadProcessId(hwnd, nullptr) != ::GetCurrentThreadId() &&
+        ::GetWindowRect(hwnd, &r) && ::IntersectRect(&meet, &r, &search->area)) {
+        search->windows.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+// The screen's pixels of area.
+bool TakeScreen(const RECT& area, CLxBitmap& into) {
+    const int w = area.right - area.left;
+    const int h = area.bottom - area.top;
+    if (w <= 0 || h <= 0 || (!into.IsCreated() && !into.Create(w, h, 32))) return false;
+    lxw::WindowDC screen(nullptr);
+    const bool taken =
+        ::BitBlt(into.GetDC(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY | CAPTUREBLT) != FALSE;
+    ::GdiFlush();
+    return taken;
+}
+
+PixelView ViewOf(const CLxBitmap& bitmap) {
+    return PixelView{reinterpret_cast<const std::uint32_t*>(bitmap.GetRow(0)),
+                     (bitmap.GetRow(1) - bitmap.GetRow(0)) / 4, bitmap.GetWidth(), bitmap.GetHeight()};
+}
+
+// Waits, within a bound, until the screen shows what lies beneath the hidden window where it was
+// (face: the screen there while it showed). This thread's windows paint at once; other threads'
+// windows are asked to and answer once they have handled it; the screen is then read until no
+// part of it still shows the face. (Where the windows beneath look like the face somewhere, the
+// bound ends the wait.)
+void WaitForScreenBeneath(const RECT& area, const CLxBitmap& face) {
+    constexpr DWORD kBoundMs = 1000;
+    constexpr UINT kAnswerMs = 500;
+    const DWORD start = ::GetTickCount();
+    const UINT repaint = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
+    ::RedrawWindow(nullptr, &area, nullptr, repaint | RDW_UPDATENOW);
+    BeneathSearch search{area, {}};
+    ::EnumWindows(&AddBeneath, reinterpret_cast<LPARAM>(&search));
+    for (HWND hwnd : search.windows) {
+        RECT part = area;
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&part), 2);
+        ::RedrawWindow(hwnd, &part, nullptr, repaint);
+        DWORD_PTR answer = 0;
+        const DWORD spent = ::GetTickCount() - start;
+        if (spent >= kBoundMs) break;
+        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                              std::min<DWORD>(kAnswerMs, kBoundMs - spent), &answer);
+    }
+    // Where the desktop is composed, the hide and the new paint reach the screen with its next
+    // frame. (The system library only, never one found along the search path.)
+    using FlushProc = HRESULT(WINAPI*)();
+    FlushProc flush = nullptr;
+    lxw::unique_hmodule dwm(::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (dwm)
+        flush = reinterpret_cast<FlushProc>(reinterpret_cast<void*>(::GetProcAddress(dwm.get(), "DwmFlush")));
+    CLxBitmap now;
+    for (;;) {
+        if (flush) flush();
+        if (!face.IsCreated() || !TakeScreen(area, now) || FaceGoneEverywhere(ViewOf(face), ViewOf(now)))
+            break;
+        if (::GetTickCount() - start >= kBoundMs) break;
+        // Lets this thread take the window system's news (the exposed area) without handling
+        // any message.
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        ::RedrawWindow(nullptr, &area, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+}
+
 // A new empty file in the folder of path, under a name no other file has; empty when none can
 // be made.
 std::wstring NewFileBeside(const std::wstring& path) {
@@ -201,7 +277,14 @@ void CSnapShotWnd::RunCapture(UINT command) {
 }
 
 void CSnapShotWnd::CaptureCommand(UINT command) {
+    // The picture is taken from the screen: the window must be off it first, and the windows
+    // beneath must have painted where it was.
+    RECT shown{};
+    CLxBitmap face;
+    const bool wasShown = ::IsWindowVisible(m_hWnd) && ::GetWindowRect(m_hWnd, &shown);
+    if (wasShown) TakeScreen(shown, face);
     ShowWindow(SW_HIDE);
+    if (wasShown) WaitForScreenBeneath(shown, face);
     CLxBitmap bitmap;
     HWND self = m_hWnd;
     if (command == kCmdCaptureScreen) {

@@ -142,6 +142,28 @@ TEST(CaptureOverlay, MonitorAndWindowPicksOnTwoMonitors) {
     EXPECT_TRUE(RectIs(Intersect(RECT{4000, 0, 4100, 10}, UnionOf(monitors)), RECT{0, 0, 0, 0}));
 }
 
+TEST(CaptureOverlay, FaceGoneOnlyWhenEveryTileChanged) {
+    // A 40 x 20 face: three tiles across, two down.
+    constexpr int W = 40, H = 20;
+    std::vector<std::uint32_t> face(W * H, 0xFFF5F5F5u), now(W * H, 0xFF00C800u);
+    const PixelView f{face.data(), W, W, H};
+    const PixelView n{now.data(), W, W, H};
+    EXPECT_TRUE(FaceGoneEverywhere(f, n));
+    // One tile (the last, partial one) still shows the face: not gone.
+    for (int y = 16; y < H; ++y)
+        for (int x = 32; x < W; ++x) now[y * W + x] = face[y * W + x];
+    EXPECT_FALSE(FaceGoneEverywhere(f, n));
+    // One pixel of it changed is enough for that tile; alpha alone is not.
+    now[19 * W + 39] = 0x00F5F5F5u;
+    EXPECT_FALSE(FaceGoneEverywhere(f, n));
+    now[19 * W + 39] = 0xFFF5F5F4u;
+    EXPECT_TRUE(FaceGoneEverywhere(f, n));
+    // Bottom-up rows (negative pitch) read the same way.
+    const PixelView up{face.data() + (H - 1) * W, -W, W, H};
+    EXPECT_FALSE(FaceGoneEverywhere(up, up));
+    EXPECT_TRUE(FaceGoneEverywhere(f, PixelView{now.data(), W, W, H - 1}));
+}
+
 TEST(SnapShotSave, EncoderByEnding) {
     const struct {
         const wchar_t* path;

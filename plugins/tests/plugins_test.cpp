@@ -10,6 +10,8 @@
 #include <gdiplus.h>
 #include <lxdraw/DrawingHelpers.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cwctype>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LxBoard/IBoardMain.h"
@@ -670,6 +673,191 @@ TEST_F(PluginsTest, SnapShotSavesIntoAFolderWithALongPath) {
     for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
     EXPECT_EQ(files, 1);
     std::filesystem::remove_all(base);
+}
+
+// The colour of the clipboard picture's pixel at (x, y) of the picture; CLR_INVALID without one.
+COLORREF ClipboardPixel(int x, int y) {
+    COLORREF colour = CLR_INVALID;
+    if (!::OpenClipboard(nullptr)) return colour;
+    if (HBITMAP b = static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP))) {
+        BITMAP bm{};
+        if (::GetObjectW(b, sizeof(bm), &bm) && x >= 0 && y >= 0 && x < bm.bmWidth && y < bm.bmHeight) {
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+            bi.bmiHeader.biWidth = bm.bmWidth;
+            bi.bmiHeader.biHeight = -bm.bmHeight;
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = 32;
+            std::vector<DWORD> rows(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+            lxw::WindowDC screen(nullptr);
+            if (::GetDIBits(screen.get(), b, 0, bm.bmHeight, rows.data(), &bi, DIB_RGB_COLORS)) {
+                const DWORD p = rows[static_cast<size_t>(y) * bm.bmWidth + x];
+                colour = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+            }
+        }
+    }
+    ::CloseClipboard();
+    return colour;
+}
+
+COLORREF ScreenPixel(POINT p) {
+    lxw::WindowDC screen(nullptr);
+    return ::GetPixel(screen.get(), p.x, p.y) & 0xFFFFFF;
+}
+
+// A plain window of one colour behind SnapShot, painted only when asked to (no class brush). On
+// its own thread it is an application that is slow to repaint.
+class ColourWindow {
+public:
+    ColourWindow(RECT at, COLORREF colour, bool ownThread) : m_at(at), m_colour(colour) {
+        if (!ownThread) {
+            Make();
+            return;
+        }
+        m_thread = std::thread([this] {
+            Make();
+            m_made.store(true);
+            MSG msg;
+            while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+        });
+        while (!m_made.load()) std::this_thread::yield();
+    }
+    ~ColourWindow() {
+        if (m_thread.joinable()) {
+            ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+            m_thread.join();
+        } else {
+            ::DestroyWindow(m_hwnd);
+        }
+    }
+    // Milliseconds each paint takes on the window's own thread.
+    DWORD paintMs = 0;
+    // Keeps the window's own thread busy for a while; true once it is.
+    void StartBusy(DWORD ms) { ::PostMessageW(m_hwnd, kBusy, ms, 0); }
+    bool IsBusy() const { return m_busy.load(); }
+
+private:
+    void Make() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &ColourWindow::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"PluginsTestColour";
+        ::RegisterClassW(&wc);
+        m_hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"behind", WS_POPUP | WS_VISIBLE, m_at.left, m_at.top,
+                                   m_at.right - m_at.left, m_at.bottom - m_at.top, nullptr, nullptr,
+                                   wc.hInstance, this);
+    }
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_NCCREATE) {
+            ::SetWindowLongPtrW(
+                hwnd, GWLP_USERDATA,
+                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+        }
+        auto* self = reinterpret_cast<ColourWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        switch (msg) {
+            case WM_ERASEBKGND: return 1;
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                HDC dc = ::BeginPaint(hwnd, &ps);
+                if (self->paintMs) ::Sleep(self->paintMs);  // a slow application
+                lxw::unique_hbrush brush(::CreateSolidBrush(self->m_colour));
+                ::FillRect(dc, &ps.rcPaint, brush.get());
+                ::EndPaint(hwnd, &ps);
+                return 0;
+            }
+            case kBusy:
+                self->m_busy.store(true);
+                ::Sleep(static_cast<DWORD>(w));  // an application busy with work of its own
+                return 0;
+            case WM_CLOSE: ::DestroyWindow(hwnd); return 0;
+            case WM_DESTROY:
+                if (self->m_thread.joinable()) ::PostQuitMessage(0);
+                return 0;
+            default: return ::DefWindowProcW(hwnd, msg, w, l);
+        }
+    }
+    static constexpr UINT kBusy = WM_APP + 7;
+    RECT m_at;
+    COLORREF m_colour;
+    HWND m_hwnd = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_made{false};
+    std::atomic<bool> m_busy{false};
+};
+
+TEST_F(PluginsTest, SnapShotPicturesHoldWhatLiesBehindItsWindowNeverTheWindow) {
+    // SnapShot at (200, 150) of the screen, over a green window of this thread (as the host's own
+    // frozen screen lies beneath it) or over a window of another thread that is busy when the
+    // capture starts and then takes 200 ms to repaint. Each capture's picture holds the green
+    // where the window was.
+    const RECT behind{100, 100, 700, 500};
+    const COLORREF green = RGB(0, 200, 0);
+    const struct {
+        UINT command;
+        bool ownThread;
+    } cases[] = {{32771, false}, {32772, false}, {32773, false}, {32771, true}, {32772, true}, {32773, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "command " << c.command << (c.ownThread ? ", slow thread" : ""));
+        ColourWindow window(behind, green, c.ownThread);
+        window.paintMs = c.ownThread ? 200 : 0;
+        ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(POINT{400, 300}) == green; }));
+        EmptyTheClipboard();
+        auto section = std::make_shared<Section>();
+        section->values[L"position"] = L"200,150";
+        const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+        Start start(L"SnapShot.bcn", host, &main, L"", section, CONTENTS_FLAG_SYSTOOL, area);
+        ASSERT_NE(start.contents, nullptr);
+        HWND w = FindTopLevel(L"ScriboraSnapShot");
+        ASSERT_NE(w, nullptr);
+        RECT face;
+        ::GetWindowRect(w, &face);
+        const POINT probes[] = {{face.left + 2, face.top + 2},
+                                {(face.left + face.right) / 2, (face.top + face.bottom) / 2},
+                                {face.right - 3, face.bottom - 3}};
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::none_of(std::begin(probes), std::end(probes),
+                                [&](POINT p) { return ScreenPixel(p) == green; });
+        })) << "SnapShot's window never showed over the green";
+
+        // The overlays take a click (Window) or a drag (Region) on the green, once their first
+        // half second, which drops input, has passed; the Save As dialog is cancelled.
+        DialogScript script({{true, L"", 0, nullptr}});
+        DWORD overlaySeen = 0;
+        int step = 0;
+        g_onTick = [&] {
+            script.Tick();
+            HWND overlay = FindTopLevel(L"ScriboraSnapShotOverlay");
+            if (!overlay || step > 0) return;
+            if (!overlaySeen) overlaySeen = ::GetTickCount();
+            if (::GetTickCount() - overlaySeen < 700) return;
+            step = 1;
+            if (c.command == 32772) {
+                ::PostMessageW(overlay, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+                ::PostMessageW(overlay, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+            } else {
+                ::PostMessageW(overlay, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 130));
+                ::PostMessageW(overlay, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(400, 300));
+                ::PostMessageW(overlay, WM_LBUTTONUP, 0, MAKELPARAM(600, 450));
+            }
+        };
+        if (c.ownThread) {
+            window.StartBusy(300);
+            ASSERT_TRUE(PumpUntil([&] { return window.IsBusy(); }));
+        }
+        ::PostMessageW(w, WM_COMMAND, c.command, 0);
+        ASSERT_TRUE(PumpUntil([&] { return script.Done() && ::IsWindowVisible(w); }));
+        g_onTick = nullptr;
+        // Where the picture starts on the screen: the monitor, the green window, the region.
+        const POINT origin = c.command == 32771   ? POINT{0, 0}
+                             : c.command == 32772 ? POINT{behind.left, behind.top}
+                                                  : POINT{150, 130};
+        for (const POINT& p : probes) {
+            EXPECT_EQ(ClipboardPixel(p.x - origin.x, p.y - origin.y), green) << "at " << p.x << "," << p.y;
+        }
+        const size_t notices = host.notices.size() + 1;
+        start.contents->Close(nullptr);
+        ASSERT_TRUE(WaitClosed(notices, L"SnapShot.bcn"));
+    }
 }
 
 TEST_F(PluginsTest, SnapShotBareNameTakesTheChosenFiltersExtension) {
