@@ -143,6 +143,10 @@ function(scribora_test name)
     list(APPEND labels wine)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(SCRIBORA_WINDOWS)
+    # A Wine session of its own while it runs (platform/testing/wine-slot.sh).
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "wine:1")
+  endif()
 endfunction()
 
 function(scribora_fuzz name)

@@ -5,6 +5,8 @@
 # A private Xvfb display (1280x1024x24) unless asked to use $DISPLAY, a fresh WINEPREFIX with the
 # Windows 10 version, a virtual desktop of the screen's size (so low-level hooks see every input
 # as on Windows), the fonts the suite names mapped to free fonts, and one persistent wineserver.
+# A program that faults leaves its backtrace on its error output and ends: no crash dialog waits
+# for a click that no test gives (the test would hang until its time-out).
 
 SCREEN_W=${SCRIBORA_SCREEN_W:-1280}
 SCREEN_H=${SCRIBORA_SCREEN_H:-1024}
@@ -98,6 +100,9 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Control Panel\\Desktop]
 "ScreenSaveActive"="0"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
+"ShowCrashDialog"=dword:00000000
 REG
   wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" >/dev/null 2>&1
   wineserver -w
