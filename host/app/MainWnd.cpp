@@ -92,6 +92,9 @@ CVornBoardDialog::HostWindows DialogHostWindows() {
     if (g_mainWnd) {
         w.main = g_mainWnd->GetSafeHwnd();
         w.screenLayer = g_mainWnd->ScreenLayerWindow();
+        // Owned by the tool layer, a dialog is topmost above the frozen screen and the shades.
+        if (SystoolLayer::CSystoolLayerWnd* toolLayer = g_mainWnd->GetSystoolLayer())
+            w.preferredOwner = toolLayer->GetSafeHwnd();
     }
     return w;
 }
@@ -505,6 +508,7 @@ void CMainWnd::ServiceSite::PostToggleBoard() { m_w.PostMessage(WM_COMMAND, ID_T
 
 bool CMainWnd::OnCmdMsg(UINT id, UINT code, HWND control) {
     if (m_screenLayer.GetSafeHwnd() && m_screenLayer.OnCmdMsg(id, code, control)) return true;
+    if (m_systoolLayer.GetSafeHwnd() && m_systoolLayer.OnCmdMsg(id, code, control)) return true;
     if (code != 0 && code != 1) return false;
     switch (id) {
         case ID_DRAW_ON_WINDOW: OnDrawOnWindow(); return true;
@@ -649,6 +653,9 @@ void CMainWnd::UpdatePopupMenu(HMENU menu) {
         const UINT id = ::GetMenuItemID(menu, i);
         if (id == 0 || id == static_cast<UINT>(-1)) continue;
         lxw::CLxCmdUI ui(id, menu, static_cast<UINT>(i));
+        // The same road as the commands: the layer windows first.
+        if (m_screenLayer.GetSafeHwnd() && m_screenLayer.OnUpdateCmdUI(ui)) continue;
+        if (m_systoolLayer.GetSafeHwnd() && m_systoolLayer.OnUpdateCmdUI(ui)) continue;
         if (OnUpdateCmdUI(ui)) continue;
         const bool handled = std::find(std::begin(kHandled), std::end(kHandled), id) != std::end(kHandled);
         ui.Enable(handled);

@@ -77,6 +77,9 @@ public:
         return m_screenLayer.GetSafeHwnd() ? m_screenLayer.GetShaderOwner() : -1;
     }
     void OnShader();
+    // Registers the drawing-only hot keys while a captured screen or a shade is open on the tool
+    // bar's monitor, and removes them when the last of them closes.
+    void DrawingLayersChanged();
     int GetToolBarMonitor(RECT* monitorRect) override;
     void OnDrawOnWindow();
     HWND ScreenLayerWindow() const noexcept { return m_screenLayer.GetSafeHwnd(); }
@@ -214,6 +217,7 @@ private:
         }
         HWND GetToolLayerWindow() override { return m_w.m_systoolLayer.GetSafeHwnd(); }
         BOOL PrintPage(CLxBitmap* page) override { return m_w.PrintPage(page); }
+        void DrawingLayersChanged() override { m_w.DrawingLayersChanged(); }
 
     private:
         CMainWnd& m_w;
@@ -252,6 +256,7 @@ private:
     SystemToolbar::CVornBoardProfile m_profile;
     bool m_updateRequested = false;
     ScriboraHost::CHotKeys m_hotKeys;
+    bool m_drawingKeysOn = false;  // the flag-0 keys are registered
     std::wstring m_profilePath;
     std::wstring m_skinPath;
     lxw::unique_hicon m_skinIcon;

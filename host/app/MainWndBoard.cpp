@@ -20,11 +20,13 @@ BOOL CMainWnd::IsBoardShown() {
 
 BOOL CMainWnd::ShowBoard(BOOL notify) {
     if (IsBoardShown()) return TRUE;
-    if (!m_systoolLayer.GetSafeHwnd() && !m_systoolLayer.Create(m_hWnd)) {
+    if (!m_screenLayer.GetSafeHwnd() && !m_screenLayer.Create(m_hWnd, m_skinHost.Skin(), m_biAction)) {
         HideBoard(TRUE);
         return FALSE;
     }
-    if (!m_screenLayer.GetSafeHwnd() && !m_screenLayer.Create(m_hWnd, m_skinHost.Skin(), m_biAction)) {
+    // Owned by the topmost layer host, the tool layer and its contents' windows are topmost too,
+    // and can be kept above the frozen screen and the shades (KeepLayersOnTop).
+    if (!m_systoolLayer.GetSafeHwnd() && !m_systoolLayer.Create(m_screenLayer.GetSafeHwnd(), m_hWnd)) {
         HideBoard(TRUE);
         return FALSE;
     }
@@ -44,13 +46,15 @@ BOOL CMainWnd::HideBoard(BOOL force) {
         m_biAction(BI_KEY_HOOK_STOP);
     }
     m_hotKeys.Clear();
+    m_drawingKeysOn = false;
     if (m_screenLayer.GetSafeHwnd()) {
         if (m_screenLayer.HasShaderOnToolBarMonitor()) m_screenLayer.StopShader();
         if (m_screenLayer.HasCapturedScreen()) m_screenLayer.StopDrawOnWindow();
-        m_screenLayer.DestroyWindow();
     }
-    // Its contents close with it, the last started first.
+    // The tool layer's contents close first, the last started first: the screen-layer window owns
+    // the tool layer, and the system would destroy their windows with it in an order of its own.
     if (m_systoolLayer.GetSafeHwnd()) m_systoolLayer.Destroy();
+    if (m_screenLayer.GetSafeHwnd()) m_screenLayer.DestroyWindow();
     return TRUE;
 }
 
@@ -78,7 +82,6 @@ BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, i
         return FALSE;
     }
     NotifyLayers(LAYER_NOTIFY_DRAWING, 1);
-    m_hotKeys.Add(m_biAction, 0);
     if (value == -1) {
         m_systoolLayer.ShowAll(TRUE);
         m_screenLayer.ShowToolBar(TRUE);
@@ -89,7 +92,6 @@ BOOL CMainWnd::StartDrawOnWindow(CLxBitmap* annotation, CLxBitmap* background, i
 void CMainWnd::StopDrawOnWindow() {
     ShowBoard(TRUE);
     if (!IsDrawOnWindow()) return;
-    m_hotKeys.Remove(m_biAction, 0);
     m_screenLayer.StopDrawOnWindow();
     NotifyLayers(LAYER_NOTIFY_DRAWING, 0);
 }
@@ -98,7 +100,17 @@ void CMainWnd::StopShader() {
     ShowBoard(TRUE);
     if (!IsShaderOn()) return;
     m_screenLayer.StopShader();
-    m_hotKeys.Remove(m_biAction, 0);
+}
+
+void CMainWnd::DrawingLayersChanged() {
+    // The one place where the drawing-only keys follow the layers, whatever opened or closed them.
+    const bool drawing = m_hWnd && IsBoardShown() && IsDrawingActive();
+    if (drawing == m_drawingKeysOn) return;
+    m_drawingKeysOn = drawing;
+    if (drawing)
+        m_hotKeys.Add(m_biAction, 0);
+    else
+        m_hotKeys.Remove(m_biAction, 0);
 }
 
 void CMainWnd::StopShaderOnToolBarMonitor() {
@@ -120,16 +132,38 @@ void CMainWnd::NotifyLayers(int code, LPARAM data) {
 }
 
 namespace {
-struct ZOrderSearch {
-    const std::vector<HWND>* windows;
-    HWND first = nullptr;
-};
-BOOL CALLBACK FindFirstInZOrder(HWND hwnd, LPARAM data) {
-    auto* search = reinterpret_cast<ZOrderSearch*>(data);
-    if (std::find(search->windows->begin(), search->windows->end(), hwnd) == search->windows->end())
-        return TRUE;
-    search->first = hwnd;
-    return FALSE;
+// The top-level windows from the top of the z-order down.
+std::vector<HWND> WindowsInZOrder() {
+    std::vector<HWND> windows;
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM data) CALLBACK -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+bool OwnedBy(HWND window, HWND owner) {
+    for (HWND w = ::GetWindow(window, GW_OWNER); w; w = ::GetWindow(w, GW_OWNER))
+        if (w == owner) return true;
+    return false;
+}
+
+// Whether every one of `group` lies above every one of `layers` in `zOrder`.
+bool GroupAbove(const std::vector<HWND>& zOrder, const std::vector<HWND>& group,
+                const std::vector<HWND>& layers) {
+    auto contains = [](const std::vector<HWND>& v, HWND w) {
+        return std::find(v.begin(), v.end(), w) != v.end();
+    };
+    bool layerSeen = false;
+    for (HWND w : zOrder) {
+        if (contains(layers, w))
+            layerSeen = true;
+        else if (layerSeen && contains(group, w))
+            return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -137,14 +171,35 @@ void CMainWnd::KeepLayersOnTop() {
     OnUpdateData();
     if (!m_screenLayer.GetSafeHwnd()) return;
     CBoardChildLayer* toolBar = m_screenLayer.GetToolBar();
-    if (!toolBar || !toolBar->GetHwnd()) return;
-    std::vector<HWND> windows{toolBar->GetHwnd()};
-    if (CBoardChildLayer* captured = m_screenLayer.GetCapturedScreen(); captured && captured->GetHwnd()) {
-        windows.push_back(captured->GetHwnd());
+    if (!toolBar) return;
+    std::vector<HWND> layers = m_screenLayer.DrawingLayerWindows();
+    if (layers.empty()) return;
+    const std::vector<HWND> zOrder = WindowsInZOrder();
+    // A shade shows through the tile windows it owns: they count as the shade.
+    const std::size_t own = layers.size();
+    for (HWND w : zOrder) {
+        if (::IsWindowVisible(w) &&
+            std::any_of(layers.begin(), layers.begin() + static_cast<std::ptrdiff_t>(own),
+                        [w](HWND layer) { return OwnedBy(w, layer); }))
+            layers.push_back(w);
     }
-    ZOrderSearch search{&windows};
-    ::EnumWindows(&FindFirstInZOrder, reinterpret_cast<LPARAM>(&search));
-    if (search.first && search.first != toolBar->GetHwnd()) toolBar->Show(TRUE, TRUE);
+    if (HWND toolLayer = m_systoolLayer.GetSafeHwnd()) {
+        // Raising the tool layer raises the windows it owns (panels, the print dialog, plug-ins
+        // and what they own) on Windows. Wine leaves them where they are, and lifts a window
+        // raised to the top only just above its owner, under the layers the same owner holds
+        // (the frozen screen, the shades): so the tool layer and its shown windows are listed and
+        // put at the top of the topmost windows, which they are, the lowest first.
+        std::vector<HWND> group{toolLayer};
+        for (HWND w : zOrder)
+            if (::IsWindowVisible(w) && OwnedBy(w, toolLayer)) group.push_back(w);
+        if (!GroupAbove(zOrder, group, layers)) {
+            ::BringWindowToTop(toolLayer);
+            ::SetWindowPos(toolLayer, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            for (auto it = group.rbegin(); it != group.rend() && *it != toolLayer; ++it)
+                ::SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
+    if (HWND bar = toolBar->GetHwnd(); bar && !GroupAbove(zOrder, {bar}, layers)) toolBar->Show(TRUE, TRUE);
 }
 
 BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& argument, int* result) {
@@ -177,9 +232,7 @@ BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& a
 
 BOOL CMainWnd::StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem* owner) {
     StopDrawOnWindow();
-    const bool wasOn = IsShaderOn() != FALSE;
     if (!m_screenLayer.GetSafeHwnd() || !m_screenLayer.StartShader(colour, alpha, owner)) return FALSE;
-    if (!wasOn) m_hotKeys.Add(m_biAction, 0);
     RequestUpdateData();
     return TRUE;
 }

@@ -51,22 +51,6 @@ std::uint64_t SystemTime100ns() {
     return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-// Brings the shown topmost windows owned by the tool layer (a settings panel, the print dialog)
-// above the frozen picture again, without activating them: one opened in the layer's first half
-// second would otherwise lie under it.
-void RaiseToolLayerWindows(HWND toolLayer) {
-    struct Walk {
-        static BOOL CALLBACK Each(HWND w, LPARAM owner) {
-            if (::GetWindow(w, GW_OWNER) == reinterpret_cast<HWND>(owner) && ::IsWindowVisible(w) &&
-                (::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST))
-                ::SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            return TRUE;
-        }
-    };
-    ::EnumThreadWindows(::GetWindowThreadProcessId(toolLayer, nullptr), &Walk::Each,
-                        reinterpret_cast<LPARAM>(toolLayer));
-}
-
 }  // namespace
 
 struct CCapturedScreen::Records {
@@ -567,7 +551,6 @@ void CCapturedScreen::OnTimer(UINT_PTR id) {
             }
             ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             ::SetForegroundWindow(m_hWnd);
-            if (HWND toolLayer = m_owner.GetToolLayerWindow()) RaiseToolLayerWindows(toolLayer);
             break;
         case kPenUpTimer: {
             ::KillTimer(m_hWnd, kPenUpTimer);

@@ -44,6 +44,9 @@ public:
     virtual HWND GetToolLayerWindow() = 0;
     // Hands a page to the print-and-save dialog; FALSE when there is none to take it.
     virtual BOOL PrintPage(CLxBitmap* page) = 0;
+    // A captured screen or a shade opened or closed, whoever asked for it (the main window, a
+    // display change, the shade's own close button): what depends on drawing follows.
+    virtual void DrawingLayersChanged() {}
 
 protected:
     ~ILayerOwner() = default;

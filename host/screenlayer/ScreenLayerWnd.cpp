@@ -188,6 +188,7 @@ BOOL CScreenLayerWnd::StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem
     }
     shade->SetOwner(owner);
     m_shades.push_back(shade);
+    m_owner.DrawingLayersChanged();
     m_toolBar->Show(TRUE, TRUE);
     if (HWND toolLayer = m_owner.GetToolLayerWindow()) ::SetActiveWindow(toolLayer);
     return TRUE;
@@ -196,12 +197,15 @@ BOOL CScreenLayerWnd::StartShader(COLORREF colour, BYTE alpha, IScriboraMenuItem
 BOOL CScreenLayerWnd::StopShader() {
     if (!m_hWnd || !m_toolBar) return FALSE;
     const int monitor = GetToolBarMonitor();
+    bool closed = false;
     for (std::size_t i = m_shades.size(); i-- > 0;) {
         if (i >= m_shades.size() || m_shades[i]->GetMonitor(nullptr) != monitor) continue;
         CBoardChildLayer* shade = m_shades[i];
         m_shades.erase(m_shades.begin() + static_cast<std::ptrdiff_t>(i));
         delete shade;
+        closed = true;
     }
+    if (closed) m_owner.DrawingLayersChanged();
     return TRUE;
 }
 
@@ -255,6 +259,7 @@ BOOL CScreenLayerWnd::StartDrawOnWindow(HICON icon, CLxBitmap* annotation, CLxBi
         return FALSE;
     }
     m_captured = screen;
+    m_owner.DrawingLayersChanged();
     m_toolBar->Show(TRUE, TRUE);
     m_captured->Show(TRUE, TRUE);
     return TRUE;
@@ -269,7 +274,16 @@ BOOL CScreenLayerWnd::StopDrawOnWindow() {
     m_captured = nullptr;
     if (m_captureIndex == LAYER_INDEX_CAPTURED_SCREEN) m_captureIndex = LAYER_INDEX_NONE;
     if (m_hoverIndex == LAYER_INDEX_CAPTURED_SCREEN) m_hoverIndex = LAYER_INDEX_NONE;
+    m_owner.DrawingLayersChanged();
     return TRUE;
+}
+
+std::vector<HWND> CScreenLayerWnd::DrawingLayerWindows() const {
+    std::vector<HWND> windows;
+    for (std::size_t i = m_shades.size(); i-- > 0;)
+        if (HWND w = m_shades[i]->GetHwnd()) windows.push_back(w);
+    if (m_captured && m_captured->GetHwnd()) windows.push_back(m_captured->GetHwnd());
+    return windows;
 }
 
 void CScreenLayerWnd::ShowToolBar(BOOL show) {

@@ -47,6 +47,10 @@ public:
     BOOL HasCapturedScreen() const noexcept { return m_captured != nullptr; }
     BoardManagerInterface::CBoardChildLayer* GetCapturedScreen() const noexcept { return m_captured; }
 
+    // The windows of the shades (the last opened first), then the captured screen's: the layers
+    // that the tool bar and the tool layer are kept above.
+    std::vector<HWND> DrawingLayerWindows() const;
+
     void ShowToolBar(BOOL show);
     BoardManagerInterface::CBoardChildLayer* GetToolBar() const noexcept { return m_toolBar; }
     // The tool bar's monitor, or -1 without a tool bar.

@@ -9,14 +9,14 @@ namespace SystoolLayer {
 namespace {
 constexpr wchar_t kClassName[] = L"ScriboraSystoolLayer";
 constexpr wchar_t kTitle[] = L"SystoolLayer";
-// A pop-up owned by the main window, never shown.
+// A pop-up owned by the screen-layer window, never shown.
 constexpr DWORD kStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_THICKFRAME | WS_MAXIMIZEBOX;
 }  // namespace
 
-BOOL CSystoolLayerWnd::Create(HWND mainWindow) {
+BOOL CSystoolLayerWnd::Create(HWND parent, HWND mainWindow) {
     if (!RegisterClass(kClassName, 0, nullptr, nullptr)) return FALSE;
-    m_mainWindow = mainWindow;
-    return CreateEx(0, kClassName, kTitle, kStyle, RECT{100, 0, 200, 50}, mainWindow, nullptr) ? TRUE : FALSE;
+    m_mainWindow = mainWindow ? mainWindow : parent;
+    return CreateEx(0, kClassName, kTitle, kStyle, RECT{100, 0, 200, 50}, parent, nullptr) ? TRUE : FALSE;
 }
 
 unsigned CSystoolLayerWnd::Add(BoardContentsInterface::IBoardContents* contents) {

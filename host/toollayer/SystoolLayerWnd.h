@@ -1,7 +1,9 @@
 #pragma once
-// The tool layer: a hidden pop-up owned by the main window that owns the windows of the board
-// contents started in the tool layer (plug-ins, the host's panels and print dialog) and receives
-// their close notices. It lists the open contents (not owned: each contents owns itself).
+// The tool layer: a hidden pop-up owned by the screen-layer window that owns the windows of the
+// board contents started in the tool layer (plug-ins, the host's panels and print dialog) and
+// receives their close notices. It lists the open contents (not owned: each contents owns itself).
+// Owned by the topmost layer host, it and the windows it owns are topmost too, so they can be
+// kept above the frozen screen and the shades (the main window's KeepLayersOnTop).
 
 #include <windows.h>
 
@@ -17,8 +19,9 @@ public:
     CSystoolLayerWnd() = default;
     ~CSystoolLayerWnd() override = default;
 
-    // Creates the window, owned by the main window, which receives the UM_CONTENTS_REMOVED notices.
-    BOOL Create(HWND mainWindow);
+    // Creates the window, owned by parent (the screen-layer window); the main window (parent when
+    // none is given) receives the UM_CONTENTS_REMOVED notices.
+    BOOL Create(HWND parent, HWND mainWindow = nullptr);
 
     // Lists the contents; returns the serial number of this entry (never 0), so a caller that
     // remembers a contents can tell it from a later one at the same address.
