@@ -105,18 +105,37 @@ struct Notice {
     HMODULE module;
 };
 
+// A test window of class cls whose procedure finds its object (self) in the window's user data.
+HWND MakeTestWindow(const wchar_t* cls, WNDPROC proc, DWORD style, const RECT& at, HWND owner, void* self) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = cls;
+    ::RegisterClassW(&wc);
+    return ::CreateWindowExW(0, cls, cls, style, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                             owner, nullptr, wc.hInstance, self);
+}
+
+template <class T>
+T* TestWindowObject(HWND hwnd, UINT msg, LPARAM l) {
+    if (msg == WM_NCCREATE) {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+    }
+    return reinterpret_cast<T*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 class HostWindow {
 public:
-    HostWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &HostWindow::Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"PluginsTestHost";
-        ::RegisterClassW(&wc);
-        m_hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                   wc.hInstance, this);
+    // With forwardTo, a window owned by it that hands the notices it takes on to it (the tool
+    // layer and the main window).
+    explicit HostWindow(HostWindow* forwardTo = nullptr) : m_forwardTo(forwardTo) {
+        m_hwnd = MakeTestWindow(L"PluginsTestHost", &HostWindow::Proc, WS_POPUP, RECT{0, 0, 10, 10},
+                                forwardTo ? forwardTo->hwnd() : nullptr, this);
     }
-    ~HostWindow() { ::DestroyWindow(m_hwnd); }
+    ~HostWindow() {
+        if (::IsWindow(m_hwnd)) ::DestroyWindow(m_hwnd);
+    }
     HWND hwnd() const { return m_hwnd; }
 
     std::vector<Notice> notices;
@@ -124,15 +143,11 @@ public:
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-        if (msg == WM_NCCREATE) {
-            ::SetWindowLongPtrW(
-                hwnd, GWLP_USERDATA,
-                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<HostWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto* self = TestWindowObject<HostWindow>(hwnd, msg, l);
         if (self && msg == UM_CONTENTS_DESTROYED) {
-            self->notices.push_back({reinterpret_cast<IBoardContents*>(w), reinterpret_cast<HMODULE>(l)});
-            ::PostMessageW(hwnd, kRemoved, w, l);
+            HostWindow* taker = self->m_forwardTo ? self->m_forwardTo : self;
+            taker->notices.push_back({reinterpret_cast<IBoardContents*>(w), reinterpret_cast<HMODULE>(l)});
+            ::PostMessageW(taker->hwnd(), kRemoved, w, l);
             return 1;
         }
         if (self && msg == kRemoved) {
@@ -142,6 +157,7 @@ private:
         }
         return ::DefWindowProcW(hwnd, msg, w, l);
     }
+    HostWindow* m_forwardTo = nullptr;
     HWND m_hwnd = nullptr;
 };
 
@@ -738,22 +754,11 @@ public:
 
 private:
     void Make() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &ColourWindow::Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"PluginsTestColour";
-        ::RegisterClassW(&wc);
-        m_hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"behind", WS_POPUP | WS_VISIBLE, m_at.left, m_at.top,
-                                   m_at.right - m_at.left, m_at.bottom - m_at.top, nullptr, nullptr,
-                                   wc.hInstance, this);
+        m_hwnd = MakeTestWindow(L"PluginsTestColour", &ColourWindow::Proc, WS_POPUP | WS_VISIBLE, m_at,
+                                nullptr, this);
     }
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-        if (msg == WM_NCCREATE) {
-            ::SetWindowLongPtrW(
-                hwnd, GWLP_USERDATA,
-                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<ColourWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto* self = TestWindowObject<ColourWindow>(hwnd, msg, l);
         switch (msg) {
             case WM_ERASEBKGND: return 1;
             case WM_PAINT: {
@@ -953,51 +958,6 @@ TEST_F(PluginsTest, SpotlightClosedWhileItsTorchMenuIsOpenEndsCleanly) {
     EXPECT_EQ(faults.count(), 0);
 }
 
-// The tool layer as the host builds it: a hidden window, owned by the main window, that hosts
-// the contents; the main window takes close notices too and frees the module after them. The
-// host hides the board by closing the layer's contents and destroying the layer at once.
-class LayeredHost {
-public:
-    LayeredHost() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &LayeredHost::Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"PluginsTestLayeredHost";
-        ::RegisterClassW(&wc);
-        m_main = ::CreateWindowExW(0, wc.lpszClassName, L"main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                   wc.hInstance, this);
-        layer = ::CreateWindowExW(0, wc.lpszClassName, L"layer", WS_POPUP, 0, 0, 10, 10, m_main, nullptr,
-                                  wc.hInstance, this);
-    }
-    ~LayeredHost() {
-        if (::IsWindow(layer)) ::DestroyWindow(layer);
-        ::DestroyWindow(m_main);
-    }
-    HWND layer = nullptr;
-    int freed = 0;
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
-        if (msg == WM_NCCREATE) {
-            ::SetWindowLongPtrW(
-                hwnd, GWLP_USERDATA,
-                reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<LayeredHost*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        if (self && msg == UM_CONTENTS_DESTROYED) {
-            ::PostMessageW(self->m_main, kRemoved, w, l);
-            return 1;
-        }
-        if (self && msg == kRemoved && hwnd == self->m_main) {
-            if (l) ::FreeLibrary(reinterpret_cast<HMODULE>(l));
-            ++self->freed;
-            return 0;
-        }
-        return ::DefWindowProcW(hwnd, msg, w, l);
-    }
-    HWND m_main = nullptr;
-};
-
 TEST_F(PluginsTest, BoardHiddenDuringACaptureOrTheTorchMenuGivesTheModuleBack) {
     const struct {
         const wchar_t* file;
@@ -1010,7 +970,10 @@ TEST_F(PluginsTest, BoardHiddenDuringACaptureOrTheTorchMenuGivesTheModuleBack) {
     const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<const void*>(c.waitFor));
-        LayeredHost board;
+        // The tool layer as the host builds it: a hidden window owned by the main window, which
+        // takes close notices too; hiding the board closes the layer's contents and destroys it.
+        HostWindow mainWindow;
+        HostWindow layer(&mainWindow);
         HMODULE module = ::LoadLibraryW((BinFolder() + L"\\" + c.file).c_str());
         ASSERT_NE(module, nullptr);
         auto create = reinterpret_cast<CreateBoardContentsProc>(
@@ -1020,7 +983,7 @@ TEST_F(PluginsTest, BoardHiddenDuringACaptureOrTheTorchMenuGivesTheModuleBack) {
         info.Init(0, area, &main);
         info.pszParameters = c.parameters;
         info.dwFlags = CONTENTS_FLAG_SYSTOOL;
-        info.hwndParent = board.layer;
+        info.hwndParent = layer.hwnd();
         info.hModule = module;
         IBoardContents* contents = create(0, &info);
         ASSERT_NE(contents, nullptr);
@@ -1029,7 +992,7 @@ TEST_F(PluginsTest, BoardHiddenDuringACaptureOrTheTorchMenuGivesTheModuleBack) {
             if (hidden || !FindTopLevel(c.waitFor)) return;
             hidden = true;
             contents->Close(nullptr);
-            ::DestroyWindow(board.layer);
+            ::DestroyWindow(layer.hwnd());
         };
         if (!c.parameters) {
             const int side = std::min(area.right, area.bottom) / 4;
@@ -1037,7 +1000,7 @@ TEST_F(PluginsTest, BoardHiddenDuringACaptureOrTheTorchMenuGivesTheModuleBack) {
                            MAKELPARAM(area.right / 2 + side + 30, area.bottom / 2 + side + 30));
         }
         EXPECT_TRUE(PumpUntil([&] { return hidden && !IsLoaded(c.file); }));
-        EXPECT_EQ(board.freed, 1);
+        EXPECT_EQ(mainWindow.freed, 1);
         g_onTick = nullptr;
     }
     EXPECT_EQ(faults.count(), 0);
