@@ -189,6 +189,9 @@ std::wstring BinFolder() {
     return p.substr(0, p.find_last_of(L'\\'));
 }
 
+// The one monitor of the test display, as the host hands it to the plug-ins.
+RECT ScreenArea() { return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
+
 bool IsLoaded(const wchar_t* module) { return ::GetModuleHandleW(module) != nullptr; }
 
 // One plug-in start as the tool layer makes it: a module reference for the start, the record on
@@ -321,7 +324,7 @@ TEST_F(PluginsTest, StartCloseThreeTimesUnloadsTheModuleBetween) {
 // ---- spotlight ----
 
 TEST_F(PluginsTest, SpotlightCoversTheMonitorAndAnswersTheHost) {
-    const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    const RECT area = ScreenArea();
     Start start(L"Spotlight.bcn", host, &main, nullptr, nullptr, CONTENTS_FLAG_SYSTOOL, area);
     ASSERT_NE(start.contents, nullptr);
     HWND w = FindTopLevel(L"ScriboraSpotlight");
@@ -509,7 +512,7 @@ void EmptyTheClipboard() {
 TEST_F(PluginsTest, SnapShotWindowPlacedShownAndSkinned) {
     auto section = std::make_shared<Section>();
     section->values[L"position"] = L"100,50";
-    const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    const RECT area = ScreenArea();
     // A trailing blank is no start command: the window shows.
     Start start(L"SnapShot.bcn", host, &main, L"/screen ", section, CONTENTS_FLAG_SYSTOOL, area);
     ASSERT_NE(start.contents, nullptr);
@@ -809,7 +812,7 @@ TEST_F(PluginsTest, SnapShotPicturesHoldWhatLiesBehindItsWindowNeverTheWindow) {
         EmptyTheClipboard();
         auto section = std::make_shared<Section>();
         section->values[L"position"] = L"200,150";
-        const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+        const RECT area = ScreenArea();
         Start start(L"SnapShot.bcn", host, &main, L"", section, CONTENTS_FLAG_SYSTOOL, area);
         ASSERT_NE(start.contents, nullptr);
         HWND w = FindTopLevel(L"ScriboraSnapShot");
@@ -932,7 +935,7 @@ private:
 };
 
 TEST_F(PluginsTest, SpotlightClosedWhileItsTorchMenuIsOpenEndsCleanly) {
-    const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    const RECT area = ScreenArea();
     FaultCounter faults;
     Start start(L"Spotlight.bcn", host, &main, nullptr, nullptr, CONTENTS_FLAG_SYSTOOL, area);
     ASSERT_NE(start.contents, nullptr);
@@ -967,7 +970,7 @@ TEST_F(PluginsTest, BoardHiddenDuringACaptureOrTheTorchMenuGivesTheModuleBack) {
                  {L"SnapShot.bcn", L"/screen", L"#32770"},
                  {L"Spotlight.bcn", nullptr, L"#32768"}};
     FaultCounter faults;
-    const RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    const RECT area = ScreenArea();
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << static_cast<const void*>(c.waitFor));
         // The tool layer as the host builds it: a hidden window owned by the main window, which
