@@ -98,8 +98,8 @@ bool TakeScreen(const RECT& area, CLxBitmap& into) {
 }
 
 PixelView ViewOf(const CLxBitmap& bitmap) {
-    return PixelView{reinterpret_cast<const std::uint32_t*>(bitmap.GetRow(0)),
-                     (bitmap.GetRow(1) - bitmap.GetRow(0)) / 4, bitmap.GetWidth(), bitmap.GetHeight()};
+    return PixelView{reinterpret_cast<const std::uint32_t*>(bitmap.GetRow(0)), -bitmap.GetStride() / 4,
+                     bitmap.GetWidth(), bitmap.GetHeight()};
 }
 
 // Waits, within a bound, until the screen shows what lies beneath the hidden window where it was
