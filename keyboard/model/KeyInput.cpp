@@ -92,6 +92,7 @@ void CKeyInput::StopRepeat() {
 }
 
 void CKeyInput::PressKeyAt(float faceX, float faceY) {
+    ReleaseKey();
     FaceKey key;
     if (!m_host.FindKeyAt(faceX, faceY, key)) return;
     m_state.pressedColumn = key.column;
@@ -117,6 +118,29 @@ void CKeyInput::ReleaseKey() {
     m_host.Repaint();
 }
 
+bool CKeyInput::ReleaseModifiers() {
+    bool latched = false;
+    for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
+        bool* latch = LatchOf(m_state, m);
+        latched = latched || *latch;
+        if (m_sentModifiers & DeviceBitOf(m)) SendKey(m, true);
+        *latch = false;
+    }
+    m_sentModifiers = 0;
+    return latched;
+}
+
+void CKeyInput::ReleaseAll() {
+    ReleaseKey();
+    if (ReleaseModifiers()) m_host.Repaint();
+}
+
+void CKeyInput::OnDeviceLost() {
+    ReleaseKey();
+    if (m_deviceKeyboard && ReleaseModifiers()) m_host.Repaint();
+    m_trackedContact = -1;
+}
+
 bool CKeyInput::OnTimer(unsigned id) {
     if (id == TIMER_KEY_REPEAT_DELAY) {
         m_host.StopTimer(TIMER_KEY_REPEAT_DELAY);
@@ -138,8 +162,16 @@ bool CKeyInput::KeyDown(std::int16_t column, std::int16_t row) {
     if (column < 0 || row < 0) return false;
     const std::uint16_t vk = LookUp(column, row);
     if (bool* latch = LatchOf(m_state, vk)) {
+        // A latch mirrored from a physical key was never sent down: clearing it sends nothing.
+        const std::uint8_t bit = DeviceBitOf(vk);
         *latch = !*latch;
-        SendKey(vk, !*latch);
+        if (*latch) {
+            SendKey(vk, false);
+            m_sentModifiers |= bit;
+        } else if (m_sentModifiers & bit) {
+            SendKey(vk, true);
+            m_sentModifiers &= static_cast<std::uint8_t>(~bit);
+        }
     } else if (vk == VKEY_FN) {
         m_state.fnLatch = !m_state.fnLatch;
     } else if (vk != VKEY_SPARE1 && vk != VKEY_SPARE2) {
@@ -150,11 +182,7 @@ bool CKeyInput::KeyDown(std::int16_t column, std::int16_t row) {
             SendKey(vk, false);
         }
         // A latched modifier applies to one following key.
-        for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
-            bool* latch = LatchOf(m_state, m);
-            if (*latch) SendKey(m, true);
-            *latch = false;
-        }
+        ReleaseModifiers();
     }
     m_host.ResetIdle();
     return true;
@@ -256,30 +284,21 @@ void CKeyInput::OnHookKey(unsigned message, std::uint16_t vk) {
     if (vk == 0xA0 || vk == 0xA1) vk = kShift;
     if (vk == 0xA2 || vk == 0xA3) vk = kCtrl;
     if (vk == 0xA4 || vk == 0xA5) vk = kAlt;
+    // Only the modifiers are mirrored. The face's pressed key and its repeat belong to the face: a
+    // physical key taking them over would leave the face's key without its up and repeat the
+    // physical one.
+    bool* latch = LatchOf(m_state, vk);
+    if (!latch) return;
     if (message == kMsgKeyDown || message == kMsgSysKeyDown) {
-        const auto ids = m_host.DrawnKeyIds();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const std::uint32_t id = ids[i];
-            const auto column = static_cast<std::int16_t>(id & 0xFFFF);
-            const auto row = static_cast<std::int16_t>(id >> 16);
-            if (LookUp(column, row) != vk) continue;
-            bool changed = column != m_state.pressedColumn || row != m_state.pressedRow;
-            m_state.pressedColumn = column;
-            m_state.pressedRow = row;
-            m_pressedIndex = static_cast<int>(i);
-            if (bool* latch = LatchOf(m_state, vk)) {
-                changed = changed || !*latch;
-                *latch = true;
-            }
-            if (changed) m_host.Repaint();
-            return;
-        }
+        if (*latch) return;
+        *latch = true;
+        m_host.Repaint();
     } else if (message == kMsgKeyUp || message == kMsgSysKeyUp) {
-        m_host.RedrawKey(m_state.pressedColumn, m_state.pressedRow, false);
-        m_state.pressedColumn = -1;
-        m_state.pressedRow = -1;
-        m_pressedIndex = -1;
-        if (bool* latch = LatchOf(m_state, vk)) *latch = false;
+        // The physical key's up released the modifier in the system, one sent by this keyboard
+        // too: it is not sent up a second time.
+        m_sentModifiers &= static_cast<std::uint8_t>(~DeviceBitOf(vk));
+        if (!*latch) return;
+        *latch = false;
         m_host.Repaint();
     }
 }

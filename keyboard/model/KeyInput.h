@@ -68,11 +68,8 @@ public:
     virtual void StopTimer(unsigned id) = 0;
     virtual void ResetIdle() = 0;
     virtual void Repaint() = 0;
-    virtual void RedrawKey(std::int16_t column, std::int16_t row, bool pressed) = 0;
     // The key under a face point of the last drawn face; false between keys.
     virtual bool FindKeyAt(float x, float y, FaceKey& key) = 0;
-    // The key ids of the last drawn face, in drawing order.
-    virtual std::span<const std::uint32_t> DrawnKeyIds() = 0;
     virtual void ScreenToFace(long x, long y, float& faceX, float& faceY) = 0;
 
 protected:
@@ -94,8 +91,15 @@ public:
     // USE_HID_TPT: device touch presses keys.
     void SetUseHidTpt(bool on) { m_useHidTpt = on; }
 
+    // A press begun while another is still held (its end was lost) ends that one first.
     void PressKeyAt(float faceX, float faceY);
     void ReleaseKey();
+    // The keyboard stops typing (it ends or hides): the held key and every modifier it latched
+    // are sent up, each once.
+    void ReleaseAll();
+    // The touch frame is gone: the key it held is released (its end will never come) and, when
+    // keys went to the frame, the modifiers latched there too.
+    void OnDeviceLost();
     bool KeyDown(std::int16_t column, std::int16_t row);
     bool KeyUp(std::int16_t column, std::int16_t row);
     // Sends a whole table value: the low byte inside the Shift, Ctrl and Alt its high byte asks
@@ -120,6 +124,9 @@ private:
     std::uint16_t LookUp(std::int16_t column, std::int16_t row) const;
     void SendOne(std::uint8_t vk, bool release, std::uint8_t extraModifiers);
     void StopRepeat();
+    // Sends up every modifier this keyboard sent down and clears all four latches; true when a
+    // latch was set.
+    bool ReleaseModifiers();
 
     const CKeyTables& m_tables;
     KeyState& m_state;
@@ -129,6 +136,9 @@ private:
     int m_pressedIndex = -1;
     unsigned m_repeatTimer = 0;
     std::uint8_t m_deviceModifiers = 0;
+    // The latched modifiers that this keyboard sent down (device bits), as against those only
+    // mirrored from the physical keyboard: only these are ever sent up.
+    std::uint8_t m_sentModifiers = 0;
     int m_trackedContact = -1;
 };
 

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "VKeyWnd2.h"
 #include "lxw/handles.h"
@@ -55,6 +58,67 @@ private:
         return ::DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     static inline int s_closes = 0;
+    lxw::unique_hwnd m_hwnd;
+};
+
+// A window of this thread that takes the focus and keeps every key message it gets, as the
+// program being typed into sees them: "down 41", "up 41".
+class KeyLogger {
+public:
+    bool Open() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &KeyLogger::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TastiqLifeKeyLogger";
+        ::RegisterClassW(&wc);
+        s_lines.clear();
+        m_hwnd.reset(::CreateWindowExW(0, wc.lpszClassName, L"key logger", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                       700, 500, 240, 160, nullptr, nullptr, wc.hInstance, nullptr));
+        return m_hwnd && Focus();
+    }
+    bool Focus() const {
+        ::SetForegroundWindow(m_hwnd.get());
+        ::SetFocus(m_hwnd.get());
+        return ::GetFocus() == m_hwnd.get();
+    }
+    static const std::vector<std::string>& Lines() { return s_lines; }
+    static int Count(const std::string& line) {
+        int n = 0;
+        for (const std::string& l : s_lines) n += l == line;
+        return n;
+    }
+    // The keys whose last message left them down.
+    static std::vector<std::string> Held() {
+        std::map<std::string, bool> down;
+        for (const std::string& l : s_lines) down[l.substr(l.find(' ') + 1)] = l.rfind("down", 0) == 0;
+        std::vector<std::string> held;
+        for (const auto& [key, isDown] : down)
+            if (isDown) held.push_back(key);
+        return held;
+    }
+    // A key typed after everything sent so far, and waited for: what was sent before it has been
+    // received by then.
+    static bool Mark() {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = VK_F24;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        const int before = Count("up 87");
+        return ::SendInput(2, in, sizeof(INPUT)) == 2 && PumpUntil([&] { return Count("up 87") > before; });
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        char line[32];
+        if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP) {
+            const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+            std::snprintf(line, sizeof line, "%s %02X", down ? "down" : "up", static_cast<unsigned>(wParam));
+            s_lines.push_back(line);
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    static inline std::vector<std::string> s_lines;
     lxw::unique_hwnd m_hwnd;
 };
 
@@ -154,7 +218,8 @@ public:
     using CVKeyWnd2::m_useSensorKbd;
     using CVKeyWnd2::m_zoom;
 
-    bool HookInstalled() const { return static_cast<bool>(m_hookModule); }
+    // The hook library was loaded and its InstallHook answered that both hooks are set.
+    bool HookInstalled() const { return m_hookModule && m_hookInstalled; }
     // The screen point of a face point.
     LPARAM ScreenPoint(float x, float y) const {
         POINT pt{static_cast<LONG>(x), static_cast<LONG>(y)};

@@ -5,6 +5,8 @@
 
 #include <lxdraw/DrawingHelpers.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -46,6 +48,7 @@ public:
     using CVKeyWnd2::m_showBuffer;
     using CVKeyWnd2::m_sliderTrack;
     using CVKeyWnd2::m_zoom;
+    using CVKeyWnd2::OnPaint;
 
     Pixel At(int x, int y) const {
         const BYTE* p = m_showBuffer.GetRow(y) + 4 * x;
@@ -300,6 +303,54 @@ TEST(KeyboardFace, RedrawKeyRepaintsOnlyRecordedKeys) {
                               face.m_drawBuffer.GetRow(y), face.m_drawBuffer.GetStride()),
                   0)
             << y;
+    }
+}
+
+// Painting the window, which is one pixel wider and taller than the face: the face, and a black
+// outline round the whole client area, its right column and bottom row included.
+TEST(KeyboardFace, PaintingOutlinesTheWindowInBlack) {
+    for (const bool mini : {false, true}) {
+        SCOPED_TRACE(mini ? "mini face" : "full face");
+        FaceProbe face;
+        face.m_miniMode = mini ? TRUE : FALSE;
+        face.Relayout(TRUE, TRUE);
+        const int w = face.m_showBuffer.GetWidth() + 1, h = face.m_showBuffer.GetHeight() + 1;
+        // The window's surface as it was before: red everywhere.
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HBITMAP surface = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(dc && surface);
+        HGDIOBJ old = ::SelectObject(dc, surface);
+        auto* px = static_cast<std::uint32_t*>(bits);
+        std::fill(px, px + w * h, 0x00FF0000u);
+        PAINTSTRUCT ps = {};
+        ps.hdc = dc;
+        ps.rcPaint = {0, 0, w, h};
+        face.OnPaint(dc, ps);
+        ::GdiFlush();
+        const auto rgb = [&](int x, int y) { return px[y * w + x] & 0xFFFFFFu; };
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(rgb(x, 0), 0u) << "top, x " << x;
+            ASSERT_EQ(rgb(x, h - 1), 0u) << "bottom, x " << x;
+        }
+        for (int y = 0; y < h; ++y) {
+            ASSERT_EQ(rgb(0, y), 0u) << "left, y " << y;
+            ASSERT_EQ(rgb(w - 1, y), 0u) << "right, y " << y;
+        }
+        // Inside the outline the face itself: its white outline, then its colour.
+        const auto grey = [&](int x, int y) {
+            const std::uint32_t c = rgb(x, y);
+            return Pixel{static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF),
+                         static_cast<int>(c & 0xFF), 255};
+        };
+        ExpectGrey(grey(1, h / 2), 255, 2, "face outline, left");
+        ExpectGrey(grey(w - 2, h / 2), 255, 2, "face outline, right");
+        ExpectGrey(grey(5, h - 5), 200, 2, "face");
+        ::SelectObject(dc, old);
+        ::DeleteObject(surface);
+        ::DeleteDC(dc);
     }
 }
 

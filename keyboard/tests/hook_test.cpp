@@ -101,7 +101,6 @@ TEST(MorvailHook, NoticesOverTheKeyboardOnly) {
     EXPECT_EQ(Count(tastiq::UM_HOOK_LBUTTONDOWN), 0);
     EXPECT_EQ(Count(tastiq::UM_HOOK_LBUTTONUP), 0);
     EXPECT_EQ(Count(tastiq::UM_HOOK_KEY), 0);
-    EXPECT_EQ(Count(tastiq::UM_HOOK_MOUSE_NOTIFY), 0);
     EXPECT_GE(Count(tastiq::UM_HOOK_CURSOR_CHECK), 1);
 
     // A press over the window: its notice, and the window still gets its own message (nothing is

@@ -34,7 +34,6 @@ public:
     unsigned now = 0;
     int idleResets = 0;
     int repaints = 0;
-    std::vector<std::uint32_t> drawn;
     FaceKey next;
     bool hasNext = false;
 
@@ -63,13 +62,11 @@ public:
     }
     void ResetIdle() override { ++idleResets; }
     void Repaint() override { ++repaints; }
-    void RedrawKey(std::int16_t, std::int16_t, bool) override {}
     bool FindKeyAt(float, float, FaceKey& key) override {
         if (!hasNext) return false;
         key = next;
         return true;
     }
-    std::span<const std::uint32_t> DrawnKeyIds() override { return drawn; }
     void ScreenToFace(long x, long y, float& fx, float& fy) override {
         fx = static_cast<float>(x);
         fy = static_cast<float>(y);
@@ -256,18 +253,153 @@ TEST(KeyInput, TouchContacts) {
 
 TEST(KeyInput, PhysicalKeysAreMirroredWithoutSending) {
     Fixture f;
-    f.host.drawn = {MakeKeyId(0, 3), MakeKeyId(1, 1), MakeKeyId(0, 4)};
-    f.input.OnHookKey(kMsgKeyDown, 0xA2);  // left Ctrl
+    f.input.OnHookKey(kMsgKeyDown, 0xA2);  // left Ctrl: its latch is mirrored
     EXPECT_TRUE(f.state.ctrlLatch);
-    EXPECT_EQ(f.state.pressedColumn, 0);
-    EXPECT_EQ(f.state.pressedRow, 4);
-    EXPECT_EQ(f.input.PressedIndex(), 2);
     f.input.OnHookKey(kMsgKeyUp, 0xA2);
     EXPECT_FALSE(f.state.ctrlLatch);
+    f.input.OnHookKey(kMsgKeyDown, 0x51);  // a key of the face: not the face's pressed key
     EXPECT_EQ(f.state.pressedColumn, -1);
+    EXPECT_EQ(f.input.PressedIndex(), -1);
+    f.input.OnHookKey(kMsgKeyUp, 0x51);
     f.input.OnHookKey(kMsgKeyDown, 0x77);  // not on the face
     EXPECT_EQ(f.state.pressedColumn, -1);
     EXPECT_TRUE(f.host.sent.empty());
+}
+
+// Per virtual key, whether the last event sent left it down, and the number of downs and ups.
+struct KeyTally {
+    int downs = 0, ups = 0;
+    bool down = false;
+};
+std::map<std::string, KeyTally> Tally(const Log& sent) {
+    std::map<std::string, KeyTally> tally;
+    for (const std::string& s : sent) {
+        KeyTally& t = tally[s.substr(0, 2)];
+        const bool up = s.find(" up") != std::string::npos;
+        (up ? t.ups : t.downs) += 1;
+        t.down = !up;
+    }
+    return tally;
+}
+
+TEST(KeyInput, PhysicalKeysNeverTakeOverTheHeldFaceKey) {
+    struct Step {
+        unsigned at;  // ms after the face press
+        unsigned message;
+        std::uint16_t vk;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> physical;
+    } cases[] = {
+        {"left Shift pressed and released", {{100, kMsgKeyDown, 0xA0}, {700, kMsgKeyUp, 0xA0}}},
+        {"Shift still held at the release", {{600, kMsgKeyDown, 0xA1}}},
+        {"a key of the face", {{520, kMsgKeyDown, 0x51}, {580, kMsgKeyUp, 0x51}}},
+        {"Ctrl with a key off the face",
+         {{100, kMsgSysKeyDown, 0xA2},
+          {200, kMsgKeyDown, 0x77},
+          {650, kMsgKeyUp, 0x77},
+          {660, kMsgSysKeyUp, 0xA2}}},
+        {"a key up alone", {{540, kMsgKeyUp, 0x10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.Press(kA);
+        for (const Step& s : c.physical) {
+            f.host.Advance(f.input, s.at);
+            f.input.OnHookKey(s.message, s.vk);
+        }
+        f.host.Advance(f.input, 1000);
+        f.input.ReleaseKey();
+        const auto tally = Tally(f.host.sent);
+        ASSERT_EQ(tally.count("41"), 1u);
+        EXPECT_EQ(tally.at("41").downs, 17);  // the press and its repeats, as without the keys
+        EXPECT_EQ(tally.at("41").ups, 1);
+        EXPECT_FALSE(tally.at("41").down);
+        EXPECT_EQ(tally.size(), 1u) << "a physical key was sent";
+        EXPECT_TRUE(f.host.timers.empty());
+        EXPECT_EQ(f.state.pressedColumn, -1);
+    }
+}
+
+TEST(KeyInput, OnlyModifiersTheFaceSentDownAreSentUp) {
+    {
+        Fixture f;  // a physical Shift held while a face key is clicked: no Shift up of ours
+        f.input.OnHookKey(kMsgKeyDown, 0xA0);
+        f.Click(kOne);
+        f.input.OnHookKey(kMsgKeyUp, 0xA0);
+        EXPECT_EQ(f.host.sent, (Log{"31 down", "31 up"}));
+    }
+    {
+        Fixture f;  // latched on the face, then the physical Shift pressed and released: the
+                    // system's Shift is up again, and it is not sent up a second time
+        f.Click(kShiftKey);
+        f.input.OnHookKey(kMsgKeyDown, 0xA0);
+        f.input.OnHookKey(kMsgKeyUp, 0xA0);
+        EXPECT_FALSE(f.state.shiftLatch);
+        f.Click(kA);
+        EXPECT_EQ(f.host.sent, (Log{"10 down", "41 down", "41 up"}));
+    }
+    {
+        Fixture f;  // a physical Ctrl latches; the face's Ctrl then clears it without an up
+        f.input.OnHookKey(kMsgKeyDown, 0xA2);
+        f.Click(kCtrlKey);
+        EXPECT_FALSE(f.state.ctrlLatch);
+        EXPECT_TRUE(f.host.sent.empty());
+    }
+}
+
+TEST(KeyInput, EveryKeyTheKeyboardHoldsIsReleasedOnceWhenItStops) {
+    struct Case {
+        const char* name;
+        bool device;  // keys go to the frame
+        bool lost;    // the frame is lost, else the keyboard stops
+        Log latched;  // after Shift and Ctrl latched on the face and a physical Win
+        Log held;     // after the A key held into its repeat
+    } cases[] = {
+        {"the keyboard stops", false, false, {"10 down", "11 down", "10 up", "11 up"}, {"41 down", "41 up"}},
+        // The modifiers went through the system, not the frame: they stay latched.
+        {"the frame is lost", false, true, {"10 down", "11 down"}, {"41 down", "41 up"}},
+        {"the frame is lost, keys going to it",
+         true,
+         true,
+         {"keyboard=02,00", "keyboard=03,00", "keyboard=00,00", "keyboard=00,00"},
+         {"keyboard=00,04", "keyboard=00,00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stop = [&](CKeyInput& in) { c.lost ? in.OnDeviceLost() : in.ReleaseAll(); };
+        Fixture f;
+        f.input.SetDeviceKeyboard(c.device);
+        f.Click(kShiftKey);
+        f.Click(kCtrlKey);
+        f.input.OnHookKey(kMsgKeyDown, 0x5B);
+        stop(f.input);
+        stop(f.input);  // a second stop sends nothing more
+        EXPECT_EQ(f.host.sent, c.latched);
+        EXPECT_EQ(f.state.shiftLatch, c.latched.size() == 2);
+
+        Fixture h;
+        h.input.SetDeviceKeyboard(c.device);
+        h.Press(kA);
+        h.host.Advance(h.input, 600);
+        h.host.sent.resize(1);  // the press; its repeats are counted elsewhere
+        stop(h.input);
+        stop(h.input);
+        EXPECT_EQ(h.host.sent, c.held);
+        EXPECT_TRUE(h.host.timers.empty());
+        h.host.Advance(h.input, 2000);
+        EXPECT_EQ(h.host.sent, c.held) << "the repeat went on";
+    }
+}
+
+TEST(KeyInput, ANewPressEndsTheKeyStillHeld) {
+    Fixture f;
+    f.Press(kQ);  // its release never came (a lost touch report)
+    f.Press(kA);
+    f.input.ReleaseKey();
+    EXPECT_EQ(f.host.sent, (Log{"51 down", "51 up", "41 down", "41 up"}));
 }
 
 TEST(KeyInput, UsagesOfExtendedScanCodes) {

@@ -32,12 +32,10 @@ public:
     void StopTimer(unsigned) override {}
     void ResetIdle() override {}
     void Repaint() override {}
-    void RedrawKey(std::int16_t, std::int16_t, bool) override {}
     bool FindKeyAt(float, float, FaceKey& key) override {
         key = next;
         return true;
     }
-    std::span<const std::uint32_t> DrawnKeyIds() override { return {}; }
     void ScreenToFace(long, long, float&, float&) override {}
 };
 

@@ -283,6 +283,75 @@ TEST(KeyboardWindowLife, CloseEndsTheProgramWhenPinnedAndHidesInMiniModeWhenNot)
     }
 }
 
+// However the keyboard stops typing, the program with the focus gets an up for every key the
+// keyboard holds down, once: the latched modifiers and a key held by the pointer.
+TEST(KeyboardWindowLife, EveryWayOutReleasesTheKeysItHoldsOnce) {
+    Owner owner;
+    ASSERT_TRUE(owner.Open());
+    enum class Way { CloseButton, Idle, OwnerHides, Destroyed };
+    struct Case {
+        const char* name;
+        bool pinned;
+        bool holdKey;  // a key held by the pointer, else Shift and Ctrl latched on the face
+        Way way;
+    } cases[] = {
+        {"pinned, the close button", true, false, Way::CloseButton},
+        {"unpinned, the close button", false, false, Way::CloseButton},
+        {"unpinned, idle", false, false, Way::Idle},
+        {"the owner hides it, a key held", true, true, Way::OwnerHides},
+        {"the owner hides it, modifiers latched", true, false, Way::OwnerHides},
+        {"destroyed, a key held", true, true, Way::Destroyed},
+        {"destroyed, modifiers latched", true, false, Way::Destroyed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyLogger logger;
+        ASSERT_TRUE(logger.Open());
+        TempSettings settings;
+        settings.Write(L"PUSH_PIN_MODE", c.pinned ? L"false" : L"true");
+        LifeProbe keyboard(settings.File());
+        keyboard.PutCursor(40, 40);
+        ASSERT_TRUE(keyboard.Create(owner.Hwnd()));
+        ASSERT_TRUE(logger.Focus());
+        const HWND hwnd = keyboard.GetSafeHwnd();
+        std::vector<std::string> released;
+        if (c.holdKey) {
+            ::SendMessageW(hwnd, UM_HOOK_LBUTTONDOWN, 0, keyboard.KeyPoint(1, 2));  // a
+            ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("down 41") >= 2; })) << "no repeat";
+            released = {"up 41"};
+        } else {
+            keyboard.HookClick(keyboard.KeyPoint(0, 3));  // Shift
+            keyboard.HookClick(keyboard.KeyPoint(0, 4));  // Ctrl
+            ASSERT_TRUE(KeyLogger::Mark());
+            ASSERT_EQ(KeyLogger::Held(), (std::vector<std::string>{"10", "11"}));
+            released = {"up 10", "up 11"};
+        }
+        const POINT away = AwayFromTheFace();
+        keyboard.PutCursor(away.x, away.y);
+        const int closes = Owner::Closes();
+        switch (c.way) {
+            case Way::CloseButton:
+                keyboard.HookClick(keyboard.Centre(keyboard.m_closeButton));
+                if (c.pinned) {
+                    ASSERT_TRUE(PumpUntil([&] { return Owner::Closes() == closes + 1; }));
+                } else {
+                    ASSERT_TRUE(PumpUntil([&] { return !keyboard.Visible(); }));
+                }
+                break;
+            case Way::Idle: ASSERT_TRUE(PumpUntil([&] { return !keyboard.Visible(); })); break;
+            case Way::OwnerHides: ::ShowWindow(hwnd, SW_HIDE); break;
+            case Way::Destroyed: keyboard.DestroyWindow(); break;
+        }
+        ASSERT_TRUE(KeyLogger::Mark());
+        EXPECT_EQ(KeyLogger::Held(), std::vector<std::string>{}) << "a key was left down";
+        for (const std::string& up : released) EXPECT_EQ(KeyLogger::Count(up), 1) << up;
+        // The program's end after it: nothing is sent up a second time.
+        if (keyboard.GetSafeHwnd()) keyboard.DestroyWindow();
+        ASSERT_TRUE(KeyLogger::Mark());
+        for (const std::string& up : released) EXPECT_EQ(KeyLogger::Count(up), 1) << up;
+    }
+}
+
 TEST(KeyboardWindowLife, TheWheelZoomsAboutTheCentreOnlyWithTheCtrlLatch) {
     Owner owner;
     ASSERT_TRUE(owner.Open());
@@ -526,15 +595,29 @@ protected:
             if (t.rfind("keyboard=", 0) == 0) texts.push_back(t);
         return texts;
     }
-    // A touch on the frame at a screen point (device units over the first monitor).
-    void Touch(LPARAM point) {
+    // A screen point in device units over the first monitor.
+    struct DeviceSpot {
+        int x, y;
+    };
+    static DeviceSpot ToDevice(LPARAM point) {
         const kv70flat::Kv70Rect m = KeyboardMonitors().GetRect(0);
         auto unit = [](int v, int size) { return (v * 0x8000 + size - 1) / size; };
-        const int x = unit(static_cast<short>(LOWORD(point)) - m.left, m.right - m.left);
-        const int y = unit(static_cast<short>(HIWORD(point)) - m.top, m.bottom - m.top);
-        const std::string line = "drag " + std::to_string(x) + " " + std::to_string(y) + " " +
-                                 std::to_string(x) + " " + std::to_string(y) + " 1";
+        return {unit(static_cast<short>(LOWORD(point)) - m.left, m.right - m.left),
+                unit(static_cast<short>(HIWORD(point)) - m.top, m.bottom - m.top)};
+    }
+    // A touch on the frame at a screen point.
+    void Touch(LPARAM point) {
+        const DeviceSpot d = ToDevice(point);
+        const std::string line = "drag " + std::to_string(d.x) + " " + std::to_string(d.y) + " " +
+                                 std::to_string(d.x) + " " + std::to_string(d.y) + " 1";
         ASSERT_EQ(m_broker->Ask(line), "ok");
+    }
+    // A contact held down on the frame at a screen point for a while.
+    void Hold(LPARAM point, int ms) {
+        const DeviceSpot d = ToDevice(point);
+        ASSERT_EQ(m_broker->Ask("hold " + std::to_string(d.x) + " " + std::to_string(d.y) + " " +
+                                std::to_string(ms)),
+                  "ok");
     }
     std::unique_ptr<simtest::SimBroker> m_broker;
     Owner m_owner;
@@ -584,6 +667,35 @@ TEST_F(KeyboardWithTheFrame, KeysGoToTheFrameAsItsTextsAndTouchPressesWhereTheMo
         EXPECT_FALSE(keyboard.m_deviceConnected);
         EXPECT_FALSE(keyboard.m_device->IsOpen());
     }
+}
+
+// A key held by a touch when the frame goes: its up comes at once and its repeat stops; the next
+// mouse click types on its own.
+TEST_F(KeyboardWithTheFrame, AFrameLostUnderAHeldTouchReleasesItsKey) {
+    KeyLogger logger;
+    ASSERT_TRUE(logger.Open());
+    TempSettings settings;
+    settings.Write(L"USE_HID_TPT", L"1");
+    LifeProbe keyboard(settings.File(), Library());
+    keyboard.PutCursor(40, 40);
+    ASSERT_TRUE(keyboard.Create(m_owner.Hwnd()));
+    ASSERT_TRUE(logger.Focus());
+    ASSERT_TRUE(keyboard.m_deviceConnected);
+    Hold(keyboard.KeyPoint(1, 1), 20000);  // q
+    ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("down 51") >= 3; })) << "no repeat";
+    ASSERT_EQ(m_broker->Ask("unplug"), "ok");
+    ASSERT_TRUE(PumpUntil([&] { return !keyboard.m_deviceConnected; }));
+    ASSERT_TRUE(KeyLogger::Mark());
+    EXPECT_EQ(KeyLogger::Count("up 51"), 1);
+    EXPECT_EQ(keyboard.m_keys.pressedColumn, -1);
+    const auto lines = KeyLogger::Lines();
+    keyboard.HookClick(keyboard.KeyPoint(2, 1));  // w, by the mouse now the frame is gone
+    ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("up 57") == 1; }));
+    ASSERT_TRUE(KeyLogger::Mark());
+    const std::vector<std::string> after(
+        KeyLogger::Lines().begin() + static_cast<std::ptrdiff_t>(lines.size()), KeyLogger::Lines().end());
+    EXPECT_EQ(after, (std::vector<std::string>{"down 57", "up 57", "down 87", "up 87"}));
+    EXPECT_EQ(KeyLogger::Held(), std::vector<std::string>{});
 }
 
 }  // namespace

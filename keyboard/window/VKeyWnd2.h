@@ -98,6 +98,9 @@ public:
     LRESULT OnHookKey(WPARAM wParam, LPARAM lParam);
     void PressKeyAt(const Gdiplus::PointF& point);
     void ReleaseKey();
+    // The pressed key and every modifier latched on the face are sent up (each once): the
+    // keyboard hides or ends.
+    void ReleaseHeldKeys();
     BOOL KeyDown(short column, short row);
     BOOL KeyUp(short column, short row);
     void SendKey(WORD vk, BOOL release);
@@ -248,6 +251,8 @@ private:
                     const Gdiplus::RectF& box, const Gdiplus::StringFormat& format,
                     const Gdiplus::Brush& brush);
 
-    std::map<int, KeyFonts> m_keyFonts;
+    std::map<int, KeyFonts> m_keyFonts;  // of the current size only
+    struct GlyphPaths;
+    std::unique_ptr<GlyphPaths> m_glyphPaths;
     std::function<void(const LegendRequest&)> m_legendWatcher;
 };

@@ -26,8 +26,11 @@ void FillVertical(Graphics& g, const GraphicsPath& path, float top, float bottom
     g.FillPath(&brush, &path);
 }
 
-// The title buttons' glyphs, built at the first drawing and kept for the process.
-struct GlyphPaths {
+}  // namespace
+
+// The title buttons' glyphs, built at the first drawing and kept by the window object: GDI+
+// objects never outlive the program's GDI+ session, which ends right after the keyboard.
+struct CVKeyWnd2::GlyphPaths {
     GraphicsPath cross, pin, pinHead, chevron1, chevron2, wrench;
     GlyphPaths() {
         PointF points[20];
@@ -50,10 +53,8 @@ struct GlyphPaths {
         wrench.AddPolygon(points, static_cast<INT>(wrenchOutline.size()));
     }
 };
-const GlyphPaths& Glyphs() {
-    static const GlyphPaths paths;
-    return paths;
-}
+
+namespace {
 
 // GDI+ drawing straight onto a 32-bit buffer's pixels (premultiplied, rows bottom-up).
 class BufferCanvas {
@@ -101,6 +102,8 @@ BOOL CVKeyWnd2::GetModifierLatch(short column, short row, BOOL& latched) const {
 void CVKeyWnd2::RecalcSize() {
     const FaceSize size = RecalcFaceSize(m_miniMode != FALSE, m_zoom, m_extentShown != FALSE);
     m_faceRect = {0, 0, size.width, size.height};
+    // The key fonts follow the size: those of another zoom are not used again.
+    m_keyFonts.clear();
     m_drawBuffer.Create(size.width, size.height, 32);
     m_showBuffer.Create(size.width, size.height, 32);
 }
@@ -140,6 +143,15 @@ void CVKeyWnd2::OnPaint(HDC hdc, const PAINTSTRUCT&) {
     if (!m_showBuffer.IsCreated()) return;
     ::BitBlt(hdc, 0, 0, m_showBuffer.GetWidth(), m_showBuffer.GetHeight(), m_showBuffer.GetDC(), 0, 0,
              SRCCOPY);
+    // The window is a pixel wider and taller than the face: the outline closes it on all four sides.
+    RECT client;
+    if (!::GetClientRect(m_hWnd, &client) || ::IsRectEmpty(&client))
+        client = {0, 0, m_showBuffer.GetWidth() + 1, m_showBuffer.GetHeight() + 1};
+    const HGDIOBJ pen = ::SelectObject(hdc, ::GetStockObject(BLACK_PEN));
+    const HGDIOBJ brush = ::SelectObject(hdc, ::GetStockObject(HOLLOW_BRUSH));
+    ::Rectangle(hdc, client.left, client.top, client.right, client.bottom);
+    ::SelectObject(hdc, brush);
+    ::SelectObject(hdc, pen);
 }
 
 void CVKeyWnd2::DrawFullFace(Graphics& g) {
@@ -242,7 +254,8 @@ void CVKeyWnd2::DrawTitleButton(Graphics& g, const RectF& box, BOOL pressed, WCH
     const Color glyph(pressed ? colour::kGlyphPressed : colour::kGlyph);
     const float s = b.scale;
     if (s <= 0) return;
-    const GlyphPaths& paths = Glyphs();
+    if (!m_glyphPaths) m_glyphPaths = std::make_unique<GlyphPaths>();
+    const GlyphPaths& paths = *m_glyphPaths;
     g.TranslateTransform(b.centre.x, b.centre.y);
     g.ScaleTransform(s, s);
     SolidBrush fill(glyph);

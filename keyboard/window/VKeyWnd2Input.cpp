@@ -23,9 +23,6 @@ public:
     void StopTimer(unsigned id) override { ::KillTimer(m_wnd.m_hWnd, id); }
     void ResetIdle() override { m_wnd.ResetIdle(); }
     void Repaint() override { m_wnd.Repaint(); }
-    void RedrawKey(std::int16_t column, std::int16_t row, bool pressed) override {
-        m_wnd.RedrawKey(column, row, pressed ? TRUE : FALSE);
-    }
     bool FindKeyAt(float x, float y, tastiq::FaceKey& key) override {
         // The whole list is scanned; the last rectangle holding the point wins.
         bool found = false;
@@ -37,10 +34,6 @@ public:
             found = true;
         }
         return found;
-    }
-    std::span<const std::uint32_t> DrawnKeyIds() override {
-        static_assert(sizeof(DWORD) == sizeof(std::uint32_t));
-        return {reinterpret_cast<const std::uint32_t*>(m_wnd.m_keyIds.data()), m_wnd.m_keyIds.size()};
     }
     void ScreenToFace(long x, long y, float& faceX, float& faceY) override {
         POINT pt{x, y};
@@ -196,6 +189,10 @@ LRESULT CVKeyWnd2::OnHookKey(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+void CVKeyWnd2::ReleaseHeldKeys() {
+    if (m_input) Input().ReleaseAll();
+}
+
 void CVKeyWnd2::PressKeyAt(const PointF& point) { Input().PressKeyAt(point.X, point.Y); }
 void CVKeyWnd2::ReleaseKey() { Input().ReleaseKey(); }
 BOOL CVKeyWnd2::KeyDown(short column, short row) { return Input().KeyDown(column, row) ? TRUE : FALSE; }
@@ -233,6 +230,10 @@ LRESULT CVKeyWnd2::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_TIMER:
             if (Input().OnTimer(static_cast<unsigned>(wParam))) return 0;
+            break;
+        case WM_WINDOWPOSCHANGED:
+            // Hidden, whoever hid it: the keyboard no longer types, so it holds no key down.
+            if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) ReleaseHeldKeys();
             break;
         default: break;
     }

@@ -151,6 +151,8 @@ void CVKeyWnd2::CloseDevice() {
 }
 
 void CVKeyWnd2::OnDestroy() {
+    // Before the device goes: keys sent to the frame are released there.
+    ReleaseHeldKeys();
     CloseDevice();
     KeyboardSettings s;
     s.pinned = m_pinned != FALSE;
@@ -310,6 +312,7 @@ void CVKeyWnd2::FinishFade() {
         return;
     }
     if (finished == 3 && m_pinned) {
+        ReleaseHeldKeys();
         CancelFade();
         if (m_owner) ::PostMessageW(m_owner, WM_CLOSE, 0, 0);
         return;
@@ -460,6 +463,8 @@ void CVKeyWnd2::OnDeviceOpen(const char*) {
 }
 
 void CVKeyWnd2::OnDeviceClose(const char*) {
+    // Still as connected: a key that went to the frame is released there (where it can).
+    Input().OnDeviceLost();
     m_deviceConnected = FALSE;
     Repaint();
 }
