@@ -1,4 +1,4 @@
-"""The keyboard face on the desktop: its frame and sizes at 1.0, at 1.5 with the extension block
+"""The keyboard face on the desktop: its frame, a black outline round the whole window, and sizes at 1.0, at 1.5 with the extension block
 and in mini mode, the lit Caps Lock lamp, the F-row's ids while Fn is latched, and a real click at
 a key's centre landing in that key's recorded rectangle."""
 
@@ -7,6 +7,7 @@ import sys
 from scribora_e2e import Session
 
 FACE = (200, 200, 200)
+BLACK = (0, 0, 0)
 CLASS = "TastiqFaceProbe"
 
 
@@ -34,6 +35,13 @@ def main():
         assert (w.left, w.top, w.right - w.left, w.bottom - w.top) == (40, 40, 693, 259), w
         shot = s.wait_for(lambda: (p := s.screenshot("keyboard-1.0.png")) and s.pixel(p, w.left + 5, w.top + 150) == FACE
                           and p, what="face colour on screen")
+        # The window is a pixel wider and taller than the face: black on all four sides, the face's
+        # white outline just inside.
+        mx, my = (w.left + w.right) // 2, (w.top + w.bottom) // 2
+        for side, (x, y) in {"left": (w.left, my), "right": (w.right - 1, my), "top": (mx, w.top),
+                             "bottom": (mx, w.bottom - 1)}.items():
+            assert s.pixel(shot, x, y) == BLACK, f"{side} edge {s.pixel(shot, x, y)}"
+        assert s.pixel(shot, w.right - 2, my) == (255, 255, 255) and s.pixel(shot, mx, w.bottom - 2) == (255, 255, 255)
         # Caps (column 0, row 2): cell (10, 129.2, 105, 39.6); its lamp near the cell's top right.
         r, g, b = s.pixel(shot, w.left + 10 + 105 - 3 - 8 - 5 + 4, w.top + 129 + 3 + 4 + 4)
         assert r > g + 60 and r > b + 60, f"Caps lamp not lit: {(r, g, b)}"

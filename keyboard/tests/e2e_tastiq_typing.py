@@ -8,61 +8,13 @@ rests at alpha 128 and then hides; a pinned close ends the program and writes th
 import sys
 
 from scribora_e2e import Session
-from tastiq_e2e import CLOSE, KEYBOARD, KEYLOG, KOREAN, OPTIONS, OWNER, PIN, TITLE_BARE, clear_settings, \
-    key_point, keyboard_window, read_settings, windows_path
+from tastiq_e2e import CLOSE, KEYBOARD, OPTIONS, OWNER, PIN, TITLE_BARE, Logger, chars, clear_settings, click_on, \
+    held, key_point, read_settings, start_keyboard
 
 VK_CAPITAL, VK_F5, VK_A = 0x14, 0x74, 0x41
 IDOK, IDCANCEL = 1, 2
 IDC_DEVICE_CONNECT, IDC_USE_HID_TPT, IDC_USE_SENSOR_KBD = 1001, 1002, 1003
 OPTIONS_CAPTION = "\uc124\uc815"  # the options dialog's caption
-
-
-class Logger:
-    def __init__(self, s):
-        self.s = s
-        self.path = s.out_dir / "tastiq-keylog.txt"
-        self.path.unlink(missing_ok=True)
-        self.proc = s.start("keylog.exe", windows_path(s, self.path))
-        self.window = s.wait_for(lambda: s.find_window_text(KEYLOG, "keylog ready", 1), what="the logger")
-        self.focus()
-
-    def focus(self):
-        """Clicks the logger's client area and waits until it is the foreground window."""
-        s = self.s
-        s.click(self.window.left + 150, self.window.top + 120)
-        s.wait_for(lambda: (f := s.foreground()) and f[1] == KEYLOG, what="the logger in front")
-
-    def lines(self):
-        return self.path.read_text().splitlines() if self.path.exists() else []
-
-    def mark(self):
-        return len(self.lines())
-
-    def since(self, mark):
-        return self.lines()[mark:]
-
-    def wait_since(self, mark, predicate, what):
-        return self.s.wait_for(lambda: predicate(self.since(mark)) and self.since(mark), timeout=20, what=what)
-
-    def keeps_focus(self):
-        f = self.s.foreground()
-        assert f and f[1] == KEYLOG, f"the logger lost the foreground to {f}"
-
-
-def chars(lines):
-    return "".join(chr(int(line.split()[1], 16)) for line in lines if line.startswith("char "))
-
-
-def start_keyboard(s, at=(400, 300)):
-    s.move(*at)
-    proc = s.start("Tastiq.exe", env=KOREAN)
-    return proc, keyboard_window(s)
-
-
-def click_on(s, kb, point):
-    """A click at a window point; a negative x counts from the window's right edge."""
-    x = point[0] if point[0] >= 0 else kb.right - kb.left + point[0]
-    s.click(kb.left + x, kb.top + point[1])
 
 
 def pinned_close_writes_settings(s):
@@ -103,13 +55,8 @@ def typing(s, log, kb):
 
 def hold_repeats(s, log, kb):
     mark = log.mark()
-    x, y = key_point("a")
-    s.move(kb.left + x, kb.top + y)
-    s.xdotool("mousedown", 1)
-    try:
+    with held(s, kb, "a"):
         log.wait_since(mark, lambda l: l.count(f"down {VK_A:02X} 1") >= 3, "repeats of a held key")
-    finally:
-        s.xdotool("mouseup", 1)
     lines = log.wait_since(mark, lambda l: f"up {VK_A:02X}" in l, "the held key's release")
     downs = [line for line in lines if line.startswith(f"down {VK_A:02X}")]
     assert downs[0] == f"down {VK_A:02X} 0" and all(d == f"down {VK_A:02X} 1" for d in downs[1:]), lines

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <lxdraw/DrawingHelpers.h>
+#include <lxw/handles.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -319,16 +320,16 @@ TEST(KeyboardFace, PaintingOutlinesTheWindowInBlack) {
         BITMAPINFO info = {};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
-        HDC dc = ::CreateCompatibleDC(nullptr);
-        HBITMAP surface = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        lxw::unique_hdc dc(::CreateCompatibleDC(nullptr));
+        lxw::unique_hbitmap surface(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         ASSERT_TRUE(dc && surface);
-        HGDIOBJ old = ::SelectObject(dc, surface);
+        const lxw::SelectGuard selected(dc.get(), surface.get());
         auto* px = static_cast<std::uint32_t*>(bits);
         std::fill(px, px + w * h, 0x00FF0000u);
         PAINTSTRUCT ps = {};
-        ps.hdc = dc;
+        ps.hdc = dc.get();
         ps.rcPaint = {0, 0, w, h};
-        face.OnPaint(dc, ps);
+        face.OnPaint(dc.get(), ps);
         ::GdiFlush();
         const auto rgb = [&](int x, int y) { return px[y * w + x] & 0xFFFFFFu; };
         for (int x = 0; x < w; ++x) {
@@ -348,9 +349,6 @@ TEST(KeyboardFace, PaintingOutlinesTheWindowInBlack) {
         ExpectGrey(grey(1, h / 2), 255, 2, "face outline, left");
         ExpectGrey(grey(w - 2, h / 2), 255, 2, "face outline, right");
         ExpectGrey(grey(5, h - 5), 200, 2, "face");
-        ::SelectObject(dc, old);
-        ::DeleteObject(surface);
-        ::DeleteDC(dc);
     }
 }
 

@@ -1,6 +1,7 @@
 """What the Tastiq end-to-end tests share: names, the Korean and English user interfaces, the
 settings file in the prefix, a staged copy of the program and the keyboard's key positions."""
 
+import contextlib
 import getpass
 import shutil
 import subprocess
@@ -89,3 +90,72 @@ def stage(s, name):
 def keyboard_window(s, visible=True, timeout=30):
     return s.wait_for(lambda: (w := s.find_window(KEYBOARD, 1)) and w.visible == visible and w,
                       timeout=timeout, what=f"keyboard window {'shown' if visible else 'hidden'}")
+
+
+class Logger:
+    def __init__(self, s):
+        self.s = s
+        self.path = s.out_dir / "tastiq-keylog.txt"
+        self.path.unlink(missing_ok=True)
+        self.proc = s.start("keylog.exe", windows_path(s, self.path))
+        self.window = s.wait_for(lambda: s.find_window_text(KEYLOG, "keylog ready", 1), what="the logger")
+        self.focus()
+
+    def focus(self):
+        """Clicks the logger's client area and waits until it is the foreground window."""
+        s = self.s
+        s.click(self.window.left + 150, self.window.top + 120)
+        s.wait_for(lambda: (f := s.foreground()) and f[1] == KEYLOG, what="the logger in front")
+
+    def lines(self):
+        return self.path.read_text().splitlines() if self.path.exists() else []
+
+    def mark(self):
+        return len(self.lines())
+
+    def since(self, mark):
+        return self.lines()[mark:]
+
+    def wait_since(self, mark, predicate, what):
+        return self.s.wait_for(lambda: predicate(self.since(mark)) and self.since(mark), timeout=20, what=what)
+
+    def held(self):
+        """The virtual keys whose last message left them down in the logger."""
+        down = {}
+        for line in self.lines():
+            kind, _, rest = line.partition(" ")
+            if kind in ("down", "up"):
+                down[rest.split()[0]] = kind == "down"
+        return sorted(vk for vk, d in down.items() if d)
+
+    def keeps_focus(self):
+        f = self.s.foreground()
+        assert f and f[1] == KEYLOG, f"the logger lost the foreground to {f}"
+
+
+def chars(lines):
+    return "".join(chr(int(line.split()[1], 16)) for line in lines if line.startswith("char "))
+
+
+def start_keyboard(s, at=(400, 300)):
+    s.move(*at)
+    proc = s.start("Tastiq.exe", env=KOREAN)
+    return proc, keyboard_window(s)
+
+
+def click_on(s, kb, point):
+    """A click at a window point; a negative x counts from the window's right edge."""
+    x = point[0] if point[0] >= 0 else kb.right - kb.left + point[0]
+    s.click(kb.left + x, kb.top + point[1])
+
+
+@contextlib.contextmanager
+def held(s, kb, name):
+    """The left button held down on a key of the face (at zoom 1.0) while the block runs."""
+    x, y = key_point(name)
+    s.move(kb.left + x, kb.top + y)
+    s.xdotool("mousedown", 1)
+    try:
+        yield
+    finally:
+        s.xdotool("mouseup", 1)

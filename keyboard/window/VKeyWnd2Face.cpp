@@ -4,6 +4,7 @@
 #include "VKeyWnd2.h"
 
 #include <lxdraw/DrawingHelpers.h>
+#include <lxw/handles.h>
 
 #include <cmath>
 
@@ -147,11 +148,9 @@ void CVKeyWnd2::OnPaint(HDC hdc, const PAINTSTRUCT&) {
     RECT client;
     if (!::GetClientRect(m_hWnd, &client) || ::IsRectEmpty(&client))
         client = {0, 0, m_showBuffer.GetWidth() + 1, m_showBuffer.GetHeight() + 1};
-    const HGDIOBJ pen = ::SelectObject(hdc, ::GetStockObject(BLACK_PEN));
-    const HGDIOBJ brush = ::SelectObject(hdc, ::GetStockObject(HOLLOW_BRUSH));
+    const lxw::SelectGuard pen(hdc, ::GetStockObject(BLACK_PEN));
+    const lxw::SelectGuard brush(hdc, ::GetStockObject(HOLLOW_BRUSH));
     ::Rectangle(hdc, client.left, client.top, client.right, client.bottom);
-    ::SelectObject(hdc, brush);
-    ::SelectObject(hdc, pen);
 }
 
 void CVKeyWnd2::DrawFullFace(Graphics& g) {
