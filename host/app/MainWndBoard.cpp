@@ -165,6 +165,36 @@ bool GroupAbove(const std::vector<HWND>& zOrder, const std::vector<HWND>& group,
     }
     return true;
 }
+
+// Puts a shown window at the very top of the topmost windows, on the screen too. Wine restacks a
+// window's X window only when a change of place or a show leaves it first among the shown
+// windows, and places a raised window under the shown windows it owns, whatever the flags; their
+// owner's raise moves them up in the list alone, so their own raise is then no change at all. A
+// settings panel with its editor pad open so stayed under the shade on the screen while the list
+// said both were above it. So the shown windows it owns are marked hidden (only in their style:
+// nothing is unmapped, repainted or deactivated) while it is raised, and it is raised as if shown
+// again, which restacks it whether or not its place changes; the caller raises the others after it.
+void RaiseToVeryTop(HWND window, const std::vector<HWND>& group) {
+    constexpr UINT kRaise = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (!::IsWindowVisible(window)) {
+        ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kRaise);
+        return;
+    }
+    const auto unmark = [](HWND w) {
+        ::SetWindowLongPtrW(w, GWL_STYLE,
+                            ::GetWindowLongPtrW(w, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE));
+    };
+    std::vector<HWND> marked;
+    for (HWND w : group) {
+        if (w != window && ::IsWindowVisible(w) && OwnedBy(w, window)) {
+            unmark(w);
+            marked.push_back(w);
+        }
+    }
+    unmark(window);
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kRaise | SWP_SHOWWINDOW);
+    for (HWND w : marked) ::SetWindowLongPtrW(w, GWL_STYLE, ::GetWindowLongPtrW(w, GWL_STYLE) | WS_VISIBLE);
+}
 }  // namespace
 
 void CMainWnd::KeepLayersOnTop() {
@@ -196,7 +226,7 @@ void CMainWnd::KeepLayersOnTop() {
             ::BringWindowToTop(toolLayer);
             ::SetWindowPos(toolLayer, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             for (auto it = group.rbegin(); it != group.rend() && *it != toolLayer; ++it)
-                ::SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                RaiseToVeryTop(*it, group);
         }
     }
     if (HWND bar = toolBar->GetHwnd(); bar && !GroupAbove(zOrder, {bar}, layers)) toolBar->Show(TRUE, TRUE);

@@ -5,8 +5,9 @@ With the frozen screen open, SnapShot's window, a settings panel and the print d
 after a stroke on it (which brings the layers forward) and take clicks there: SnapShot's Screen
 button opens its Save As dialog, the panel's colour button its pad, the print dialog's Save to File
 box is checked. The about box opens above the frozen screen and its OK closes it. Then a shade is
-pulled over the screen and pressed: SnapShot and the print dialog show as they did, above the
-curtain, and take clicks again."""
+pulled over the screen and pressed: SnapShot, the settings panel with its colour pad still open
+and the print dialog show as they did, above the curtain, and take clicks again: the panel's width
+button swaps the colour pad for the width pad, drawn beside that button."""
 
 import shutil
 import sys
@@ -22,7 +23,7 @@ PAD = "ScriboraPad"
 TARGET = "ScriboraClickTarget"
 DIALOG = "#32770"
 WM_COMMAND, ID_APP_ABOUT = 0x111, 57664
-CMD_SCREEN, CMD_COLOR, IDOK = 32771, 32793, 1
+CMD_SCREEN, CMD_COLOR, CMD_WIDTH, IDOK = 32771, 32793, 32794, 1
 SAVE_TO_FILE, PRINT_CANCEL = 1010, 1008
 PEN, PRINT, SHADER, SNAP = range(4)
 AREA_H = 250  # the pen's preset panel in the drop-down
@@ -182,10 +183,10 @@ def run(s, profile):
     s.wait_for(lambda: s.item(dialog, SAVE_TO_FILE).check == 1, what="Save to File checked")
 
     # What they look like now, then the shade over the screen, pressed.
-    windows = {"SnapShot": snap, "the print dialog": dialog}
+    windows = {"SnapShot": snap, "the settings panel": panel, "its colour pad": pad, "the print dialog": dialog}
     seen = {}
     for name, w in windows.items():
-        others = [o for o in windows.values() if o is not w] + [pad, panel]
+        others = [o for o in windows.values() if o is not w]
         seen[name] = grab_points(visible_points(w, others))
     s.click(*cell(SHADER))
     s.wait_for(lambda: s.find_window(LAYER, 1) is not None and
@@ -194,13 +195,22 @@ def run(s, profile):
     s.drag([(free[0], free[1] - 60), (free[0] + 10, free[1] - 60)])
 
     for name, w in windows.items():
-        others = [o for o in windows.values() if o is not w] + [pad, panel]
+        others = [o for o in windows.values() if o is not w]
         before = seen[name]
         on_top(name, w, others,
                lambda pixels, before=before: sum(1 for p, c in pixels.items() if before.get(p) == c) >=
                len(pixels) * 9 // 10)
 
     snapshot_click()
+    curtain = s.grab(*free, 1, 1).at(*free)
+    width = s.item(panel, CMD_WIDTH)
+    s.click(*width.center)
+    width_pad = s.wait_for(lambda: (w := s.find_window(PAD, 2)) and w.visible and w.hwnd != pad.hwnd and w,
+                           what="the width pad in place of the colour pad")
+    check((width_pad.left, width_pad.top) == (width.right, width.top),
+          f"the width pad {width_pad} beside the width button {width}")
+    on_top("the width pad", width_pad, [snap, dialog],
+           lambda pixels: sum(1 for c in pixels.values() if c == curtain) < len(pixels) // 20)
     s.click(*s.item(dialog, SAVE_TO_FILE).center)
     s.wait_for(lambda: s.item(dialog, SAVE_TO_FILE).check == 0, what="Save to File cleared over the shade")
     s.click(*s.item(dialog, PRINT_CANCEL).center)
