@@ -256,7 +256,8 @@ private:
     SystemToolbar::CVornBoardProfile m_profile;
     bool m_updateRequested = false;
     ScriboraHost::CHotKeys m_hotKeys;
-    bool m_drawingKeysOn = false;  // the flag-0 keys are registered
+    bool m_drawingKeysOn = false;    // the flag-0 keys are registered
+    std::vector<HWND> m_raisedOver;  // the layer windows the tool layer was last kept above, sorted
     std::wstring m_profilePath;
     std::wstring m_skinPath;
     lxw::unique_hicon m_skinIcon;

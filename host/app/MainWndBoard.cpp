@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ScriboraHost/HostMessages.h"
 #include "LxBoard/LxGdiplusUtil.h"
@@ -203,7 +204,10 @@ void CMainWnd::KeepLayersOnTop() {
     CBoardChildLayer* toolBar = m_screenLayer.GetToolBar();
     if (!toolBar) return;
     std::vector<HWND> layers = m_screenLayer.DrawingLayerWindows();
-    if (layers.empty()) return;
+    if (layers.empty()) {
+        m_raisedOver.clear();
+        return;
+    }
     const std::vector<HWND> zOrder = WindowsInZOrder();
     // A shade shows through the tile windows it owns: they count as the shade.
     const std::size_t own = layers.size();
@@ -213,6 +217,13 @@ void CMainWnd::KeepLayersOnTop() {
                         [w](HWND layer) { return OwnedBy(w, layer); }))
             layers.push_back(w);
     }
+    // Wine can list a new layer's windows under the tool layer's while the screen shows them above
+    // (their X windows are made on top of all others): for each new set of layers the tool
+    // layer's windows are raised once, whatever the list says.
+    std::vector<HWND> known = layers;
+    std::sort(known.begin(), known.end(), std::less<HWND>());
+    const bool newLayers = known != m_raisedOver;
+    m_raisedOver = std::move(known);
     if (HWND toolLayer = m_systoolLayer.GetSafeHwnd()) {
         // Raising the tool layer raises the windows it owns (panels, the print dialog, plug-ins
         // and what they own) on Windows. Wine leaves them where they are, and lifts a window
@@ -222,7 +233,7 @@ void CMainWnd::KeepLayersOnTop() {
         std::vector<HWND> group{toolLayer};
         for (HWND w : zOrder)
             if (::IsWindowVisible(w) && OwnedBy(w, toolLayer)) group.push_back(w);
-        if (!GroupAbove(zOrder, group, layers)) {
+        if (newLayers || !GroupAbove(zOrder, group, layers)) {
             ::BringWindowToTop(toolLayer);
             ::SetWindowPos(toolLayer, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             for (auto it = group.rbegin(); it != group.rend() && *it != toolLayer; ++it)
