@@ -27,6 +27,11 @@ def profile_text():
             "[Prog]\naction = clicktarget.exe\n")
 
 
+def shown_bar(s):
+    return s.wait_for(lambda: (w := s.find_window(TOOLBAR, 2)) and w.visible and w, timeout=20,
+                      what="the tool bar shown")
+
+
 def main():
     with Session() as s:
         boards = s.documents / "e2e-contents"
@@ -41,9 +46,11 @@ def main():
             return [c for c in (record.read_text().split("\n") if record.exists() else []) if c]
 
         try:
-            s.start("Scribora.exe", win_path(first), env=env)
+            # The bar is made small and hidden, then laid out and placed: measure it once shown
+            # after the host's start-up is done.
+            s.start_host(win_path(first), env=env)
             s.wait_window(MAIN, timeout=30)
-            bar = s.wait_window(TOOLBAR, timeout=20)
+            bar = shown_bar(s)
             width = ITEMS * 42 + 10
             border = (bar.right - bar.left - width) // 2
             check(border >= 0, f"tool bar narrower than its {ITEMS} items: {bar}")
@@ -90,7 +97,7 @@ def main():
                        what="the plug-in module unloaded with the old tree")
 
             # The contents-layer item: a frame over the middle three quarters of the monitor.
-            bar = s.wait_window(TOOLBAR, timeout=20)
+            bar = shown_bar(s)
             border = (bar.right - bar.left - width) // 2
             client_left, client_top = bar.left + border, bar.bottom - border - 52
             s.click(*cell(2))
