@@ -3,10 +3,9 @@ closed it: a shade taken away by a display change, or by a program item, leaves 
 key (which toggles the shade) without effect, so the key that toggles the pen then freezes the screen.
 The same key closes the shade while it is open. Real host, real X input."""
 
-import shutil
 import sys
 
-from scribora_e2e import Session, check, win_path
+from scribora_e2e import check, run_with_profiles, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 LAYER = "LxFullscreenWnd"
@@ -27,19 +26,7 @@ def profile_text():
 
 
 def main():
-    with Session() as s:
-        boards = s.documents / "e2e-drawing-keys"
-        shutil.rmtree(boards, ignore_errors=True)
-        boards.mkdir(parents=True)
-        profile = boards / "keys.brd"
-        profile.write_text(profile_text(), encoding="utf-8")
-        try:
-            run(s, profile)
-        finally:
-            s.stop_all()
-            shutil.rmtree(boards, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_with_profiles("e2e-drawing-keys", {"keys.brd": profile_text()}, run)
 
 
 def run(s, profile):

@@ -9,10 +9,9 @@ pulled over the screen and pressed: SnapShot, the settings panel with its colour
 and the print dialog show as they did, above the curtain, and take clicks again: the panel's width
 button swaps the colour pad for the width pad, drawn beside that button."""
 
-import shutil
 import sys
 
-from scribora_e2e import Session, check, win_path
+from scribora_e2e import check, run_with_profiles, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -49,19 +48,7 @@ def inside(p, w):
 
 
 def main():
-    with Session() as s:
-        boards = s.documents / "e2e-layers"
-        shutil.rmtree(boards, ignore_errors=True)
-        boards.mkdir(parents=True)
-        profile = boards / "layers.brd"
-        profile.write_text(profile_text(), encoding="utf-8")
-        try:
-            run(s, profile)
-        finally:
-            s.stop_all()
-            shutil.rmtree(boards, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_with_profiles("e2e-layers", {"layers.brd": profile_text()}, run)
 
 
 def run(s, profile):

@@ -2,10 +2,9 @@
 SnapShot, moved by its caption, closes with its profile and keeps its new place there; the newly
 loaded profile is never written by it, not even when the host saves at its end."""
 
-import shutil
 import sys
 
-from scribora_e2e import Session, check, win_path
+from scribora_e2e import check, profile_value, run_with_profiles, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -18,34 +17,9 @@ def profile_text(description):
             "[Snap]\naction = SnapShot.bcn\nmethod = systoollayer\naction_type = run/stop\nposition = 600,300\n")
 
 
-def section_value(path, section, key):
-    current = None
-    for line in path.read_text(encoding="utf-8-sig", errors="replace").splitlines():
-        line = line.strip()
-        if line.startswith("[") and line.endswith("]"):
-            current = line[1:-1]
-        elif current == section and " = " in line:
-            k, _, v = line.partition(" = ")
-            if k == key:
-                return v
-    return None
-
-
 def main():
-    with Session() as s:
-        boards = s.documents / "e2e-profile-views"
-        shutil.rmtree(boards, ignore_errors=True)
-        boards.mkdir(parents=True)
-        first, second = boards / "first.brd", boards / "second.brd"
-        first.write_text(profile_text("first"), encoding="utf-8")
-        second.write_text(profile_text("second"), encoding="utf-8")
-        try:
-            run(s, first, second)
-        finally:
-            s.stop_all()
-            shutil.rmtree(boards, ignore_errors=True)
-    print("1 passed, 0 failed")
-    return 0
+    return run_with_profiles("e2e-profile-views",
+                             {"first.brd": profile_text("first"), "second.brd": profile_text("second")}, run)
 
 
 def run(s, first, second):
@@ -68,8 +42,8 @@ def run(s, first, second):
     s.start("Scribora.exe", win_path(second)).wait(timeout=60)
     check(s.wait_gone(SNAPSHOT, timeout=20), "SnapShot stayed open over another profile")
     check(second.read_bytes() == second_before, "the second profile was written at its loading")
-    check(section_value(first, "Snap", "position") == moved,
-          f"the first profile does not keep SnapShot's place {moved}: {section_value(first, 'Snap', 'position')}")
+    check(profile_value(first, "Snap", "position") == moved,
+          f"the first profile does not keep SnapShot's place {moved}: {profile_value(first, 'Snap', 'position')}")
 
     # The host saves a changed profile at its end: the second one holds nothing of SnapShot's.
     s.post(main_window, WM_CLOSE)

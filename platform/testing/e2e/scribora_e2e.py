@@ -12,6 +12,7 @@ import ctypes
 import getpass
 import os
 import re
+import shutil
 import signal
 import subprocess
 import time
@@ -44,6 +45,41 @@ def check(cond, what):
     """Fails the test with `what` unless cond holds."""
     if not cond:
         raise E2EError(what)
+
+
+def profile_value(path, section, key):
+    """The value of a key in a section of a profile file, or None."""
+    current = None
+    for line in Path(path).read_text(encoding="utf-8-sig", errors="replace").splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            current = line[1:-1]
+        elif current == section and " = " in line:
+            k, _, v = line.partition(" = ")
+            if k == key:
+                return v
+    return None
+
+
+def run_with_profiles(folder, profiles, run):
+    """Writes the profiles (file name: text) into a fresh folder of the session's Documents and
+    calls run(session, *their paths); whatever happens, stops what the session started and
+    removes the folder. Prints the closing line and returns 0."""
+    with Session() as s:
+        boards = s.documents / folder
+        shutil.rmtree(boards, ignore_errors=True)
+        boards.mkdir(parents=True)
+        paths = []
+        for name, text in profiles.items():
+            paths.append(boards / name)
+            paths[-1].write_text(text, encoding="utf-8")
+        try:
+            run(s, *paths)
+        finally:
+            s.stop_all()
+            shutil.rmtree(boards, ignore_errors=True)
+    print("1 passed, 0 failed")
+    return 0
 
 
 def win_path(p):
