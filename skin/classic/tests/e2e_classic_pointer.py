@@ -44,6 +44,12 @@ def near(p, colour, tolerance=40):
     return sum(abs(a - b) for a, b in zip(p, colour)) <= tolerance
 
 
+def changes(before, now):
+    """The points where two pictures of one rectangle clearly differ."""
+    return [(x, y) for y in range(now.top, now.top + now.height) for x in range(now.left, now.left + now.width)
+            if sum(abs(a - b) for a, b in zip(now.at(x, y), before.at(x, y))) > 60]
+
+
 def make_profile(installed, path):
     """The installed profile with a Tools group of two program entries that start the click
     target at known places (the installed plug-ins and programs are other tests' business)."""
@@ -144,13 +150,18 @@ class Test:
     def lane(self, name, pred, half=3):
         y = LANES[name]
         pic = self.s.grab(LANE_X[0], y - half, LANE_X[-1] - LANE_X[0] + 1, 2 * half + 1)
-        return len(pic.points(pred))
+        return pic.points(pred)
 
     def drag(self, name):
         self.s.drag([(x, LANES[name]) for x in LANE_X])
 
     def wait_ink(self, name, pred, what, minimum=40):
-        self.s.wait_for(lambda: self.lane(name, pred) >= minimum, timeout=20, what=what)
+        # A busy host draws a stroke as its moves come in: the stroke is whole once its far end
+        # is inked.
+        def inked():
+            xs = [x for x, _ in self.lane(name, pred)]
+            return len(xs) >= minimum and max(xs) >= LANE_X[-1] - 20
+        self.s.wait_for(inked, timeout=20, what=what)
 
     def wait_clean(self, name, what):
         # The frozen desktop is one flat colour where the lanes run.
@@ -216,7 +227,7 @@ class Test:
         # The undo half takes the last stroke away, the redo half brings it back.
         s.click(*bar.button("undoredo", 10, 10))
         self.wait_clean("wide", "the last stroke undone")
-        check(self.lane("red", lambda p: p[0] > 200 and p[1] < 60) > 40, "undo took more than one stroke")
+        check(len(self.lane("red", lambda p: p[0] > 200 and p[1] < 60)) > 40, "undo took more than one stroke")
         s.click(*bar.button("undoredo", 36, 36))
         self.wait_ink("wide", lambda p: p[0] > 200 and p[1] < 60 and p[2] < 60, "the stroke redone")
 
@@ -260,22 +271,24 @@ class Test:
         s = self.s
         # A held colour cell: the press ring is centred on it ...
         cx, cy = bar.cell(1)
-        box = (cx - 55, cy - 55, 111, 111)
-        before = s.grab(*box)
-        s.move(cx, cy)
-        time.sleep(0.05)
-        s.xdotool("mousedown", 1)
-        pressed_at = time.time()
-
-        def ring():
-            now = s.grab(*box)
-            changed = [(x, y) for y in range(now.top, now.top + now.height)
-                       for x in range(now.left, now.left + now.width)
-                       if (abs(x - cx) > 14 or abs(y - cy) > 14) and
-                       sum(abs(a - b) for a, b in zip(now.at(x, y), before.at(x, y))) > 60]
-            return changed if len(changed) > 200 else None
-
-        changed = s.wait_for(ring, timeout=5, interval=0.02, what="the press ring")
+        # A hexagon of the palette (right of the cell, below its centre).
+        hx, hy = cx + 45 + 190, cy + 120
+        head = s.grab(cx - 55, cy - 55, 111, 38)
+        for attempt in range(5):
+            if attempt:
+                # A busy machine held the host or this test back for the whole long press, so
+                # the palette opened before a look caught the ring: the release keeps the
+                # palette, a click on the cell closes it, and the press is tried again.
+                s.xdotool("mouseup", 1)
+                s.click(cx, cy)
+                s.wait_for(lambda: (w := self.bar_window()) and w.right - w.left < 300,
+                           what="the palette closed by a click on its cell")
+                s.wait_for(lambda: not changes(head, s.grab(cx - 55, cy - 55, 111, 38)), what="the head without a ring")
+            found = self.press_ring(cx, cy, (hx, hy))
+            if found:
+                break
+        check(found, "the palette opened before the press ring was seen, in each of 5 presses")
+        changed, pressed_at = found
         xs = [x for x, _ in changed]
         ys = [y for _, y in changed]
         centre = ((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2)
@@ -286,16 +299,41 @@ class Test:
         s.wait_for(lambda: (w := self.bar_window()) and w.right - w.left > 300, timeout=10, what="the palette")
         check(time.time() - pressed_at >= 0.9, "the palette opened before the long press")
         s.xdotool("mouseup", 1)
-        # A hexagon of the palette (right of the cell, below its centre): the colour under it
-        # replaces the preset and becomes the line's colour. The pick needs the palette open, so
-        # it also shows that the release kept it.
-        hx, hy = cx + 45 + 190, cy + 120
+        # The colour under the hexagon replaces the preset and becomes the line's colour. The
+        # pick needs the palette open, so it also shows that the release kept it.
         self.picked = s.grab(hx, hy, 1, 1).at(hx, hy)
         check(self.picked not in ((0, 0, 0), (255, 255, 255)) and len(set(self.picked)) > 1,
               f"no colour hexagon at ({hx}, {hy}): {self.picked}")
         s.click(hx, hy)
         s.wait_for(lambda: (w := self.bar_window()) and w.right - w.left < 300, what="the palette closed by a pick")
         s.wait_for(lambda: near(s.grab(cx, cy, 1, 1).at(cx, cy), self.picked, 6), what="the preset in the cell")
+
+    def press_ring(self, cx, cy, hexagon):
+        """Holds the button down on the cell at (cx, cy) and gives the points around it that the
+        press ring changed, with the time of the press; None when the palette opened first. A
+        look counts only with the ring's upper arc in the head above the picker block, where
+        neither the palette (beside the cell, from its top down) nor the cells' repaints reach:
+        the ring goes before the palette comes, so such a look shows neither of them."""
+        s = self.s
+        box = (cx - 55, cy - 55, 111, 111)
+        before = s.grab(*box)
+        hexagon_before = s.grab(*hexagon, 1, 1).at(*hexagon)
+        s.move(cx, cy)
+        time.sleep(0.05)
+        s.xdotool("mousedown", 1)
+        pressed_at = time.time()
+
+        def look():
+            changed = changes(before, s.grab(*box))
+            arc = [x for x, y in changed if y < cy - 16]
+            if len(arc) >= 20 and max(arc) - min(arc) >= 30:
+                ring = [(x, y) for x, y in changed if abs(x - cx) > 14 or abs(y - cy) > 14]
+                return ring if len(ring) > 200 else None
+            # Read after the look: an open palette now means the look may have come too late.
+            return "palette" if s.grab(*hexagon, 1, 1).at(*hexagon) != hexagon_before else None
+
+        seen = s.wait_for(look, timeout=10, interval=0.02, what="the press ring or the palette")
+        return None if seen == "palette" else (seen, pressed_at)
 
     def hot_keys(self, bar):
         s = self.s
