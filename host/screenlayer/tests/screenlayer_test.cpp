@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <LxBoard/LxGdiplusUtil.h>
 #include <LxBoard/LxInputCapture.h>
@@ -292,17 +294,25 @@ TEST_F(Layers, FrozenPictureTakesInkAndIgnoresTheWindowBehind) {
     EXPECT_TRUE(s->IsDrawn());
 
     // The mouse's lift is handled after the pointer has gone on: the cursor stays where the
-    // pointer is, also once the cursor is chosen again half a second after the lift.
-    auto cursorAt = [](int x, int y) {
-        POINT c{};
-        return ::GetCursorPos(&c) && c.x == x && c.y == y;
+    // pointer is, also once the cursor is chosen again half a second after the lift. The pointer
+    // is left where it rests: under Wine a cursor set from here is the X pointer's place only
+    // once the warp has gone through, and on a busy display the cursor reads the old place again
+    // a moment later, as if something had moved it.
+    auto cursor = [] {
+        POINT c{-1, -1};
+        ::GetCursorPos(&c);
+        return std::make_pair(c.x, c.y);
     };
-    ::SetCursorPos(700, 650);
-    ASSERT_TRUE(PumpUntil([&] { return cursorAt(700, 650); }, 2000));
-    host.Drag(POINT{100, 260}, POINT{500, 260});
+    const std::pair<long, long> pointer = cursor();
+    // The stroke keeps well away from the pointer, so that a cursor brought to its end shows.
+    const int row = std::abs(pointer.second - 260) < 60 ? 420 : 260;
+    ASSERT_GT(std::abs(pointer.second - row), 50);
+    host.Drag(POINT{100, row}, POINT{500, row});
     // The drag set the pen down: once it reads up again, the lift's timer has chosen the cursor.
     ASSERT_TRUE(PumpUntil([&] { return !s->IsPenDown(); }, 5000)) << "the cursor was never chosen again";
-    EXPECT_TRUE(cursorAt(700, 650)) << "the cursor was taken back to the stroke's end";
+    const auto after = cursor();
+    EXPECT_EQ(after, pointer) << "the cursor moved from the pointer's place to (" << after.first << ", "
+                              << after.second << ")";
 }
 
 TEST_F(Layers, EachToolLeavesItsMark) {
