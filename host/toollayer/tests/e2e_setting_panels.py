@@ -8,7 +8,7 @@ a panel is open closes the panel without writing into either profile."""
 
 import sys
 
-from scribora_e2e import Session, check, installed_profile_text, region, win_path
+from scribora_e2e import Session, check, installed_profile_text, profile_value, region, win_path
 
 MAIN = "Quorvik Interactive Board 1.0"
 TOOLBAR = "ScriboraDefaultToolBar"
@@ -22,20 +22,6 @@ CMD_COLOR, CMD_OK = 32793, 1
 
 def red(p):
     return p[0] > 180 and p[1] < 80 and p[2] < 80
-
-
-def item_value(path, section, key):
-    """The value of a key in a section of a profile file, or None."""
-    current = None
-    for line in path.read_text(encoding="utf-8-sig", errors="replace").splitlines():
-        line = line.strip()
-        if line.startswith("[") and line.endswith("]"):
-            current = line[1:-1]
-        elif current == section and " = " in line:
-            k, _, v = line.partition(" = ")
-            if k == key:
-                return v
-    return None
 
 
 def main():
@@ -88,7 +74,11 @@ def run(s, profile, other):
 
     def open_panel():
         open_pen_drop_down()
-        s.click(drop_down[0] + 100, drop_down[1] + AREA_H + 15)  # the "Settings..." row
+        # The pen's click freezes the screen, which takes the front by a timer of its own and is
+        # put under the tool bar again after it: click the row once the bar shows it.
+        row = (drop_down[0] + 100, drop_down[1] + AREA_H + 15)  # the "Settings..." row
+        s.wait_in_front(TOOLBAR, [row])
+        s.click(*row)
         panel = s.wait_window(PANEL, timeout=20)
         s.wait_for(lambda: s.find_window(PANEL, 2).visible, what="the panel shown")
         s.wait_for(lambda: bar_height() == height0, timeout=15, what="the drop-down closing")
@@ -132,9 +122,9 @@ def run(s, profile, other):
     check(s.wait_gone(PANEL, timeout=20), "OK did not close the panel")
     check(s.wait_gone(PAD, timeout=20), "the pad stayed after the panel")
     # The panel's section view is deleted with its window, and a changed profile is saved then.
-    value = item_value(profile, "Sys.DrawNormalPen", "item1")
+    value = profile_value(profile, "Sys.DrawNormalPen", "item1")
     check(value is not None and value.lower().startswith("3:0xffff0000:"), f"item1 is not saved red: {value!r}")
-    check(item_value(profile, "Sys.DrawNormalPen", "item2") == "5:0xffd01010:2:straight",
+    check(profile_value(profile, "Sys.DrawNormalPen", "item2") == "5:0xffd01010:2:straight",
           "item2 was not written as it was")
 
     # The next stroke with that preset is red (a pen freezes the screen when it is chosen).
