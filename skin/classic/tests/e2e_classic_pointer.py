@@ -284,9 +284,6 @@ class Test:
                 s.wait_for(lambda: (w := self.bar_window()) and w.right - w.left < 300,
                            what="the palette closed by a click on its cell")
                 s.wait_for(lambda: not changes(head, s.grab(cx - 55, cy - 55, 111, 38)), what="the head without a ring")
-                # Input pacing: a press on the cell within the double-click time (500 ms) of that
-                # click is a double click, which the bar takes as a press and release at once.
-                time.sleep(0.6)
             found = self.press_ring(cx, cy, (hx, hy))
             if found:
                 break
