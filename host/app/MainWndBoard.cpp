@@ -240,7 +240,12 @@ void CMainWnd::KeepLayersOnTop() {
                 RaiseToVeryTop(*it, group);
         }
     }
-    if (HWND bar = toolBar->GetHwnd(); bar && !GroupAbove(zOrder, {bar}, layers)) toolBar->Show(TRUE, TRUE);
+    if (HWND bar = toolBar->GetHwnd()) {
+        if (!GroupAbove(zOrder, {bar}, layers))
+            toolBar->Show(TRUE, TRUE);
+        else if (newLayers && ::IsWindowVisible(bar))
+            RaiseToVeryTop(bar, {});  // above a new layer on the screen too, whatever the list says
+    }
 }
 
 BOOL CMainWnd::RunToolBarWord(const std::wstring& command, const std::wstring& argument, int* result) {
