@@ -218,6 +218,7 @@ private:
         HWND GetToolLayerWindow() override { return m_w.m_systoolLayer.GetSafeHwnd(); }
         BOOL PrintPage(CLxBitmap* page) override { return m_w.PrintPage(page); }
         void DrawingLayersChanged() override { m_w.DrawingLayersChanged(); }
+        void KeepLayersOnTop() override { m_w.KeepLayersOnTop(); }
 
     private:
         CMainWnd& m_w;

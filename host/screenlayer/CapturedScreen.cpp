@@ -551,6 +551,9 @@ void CCapturedScreen::OnTimer(UINT_PTR id) {
             }
             ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
             ::SetForegroundWindow(m_hWnd);
+            // The tool bar and the host's windows go back above at once: until then a click on
+            // the bar's drop-down there would be routed to this screen and draw under it.
+            m_owner.KeepLayersOnTop();
             break;
         case kPenUpTimer: {
             ::KillTimer(m_hWnd, kPenUpTimer);

@@ -47,6 +47,10 @@ public:
     // A captured screen or a shade opened or closed, whoever asked for it (the main window, a
     // display change, the shade's own close button): what depends on drawing follows.
     virtual void DrawingLayersChanged() {}
+    // A layer put itself on top of the others: the tool bar and the tool layer's windows go back
+    // above it now, not at the next idle pass, since input is routed to the window under the
+    // pointer and may come first.
+    virtual void KeepLayersOnTop() {}
 
 protected:
     ~ILayerOwner() = default;

@@ -166,6 +166,15 @@ public:
     }
     HWND GetToolLayerWindow() override { return toolLayer; }
     BOOL PrintPage(CLxBitmap*) override { return ++prints, TRUE; }
+    // As the main window's upkeep: the tool bar back in front of the layers.
+    void KeepLayersOnTop() override {
+        ++upkeeps;
+        RaiseToolBar();
+    }
+    void RaiseToolBar() {
+        if (HWND bar = layers && layers->GetToolBar() ? layers->GetToolBar()->GetHwnd() : nullptr)
+            ::SetWindowPos(bar, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 
     // ---- IBoardMain
     BOOL IsEnabled(int what) override {
@@ -206,7 +215,7 @@ public:
     std::unique_ptr<CScreenLayerWnd> layers;
     HWND main = nullptr;
     HWND toolLayer = nullptr;
-    int finals = 0, toggles = 0, prints = 0;
+    int finals = 0, toggles = 0, prints = 0, upkeeps = 0;
     bool touching = false;
 };
 
@@ -680,6 +689,31 @@ TEST_F(Layers, RoutingHoldsTheCaptureAndTellsTheToolBarOfClicksElsewhere) {
     host.layers->RouteMouseEvent(bmi::BIM_PASSED | bmi::BIM_MOVE, POINT{5, 1000}, start);
     EXPECT_FALSE(host.layers->HasCapturedScreen());
     EXPECT_EQ(host.history.GetCount(), 1);
+}
+
+TEST_F(Layers, ToolBarTakesClicksAgainAtOnceWhenTheScreenComesToTheFront) {
+    CCapturedScreen* s = Freeze();
+    ASSERT_NE(s, nullptr);
+    const bci::NormalPenToolInfo pen(0, 1);
+    ASSERT_TRUE(host.SetToolInfo(&pen));
+    bmi::CBoardChildLayer* bar = host.layers->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    RECT r{};
+    ::GetWindowRect(bar->GetHwnd(), &r);
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    host.RaiseToolBar();  // where the host's idle pass puts it over a new frozen screen
+    ASSERT_EQ(::WindowFromPoint(p), bar->GetHwnd()) << "the tool bar at " << r.left << "," << r.top;
+
+    // The screen's start timer puts it in front of every window. This host has no idle pass:
+    // only the screen's own call for the upkeep puts the bar back before the next input.
+    const bool asked = PumpUntil([&] { return host.upkeeps > 0; }, 5000);
+    EXPECT_EQ(::WindowFromPoint(p), bar->GetHwnd()) << "the frozen screen came in front of the tool bar";
+    EXPECT_TRUE(asked) << "the screen never asked for the upkeep";
+    host.Mouse(bmi::BIM_LBUTTONDOWN, p.x - 3, p.y);
+    host.Mouse(bmi::BIM_MOVE, p.x + 3, p.y);
+    host.Mouse(bmi::BIM_LBUTTONUP, p.x + 3, p.y);
+    Pump(100);
+    EXPECT_EQ(AnnotationAlpha(s, p.x, p.y), 0u) << "a press on the tool bar inked the screen under it";
 }
 
 TEST_F(Layers, StylusStrokeFromAnotherThreadDraws) {
