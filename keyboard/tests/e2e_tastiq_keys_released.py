@@ -64,7 +64,7 @@ def held_with_physical_keys(s, log, kb):
     for name, vk in PHYSICAL:
         downs = [line for line in lines if line.startswith(f"down {vk:02X}")]
         assert downs == [f"down {vk:02X} 0"] and lines.count(f"up {vk:02X}") == 1, (name, lines)
-    assert log.held() == [], log.held()
+    assert log.held() == [], (log.held(), log.since(mark))
     log.keeps_focus()
 
 
