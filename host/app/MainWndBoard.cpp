@@ -241,10 +241,12 @@ void CMainWnd::KeepLayersOnTop() {
         }
     }
     if (HWND bar = toolBar->GetHwnd()) {
-        if (!GroupAbove(zOrder, {bar}, layers))
-            toolBar->Show(TRUE, TRUE);
-        else if (newLayers && ::IsWindowVisible(bar))
-            RaiseToVeryTop(bar, {});  // above a new layer on the screen too, whatever the list says
+        const bool below = !GroupAbove(zOrder, {bar}, layers);
+        if (below) toolBar->Show(TRUE, TRUE);
+        // Above a new layer on the screen too, whatever the list says. And Wine's BringWindowToTop,
+        // which activates, left the bar under a frozen screen just made the foreground window in
+        // 6 of 10 tries: the bar is put on top of the topmost windows without activation as well.
+        if ((below || newLayers) && ::IsWindowVisible(bar)) RaiseToVeryTop(bar, {});
     }
 }
 

@@ -166,13 +166,13 @@ public:
     }
     HWND GetToolLayerWindow() override { return toolLayer; }
     BOOL PrintPage(CLxBitmap*) override { return ++prints, TRUE; }
-    // As the main window's upkeep over layers it has raised the bar above once: the tool bar
-    // back in front of them.
+    // As the main window's upkeep when the tool bar lies under a layer: the bar's own raise, then
+    // a raise to the top of the topmost windows without activation.
     void KeepLayersOnTop() override {
         ++upkeeps;
         if (layers && layers->GetToolBar()) layers->GetToolBar()->Show(TRUE, TRUE);
+        RaiseToolBar();
     }
-    // The main window's first raise over a new layer.
     void RaiseToolBar() {
         if (HWND bar = layers && layers->GetToolBar() ? layers->GetToolBar()->GetHwnd() : nullptr)
             ::SetWindowPos(bar, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
