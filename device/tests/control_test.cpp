@@ -511,13 +511,15 @@ TEST_F(Kv70ControlSimulated, OpensAndFiresTheStrokeScaledThenTheLostDevice) {
     EXPECT_NE(path.find(L"vid_2200&pid_3100&mi_01"), std::wstring::npos);
     EXPECT_NE(DeviceId(m_log[0].args[0]), 0);
 
-    // The expiration time goes out with the next report flag.
     ASSERT_EQ(m_control->put_ExpirationTime(3000), S_OK);
     ASSERT_EQ(m_control->put_ReportTouchPoint(VARIANT_TRUE), S_OK);
-    EXPECT_TRUE(PumpUntil([&] { return m_broker->Ask("mode?").find(",3000") != std::string::npos; }))
-        << m_broker->Ask("mode?");
-    const std::string mode = m_broker->Ask("mode?");
-    EXPECT_NE(mode.substr(0, mode.find(',')).find('T'), std::string::npos) << mode;
+    // The expiration time, then the report flag: each call sends the mode, so the device may be
+    // asked between the two (the time but no flag yet); the state both make is waited for.
+    const auto reportsWithTime = [](const std::string& mode) {
+        return mode.find(",3000") != std::string::npos &&
+               mode.substr(0, mode.find(',')).find('T') != std::string::npos;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return reportsWithTime(m_broker->Ask("mode?")); })) << m_broker->Ask("mode?");
     VARIANT_BOOL flag = 0;
     m_control->get_ReportTouchPoint(&flag);
     EXPECT_EQ(flag, VARIANT_TRUE);
