@@ -43,7 +43,9 @@ def typing(s, log, kb):
     mark = log.mark()
     for name in ("q", "a"):
         click_on(s, kb, key_point(name))
-    log.wait_since(mark, lambda l: chars(l) == "qa", "qa typed")
+    # The release of "a" comes after its character: it is waited for too, so that the checks
+    # after this mark see only their own keys.
+    log.wait_since(mark, lambda l: chars(l) == "qa" and f"up {VK_A:02X}" in l, "qa typed and released")
 
 
 def held_with_physical_keys(s, log, kb):
