@@ -105,7 +105,7 @@ class Logger:
         """Clicks the logger's client area and waits until it is the foreground window."""
         s = self.s
         s.click(self.window.left + 150, self.window.top + 120)
-        s.wait_for(lambda: (f := s.foreground()) and f[1] == KEYLOG, what="the logger in front")
+        s.wait_keyboard(self.window, what="the logger in front")
 
     def lines(self):
         return self.path.read_text().splitlines() if self.path.exists() else []

@@ -22,6 +22,7 @@ SPOTLIGHT = "ScriboraSpotlight"
 TARGET = "ScriboraClickTarget"
 DIALOG = "#32770"
 WM_COMMAND, IDCANCEL, IDNO = 0x111, 2, 7
+FILE_NAME = 1148  # the file dialog's file-name box
 ITEMS = 2
 INPUT_DELAY = 0.6  # the overlay drops input for its first 500 ms
 BLACK, RING = (0, 0, 0), (0, 0, 180)
@@ -105,11 +106,11 @@ def main():
             def save_as(path):
                 dialog = s.wait_window(DIALOG, timeout=30)
                 s.wait_for(lambda: (w := s.find_window(DIALOG, 2)) and w.visible, what="Save As shown")
-                s.wait_for(lambda: (f := s.foreground()) and f[0] == dialog.hwnd, timeout=20,
-                           what="Save As in front")
+                s.wait_keyboard(dialog, what="Save As in front")
                 s.key("End")
                 s.key("shift+Home")
                 s.type_text(win_path(path))
+                s.wait_for(lambda: s.item_text(dialog, FILE_NAME) == win_path(path), what="the typed file name")
                 s.key("Return")
                 return dialog
 

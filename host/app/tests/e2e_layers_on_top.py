@@ -115,7 +115,7 @@ def run(s, profile):
         s.click(*s.item(snapshot_window(), CMD_SCREEN).center)
         box = s.wait_for(lambda: (w := s.find_window_text(DIALOG, "Save As", 2)) and w.visible and w,
                          what="SnapShot's Save As dialog")
-        s.wait_for(lambda: (f := s.foreground()) and f[0] == box.hwnd, what="the Save As dialog in front")
+        s.wait_keyboard(box, what="the Save As dialog in front")
         s.key("Escape")
         s.wait_for(lambda: s.find_window_text(DIALOG, "Save As", 1) is None, what="the Save As dialog closing")
         return snapshot_window()

@@ -123,7 +123,7 @@ def run(s, boards, profile):
         click_item(1009)
         box = s.find_window_text(DIALOG, "Save As", 20)
         check(box is not None, "no file dialog")
-        s.wait_for(lambda: (f := s.foreground()) and f[0] == box.hwnd, timeout=20, what="the file dialog in front")
+        s.wait_keyboard(box, what="the file dialog in front")
 
     def save_as(typed_path):
         file_dialog()

@@ -15,6 +15,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import time
 from pathlib import Path
 
@@ -228,6 +229,7 @@ class Session:
         _require_env("DISPLAY")
         self.env = dict(os.environ, WINEDEBUG="-all")
         self.procs = []
+        self.last_errors = ""
         self.out_dir = Path(os.environ.get("SCRIBORA_E2E_OUT", self.bin.parent / "e2e-output"))
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self._xscreen = None
@@ -301,15 +303,20 @@ class Session:
             raise E2EError(f"no answer to {line!r}: the program ended")
         return answer.rstrip("\r\n")
 
-    def run(self, exe, *args, timeout=60, env=None):
-        """Runs a program to its end; returns (exit code, stdout text)."""
+    def run(self, exe, *args, timeout=60, env=None, keep_errors=False):
+        """Runs a program to its end; returns (exit code, stdout text). With keep_errors the end of
+        its error output is kept in last_errors (only for a program that starts no other: Wine
+        hands its error output on to the programs a program starts, which may outlive it)."""
         path = self.bin / exe
         r = subprocess.run(["wine", str(path), *args], env=dict(self.env, **(env or {})),
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE if keep_errors else subprocess.DEVNULL,
+                           timeout=timeout)
+        if keep_errors:
+            self.last_errors = r.stderr[-1500:].decode("utf-8", "replace")
         return r.returncode, r.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
     def wintool(self, *args, timeout=60):
-        return self.run("wintool.exe", *args, timeout=timeout)
+        return self.run("wintool.exe", *args, timeout=timeout, keep_errors=True)
 
     def stop_all(self, timeout=10):
         for proc in self.procs:
@@ -352,6 +359,8 @@ class Session:
     # ---- windows ----
     def find_window(self, cls, timeout=20.0):
         code, out = self.wintool("find", cls, str(int(timeout * 1000)), timeout=timeout + 30)
+        if code not in (0, 1):
+            raise E2EError(f"wintool find {cls} ended with {code}: {self.last_errors}")
         if code != 0:
             return None
         parts = out.split()
@@ -368,7 +377,7 @@ class Session:
     def wait_window(self, cls, timeout=20.0):
         w = self.find_window(cls, timeout)
         if w is None:
-            raise E2EError(f"no window of class {cls!r} within {timeout}s")
+            raise E2EError(f"no window of class {cls!r} within {timeout}s{self._screen_at_failure()}")
         return w
 
     def wait_gone(self, cls, timeout=20.0):
@@ -414,6 +423,29 @@ class Session:
         hwnd, _, cls = out.rstrip("\n").partition(" ")
         return hwnd, cls
 
+    def wait_keyboard(self, window, timeout=20.0, what=None):
+        """Waits until window is the foreground window and keys typed with X reach it.
+
+        Keys typed with X reach Wine through the X window that has X's keyboard focus, which Wine
+        puts on a window's own X window when it activates it. Seen under load: SnapShot's overlay
+        closed, X's focus was on a test program's window while Wine's foreground window was the
+        Save As dialog that followed, and every key typed went nowhere. So the focus is put on the
+        foreground window's X window here when it is elsewhere."""
+        self.wait_for(lambda: (f := self.foreground()) and f[0] == window.hwnd, timeout=timeout,
+                      what=what or f"{window} in front")
+        code, out = self.wintool("xwindow", window.hwnd)
+        if code != 0 or not out.strip():
+            raise E2EError(f"no X window for {window}")
+        xid = out.strip()
+
+        def x_focus():
+            return subprocess.run(["xdotool", "getwindowfocus"], env=self.env, check=True,
+                                  stdout=subprocess.PIPE).stdout.decode().strip()
+
+        if x_focus() != xid:
+            self.xdotool("windowfocus", xid)
+            self.wait_for(lambda: x_focus() == xid, timeout=10, what=f"X's keyboard focus on {window}")
+
     def under(self, x, y):
         """The class of the window under a screen point (as WindowFromPoint finds it), or None."""
         code, out = self.wintool("under", str(x), str(y))
@@ -443,6 +475,8 @@ class Session:
         """Writes the clipboard's bitmap to path (a 32-bit BMP on the Linux side); False when the
         clipboard holds none."""
         code, _ = self.wintool("clipboard", "Z:" + str(Path(path).resolve()).replace("/", "\\"))
+        if code == 3:
+            raise E2EError("another program kept the clipboard open for 5 s")
         return code == 0
 
     def post(self, window, msg, wparam=0, lparam=0):
@@ -463,8 +497,15 @@ class Session:
             if value:
                 return value
             if time.time() >= deadline:
-                raise E2EError(f"timed out waiting for {what}")
+                raise E2EError(f"timed out waiting for {what}{self._screen_at_failure()}")
             time.sleep(interval)
+
+    def _screen_at_failure(self):
+        """Keeps what the screen showed when a wait failed, for the failure message."""
+        try:
+            return f" (the screen then: {self.screenshot(Path(sys.argv[0]).stem + '-timeout.png')})"
+        except (OSError, subprocess.SubprocessError):
+            return ""
 
     # ---- real X input ----
     # The short pauses in click and drag pace the input like a hand does (a move is seen before

@@ -78,9 +78,15 @@ int PrintWindowLine(HWND h) {
     return 0;
 }
 
-// The clipboard's bitmap as a top-down 32-bit BMP file.
+// The clipboard's bitmap as a top-down 32-bit BMP file; 1 when it holds none, 3 when it could not
+// be opened for 5 s. Another program may hold it open for a moment, as SnapShot does while it
+// writes its picture.
 int DumpClipboard(const wchar_t* file) {
-    if (!::OpenClipboard(nullptr)) return 1;
+    const DWORD start = ::GetTickCount();
+    while (!::OpenClipboard(nullptr)) {
+        if (::GetTickCount() - start >= 5000) return 3;
+        ::Sleep(50);
+    }
     int rc = 1;
     if (HBITMAP bitmap = static_cast<HBITMAP>(::GetClipboardData(CF_BITMAP))) {
         BITMAP bm{};
@@ -131,7 +137,7 @@ void PrintUtf8(const std::wstring& text) {
 int Usage() {
     std::fputs(
         "usage: wintool find|findtext|gone|count|text|post|send|close|item|itemtext|path|clipboard|modules|"
-        "foreground|active|alpha ...\n",
+        "foreground|active|alpha|xwindow ...\n",
         stderr);
     return 2;
 }
@@ -145,6 +151,15 @@ int wmain(int argc, wchar_t** argv) {
         if (!h || !::GetClassNameW(h, name, 256)) return 1;
         std::printf("%llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
         PrintUtf8(name);
+        return 0;
+    }
+    if (argc == 3 && std::wstring(argv[1]) == L"xwindow") {
+        // The X window Wine made for a window's top-level window (decimal), which is where X's
+        // keyboard focus must be for keys typed with X to reach that window.
+        HWND root = ::GetAncestor(HandleArg(argv[2]), GA_ROOT);
+        const auto id = root ? reinterpret_cast<UINT_PTR>(::GetPropW(root, L"__wine_x11_whole_window")) : 0;
+        if (!id) return 1;
+        std::printf("%llu\n", static_cast<unsigned long long>(id));
         return 0;
     }
     if (argc == 4 && std::wstring(argv[1]) == L"under") {
