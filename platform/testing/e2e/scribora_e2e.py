@@ -229,7 +229,6 @@ class Session:
         _require_env("DISPLAY")
         self.env = dict(os.environ, WINEDEBUG="-all")
         self.procs = []
-        self.last_errors = ""
         self.out_dir = Path(os.environ.get("SCRIBORA_E2E_OUT", self.bin.parent / "e2e-output"))
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self._xscreen = None
@@ -303,20 +302,23 @@ class Session:
             raise E2EError(f"no answer to {line!r}: the program ended")
         return answer.rstrip("\r\n")
 
-    def run(self, exe, *args, timeout=60, env=None, keep_errors=False):
-        """Runs a program to its end; returns (exit code, stdout text). With keep_errors the end of
-        its error output is kept in last_errors (only for a program that starts no other: Wine
-        hands its error output on to the programs a program starts, which may outlive it)."""
+    def run(self, exe, *args, timeout=60, env=None, answers=None):
+        """Runs a program to its end; returns (exit code, stdout text). Given answers, the exit
+        codes that are the program's answers, any other end (a crash, Wine not starting it) raises
+        with the end of its error output. That output is read only then: Wine hands it on to the
+        programs a program starts, which may outlive it and keep the pipe open."""
         path = self.bin / exe
         r = subprocess.run(["wine", str(path), *args], env=dict(self.env, **(env or {})),
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE if keep_errors else subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE if answers else subprocess.DEVNULL,
                            timeout=timeout)
-        if keep_errors:
-            self.last_errors = r.stderr[-1500:].decode("utf-8", "replace")
+        if answers and r.returncode not in answers:
+            errors = r.stderr[-1500:].decode("utf-8", "replace")
+            raise E2EError(f"{exe} {' '.join(map(str, args))} ended with {r.returncode}: {errors}")
         return r.returncode, r.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
 
     def wintool(self, *args, timeout=60):
-        return self.run("wintool.exe", *args, timeout=timeout, keep_errors=True)
+        """wintool answers with 0, 1 (nothing found, refused) or 3 (the clipboard kept open)."""
+        return self.run("wintool.exe", *args, timeout=timeout, answers=(0, 1, 3))
 
     def stop_all(self, timeout=10):
         for proc in self.procs:
@@ -359,8 +361,6 @@ class Session:
     # ---- windows ----
     def find_window(self, cls, timeout=20.0):
         code, out = self.wintool("find", cls, str(int(timeout * 1000)), timeout=timeout + 30)
-        if code not in (0, 1):
-            raise E2EError(f"wintool find {cls} ended with {code}: {self.last_errors}")
         if code != 0:
             return None
         parts = out.split()
