@@ -85,7 +85,9 @@ TEST(KeyboardFaceObjects, EveryPathAndFontEndsWithTheWindowObject) {
     {
         CVKeyWnd2 face;
         face.Relayout(TRUE, TRUE);  // the full face: title buttons with their glyphs, and the keys
-        EXPECT_GT(g_liveFonts, fonts) << "the count sees no font";
+        // The window object holds both kinds while it lives: a count that sees none proves nothing.
+        ASSERT_GT(g_livePaths, paths) << "the count sees no path";
+        ASSERT_GT(g_liveFonts, fonts) << "the count sees no font";
     }
     EXPECT_EQ(g_livePaths, paths) << "a path outlived the keyboard";
     EXPECT_EQ(g_liveFonts, fonts) << "a font outlived the keyboard";
