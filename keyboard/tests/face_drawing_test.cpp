@@ -49,7 +49,6 @@ public:
     using CVKeyWnd2::m_showBuffer;
     using CVKeyWnd2::m_sliderTrack;
     using CVKeyWnd2::m_zoom;
-    using CVKeyWnd2::OnPaint;
 
     Pixel At(int x, int y) const {
         const BYTE* p = m_showBuffer.GetRow(y) + 4 * x;
@@ -308,29 +307,49 @@ TEST(KeyboardFace, RedrawKeyRepaintsOnlyRecordedKeys) {
 }
 
 // Painting the window, which is one pixel wider and taller than the face: the face, and a black
-// outline round the whole client area, its right column and bottom row included.
+// outline round the whole client area, its right column and bottom row included. The keyboard's
+// own window, away from the desktop's corner, paints itself; its pixels are read back from it.
 TEST(KeyboardFace, PaintingOutlinesTheWindowInBlack) {
+    ASSERT_TRUE(lxw::CLxWnd::RegisterClass(L"TastiqFaceTest"));
     for (const bool mini : {false, true}) {
         SCOPED_TRACE(mini ? "mini face" : "full face");
         FaceProbe face;
         face.m_miniMode = mini ? TRUE : FALSE;
+        face.m_position = {40, 300};
+        ASSERT_TRUE(face.CreateEx(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                                  L"TastiqFaceTest", L"Tastiq", WS_POPUP, RECT{0, 0, 10, 10}, nullptr,
+                                  nullptr));
+        ::ShowWindow(face, SW_SHOWNOACTIVATE);
         face.Relayout(TRUE, TRUE);
-        const int w = face.m_showBuffer.GetWidth() + 1, h = face.m_showBuffer.GetHeight() + 1;
-        // The window's surface as it was before: red everywhere.
+        RECT client = {};
+        ASSERT_TRUE(::GetClientRect(face, &client));
+        const int w = client.right, h = client.bottom;
+        ASSERT_EQ(w, face.m_showBuffer.GetWidth() + 1);
+        ASSERT_EQ(h, face.m_showBuffer.GetHeight() + 1);
+        {
+            // The window's surface as it was before: red everywhere (the class erases nothing).
+            const lxw::WindowDC window(face);
+            ASSERT_TRUE(window);
+            const lxw::unique_hbrush red(::CreateSolidBrush(RGB(255, 0, 0)));
+            ASSERT_TRUE(::FillRect(window.get(), &client, red.get()));
+        }
+        face.Relayout(FALSE, TRUE);  // the window paints itself again, now
+
         BITMAPINFO info = {};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
         lxw::unique_hdc dc(::CreateCompatibleDC(nullptr));
-        lxw::unique_hbitmap surface(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        ASSERT_TRUE(dc && surface);
-        const lxw::SelectGuard selected(dc.get(), surface.get());
-        auto* px = static_cast<std::uint32_t*>(bits);
-        std::fill(px, px + w * h, 0x00FF0000u);
-        PAINTSTRUCT ps = {};
-        ps.hdc = dc.get();
-        ps.rcPaint = {0, 0, w, h};
-        face.OnPaint(dc.get(), ps);
+        lxw::unique_hbitmap copy(::CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        ASSERT_TRUE(dc && copy);
+        {
+            const lxw::SelectGuard selected(dc.get(), copy.get());
+            const lxw::WindowDC window(face);
+            ASSERT_TRUE(window);
+            ASSERT_TRUE(::BitBlt(dc.get(), 0, 0, w, h, window.get(), 0, 0, SRCCOPY));
+        }
+        face.DestroyWindow();
         ::GdiFlush();
+        const auto* px = static_cast<const std::uint32_t*>(bits);
         const auto rgb = [&](int x, int y) { return px[y * w + x] & 0xFFFFFFu; };
         for (int x = 0; x < w; ++x) {
             ASSERT_EQ(rgb(x, 0), 0u) << "top, x " << x;
