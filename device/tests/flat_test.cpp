@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +34,11 @@ public:
     static HKV7 Engine(CKv70Handle* handle) { return handle->m_engine; }
     static void Report(CKv70Handle* handle, HKV7 engine, const Kv7Report* report) {
         CKv70Handle::OnLibReport(engine, report, 0, handle);
+    }
+    // Runs `hook` on every reader whose report passed the live-connection check, before its copy
+    // is queued. Set while no reader runs.
+    static void PastLiveCheck(CKv70Handle* handle, std::function<void()> hook) {
+        handle->m_pastLiveCheck = std::move(hook);
     }
 };
 }  // namespace kv70flat
@@ -156,14 +166,22 @@ protected:
     }
 };
 
-// First of the program's tests: the remembered enumeration starts as vendor, product and
-// interface 0.
+// Before any enumeration the remembered ids are vendor, product and interface 0. Other tests
+// enumerate in this process, so the paths are read in a fresh one that runs this test alone.
 TEST_F(FlatTest, PathsBeforeAnyEnumerationAreThoseOfIdsZero) {
     SimDevice zero;
     const char zeroPath[] = "\\\\?\\hid#vid_0000&pid_0000#zero";
     world.Plug(&zero, zeroPath, 0, 0, 0);
-    EXPECT_STREQ(Kv70GetDevPath(0), zeroPath);
-    EXPECT_STREQ(Kv70GetDevPath(1), "");
+    EXPECT_EXIT(
+        {
+            // Each result is the library's one buffer, which the next call overwrites.
+            const std::string first = Kv70GetDevPath(0);
+            const std::string second = Kv70GetDevPath(1);
+            std::fprintf(stderr, "paths 0 and 1: \"%s\" \"%s\"\n", first.c_str(), second.c_str());
+            std::fflush(stderr);
+            std::_Exit(first == zeroPath && second.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     world.Unplug(&zero);
 }
 
@@ -243,25 +261,69 @@ TEST_F(FlatTest, AReportThatCannotBePostedIsFreed) {
 }
 
 // A callback closes and reopens the device while a synchronous send of the old connection waits:
-// the old connection goes only once the send has returned, and a report its reader still held
-// never reaches the new connection.
+// the old connection goes only once the send has returned, and a report of the old connection
+// never reaches the new one nor stays queued: not that of a reader that passed the check for the
+// live connection just before the close and queues its copy only after the reopen, nor one handed
+// in while the device is closed, nor one handed in after the reopen.
 TEST_F(FlatTest, TheOldConnectionsReportNeverReachesTheReopenedOne) {
     HKV70DEVICE d = OpenWithTouchAndCommands();
-    const HKV7 first = CKv70HandleProbe::Engine(HandleOf(d));
+    CKv70Handle* handle = HandleOf(d);
+    const HKV7 first = CKv70HandleProbe::Engine(handle);
     struct {
         Kv7Report header;
         char text[8];
     } stale{{REPORT_MSG, 5, "MAIN", sizeof(stale)}, "stale"};
+
+    // The test's reader, once past the check, waits there until the reopen is done; the engine's
+    // own reader goes on.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id readerId;
+    bool held = false, release = false;
+    CKv70HandleProbe::PastLiveCheck(handle, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (std::this_thread::get_id() != readerId || held) return;
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    const auto releaseReader = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        changed.notify_all();
+    };
+    std::thread reader;
+
     bool acted = false;
     log.onEvent = [&](const char* e) {
         if (acted || std::string(e) != "cmd") return;
         acted = true;
+        reader = std::thread([&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                readerId = std::this_thread::get_id();
+            }
+            CKv70HandleProbe::Report(handle, first, &stale.header);
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }))
+                << "the reader never passed the check";
+        }
         Kv70Close(d, false);
-        ASSERT_EQ(Kv70Open(d, kVid, kPid), 1);
-        ASSERT_NE(CKv70HandleProbe::Engine(HandleOf(d)), first);
-        CKv70HandleProbe::Report(HandleOf(d), first, &stale.header);
+        CKv70HandleProbe::Report(handle, first, &stale.header);  // while closed
+        EXPECT_EQ(Kv70Open(d, kVid, kPid), 1);
+        EXPECT_NE(CKv70HandleProbe::Engine(handle), first);
+        releaseReader();
+        reader.join();
+        CKv70HandleProbe::Report(handle, first, &stale.header);  // after the reopen
     };
     Kv70SendCommand(d, "calibrate", false, 2000);  // its echo is the awaited answer
+    if (reader.joinable()) {
+        releaseReader();
+        reader.join();
+    }
+    CKv70HandleProbe::PastLiveCheck(handle, nullptr);
     ASSERT_TRUE(acted);
     ASSERT_TRUE(PumpPastMarker());
     EXPECT_EQ(log.Count("msg stale"), 0u) << ::testing::PrintToString(log.events);

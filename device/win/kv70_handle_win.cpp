@@ -194,6 +194,7 @@ void KV7_CALLBACK CKv70Handle::OnLibReport(HKV7 handle, const Kv7Report* report,
     auto* self = static_cast<CKv70Handle*>(user);
     if (!report || report->size < sizeof(Kv7Report)) return;
     if (!handle || self->m_liveEngine.load() != handle) return;  // a connection closed meanwhile
+    if (self->m_pastLiveCheck) self->m_pastLiveCheck();
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[report->size]);
     if (!block) return;
     std::memcpy(block.get(), report, report->size);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -124,6 +125,9 @@ private:
     std::map<uintptr_t, QueuedReport> m_queue;
     uintptr_t m_nextKey = 0;  // keys are never reused, so a late message cannot find a newer copy
     std::atomic<unsigned> m_dropped{0};
+    // Tests: runs on an engine thread whose report passed the live-connection check, before the
+    // copy is queued, so that a test can hold a reader there while the connection is replaced.
+    std::function<void()> m_pastLiveCheck;
     int m_reportMask = 0;
     int m_gestureMask = 0;
     int m_expiration = 5000;

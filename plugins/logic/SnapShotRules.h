@@ -85,6 +85,13 @@ struct PixelView {
     int width;
     int height;
 };
+// The view of a bitmap (a CLxBitmap) whose rows are stored bottom-up: its top row, GetRow(0), is
+// the last in memory, and each row below it lies one stride before.
+template <class Bitmap>
+PixelView ViewOf(const Bitmap& bitmap) {
+    return PixelView{reinterpret_cast<const std::uint32_t*>(bitmap.GetRow(0)), -bitmap.GetStride() / 4,
+                     bitmap.GetWidth(), bitmap.GetHeight()};
+}
 // Whether the screen area now shows something else than the window's face in every tile (colour
 // only; the top byte is ignored): then the window is off the screen and the windows beneath have
 // painted there. Pictures of different sizes never match.

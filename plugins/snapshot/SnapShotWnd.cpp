@@ -97,11 +97,6 @@ bool TakeScreen(const RECT& area, CLxBitmap& into) {
     return taken;
 }
 
-PixelView ViewOf(const CLxBitmap& bitmap) {
-    return PixelView{reinterpret_cast<const std::uint32_t*>(bitmap.GetRow(0)), -bitmap.GetStride() / 4,
-                     bitmap.GetWidth(), bitmap.GetHeight()};
-}
-
 // Waits, within a bound, until the screen shows what lies beneath the hidden window where it was
 // (face: the screen there while it showed). This thread's windows paint at once; other threads'
 // windows are asked to and answer once they have handled it; the screen is then read until no

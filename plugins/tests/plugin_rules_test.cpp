@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include <LxBoard/LxBitmap.h>
+
 #include "SnapShotRules.h"
 #include "SpotlightMask.h"
 #include "SpotlightRules.h"
@@ -158,10 +160,34 @@ TEST(CaptureOverlay, FaceGoneOnlyWhenEveryTileChanged) {
     EXPECT_FALSE(FaceGoneEverywhere(f, n));
     now[19 * W + 39] = 0xFFF5F5F4u;
     EXPECT_TRUE(FaceGoneEverywhere(f, n));
-    // Bottom-up rows (negative pitch) read the same way.
-    const PixelView up{face.data() + (H - 1) * W, -W, W, H};
-    EXPECT_FALSE(FaceGoneEverywhere(up, up));
     EXPECT_TRUE(FaceGoneEverywhere(f, PixelView{now.data(), W, W, H - 1}));
+}
+
+// The face and the screen are bitmaps with their rows stored bottom-up, read through their views:
+// the one tile still showing the face is found where it is in the picture, the bottom-right one,
+// whose rows are the first in memory. Read in memory order the tiles would hold other rows; a
+// stride the wrong way reads past the pixels.
+TEST(CaptureOverlay, FaceGoneInBottomUpBitmaps) {
+    // A 40 x 20 picture: tiles of rows 0-15 and 16-19, columns 0-15, 16-31 and 32-39.
+    constexpr int W = 40, H = 20;
+    CLxBitmap face, now;
+    ASSERT_TRUE(face.Create(W, H, 32));
+    ASSERT_TRUE(now.Create(W, H, 32));
+    ASSERT_LT(face.GetRow(1), face.GetRow(0));  // bottom-up
+    const auto pixel = [](CLxBitmap& b, int x, int y) -> std::uint32_t& {
+        return reinterpret_cast<std::uint32_t*>(b.GetRow(y))[x];
+    };
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            pixel(face, x, y) = 0xFF000000u | static_cast<std::uint32_t>(y << 8 | x);
+            pixel(now, x, y) = y >= 16 && x >= 32 ? pixel(face, x, y) : 0xFF00C800u;
+        }
+    }
+    EXPECT_FALSE(FaceGoneEverywhere(ViewOf(face), ViewOf(face)));
+    EXPECT_FALSE(FaceGoneEverywhere(ViewOf(face), ViewOf(now)));
+    // The picture's last row, the first in memory, changed in that tile: gone everywhere.
+    pixel(now, 35, H - 1) = 0xFF00C800u;
+    EXPECT_TRUE(FaceGoneEverywhere(ViewOf(face), ViewOf(now)));
 }
 
 TEST(SnapShotSave, EncoderByEnding) {
