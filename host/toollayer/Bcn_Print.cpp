@@ -172,6 +172,8 @@ std::wstring& Bcn_Print::RememberedPrinter() {
 
 void Bcn_Print::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
 
+bool Bcn_Print::FinishWorkers(DWORD) { return true; }
+
 BOOL Bcn_Print::Create(HWND parent) {
     m_hostWnd = parent;
     if (!CLxDialog::Create(parent)) return FALSE;

@@ -67,6 +67,9 @@ public:
     static std::wstring& RememberedPrinter();
     // Where the print worker draws; by default the chosen printer through the spooler.
     static void SetDeviceFactory(DeviceFactory factory);
+    // The host's quit, once its dialogs are closed: waits up to boundMs for the print workers
+    // that still run. True when none is left.
+    static bool FinishWorkers(DWORD boundMs);
 
     int GetPageCount() const noexcept { return static_cast<int>(m_pages.size()); }
     int GetCurrentPage() const noexcept { return m_currentPage; }
