@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "Bcn_Print.h"
 #include "ScriboraHost/HostMessages.h"
 #include "HostPaths.h"
 #include "HostVersion.h"
@@ -21,6 +22,9 @@
 namespace {
 // How long a second start waits for the running host to take its command line.
 constexpr UINT kHandOverTimeoutMs = 10000;
+// How long the quit waits for a print job to abort: its worker stops once the page in the
+// spooler's hands is through; a printer call that hangs longer does not keep the host running.
+constexpr DWORD kPrintQuitBoundMs = 5000;
 
 #if SCRIBORA_HAVE_LXCRASH
 BOOL CALLBACK CrashCallback(void*) {
@@ -111,6 +115,10 @@ BOOL CVornBoardApp::InitInstance() {
 }
 
 int CVornBoardApp::ExitInstance() {
+    // The main window closed the print dialog: a job it was printing aborts at its next step, and
+    // is waited for while crashes are still reported, before the application and the exit-time
+    // destructors go.
+    SystoolLayer::Bcn_Print::FinishWorkers(kPrintQuitBoundMs);
 #if SCRIBORA_HAVE_LXCRASH
     if (m_crashInstalled) {
         LxCrashUninstall();

@@ -146,6 +146,22 @@ void Bcn_Print::PrintJob::Run() {
     Post(UM_PRINT_FINISHED, 0, 0);
 }
 
+// A worker whose dialog went while it printed: it aborts its document at its next step and ends
+// on its own; the host's quit waits for it.
+struct Bcn_Print::LeftWorker {
+    lxw::unique_handle thread;
+    std::shared_ptr<PrintJob> job;
+
+    bool Ended() const { return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }
+};
+
+// User-interface thread only. Never destroyed: a worker still in a printer call when the process
+// ends keeps its job, and no exit-time destructor touches either.
+std::vector<Bcn_Print::LeftWorker>& Bcn_Print::LeftWorkers() {
+    static auto* workers = new std::vector<LeftWorker>;
+    return *workers;
+}
+
 DWORD WINAPI Bcn_Print::PrintThreadProc(void* job) {
     const std::unique_ptr<std::shared_ptr<PrintJob>> shared(static_cast<std::shared_ptr<PrintJob>*>(job));
     (*shared)->Run();
@@ -171,6 +187,28 @@ std::wstring& Bcn_Print::RememberedPrinter() {
 }
 
 void Bcn_Print::SetDeviceFactory(DeviceFactory factory) { Factory() = std::move(factory); }
+
+bool Bcn_Print::FinishWorkers(DWORD boundMs) {
+    std::vector<LeftWorker>& left = LeftWorkers();
+    for (LeftWorker& worker : left)
+        if (worker.job) worker.job->cancel = true;
+    const ULONGLONG until = ::GetTickCount64() + boundMs;
+    for (;;) {
+        // Whoever sends this thread a message meanwhile, a printer's driver on a worker among
+        // them, is answered rather than kept waiting until the bound.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        std::erase_if(left, [](const LeftWorker& worker) { return worker.Ended(); });
+        if (left.empty()) return true;
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= until) return false;  // still in a printer call: left as it is
+        std::vector<HANDLE> threads;
+        for (const LeftWorker& worker : left)
+            if (threads.size() < MAXIMUM_WAIT_OBJECTS - 1) threads.push_back(worker.thread.get());
+        ::MsgWaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), FALSE,
+                                    static_cast<DWORD>(until - now), QS_SENDMESSAGE);
+    }
+}
 
 BOOL Bcn_Print::Create(HWND parent) {
     m_hostWnd = parent;
@@ -715,13 +753,17 @@ void Bcn_Print::OnPrintFinished(std::vector<Page>* returned) {
 }
 
 // The dialog goes while printing: it never waits for a page to spool. The worker keeps its
-// share of the job, aborts the document at its next step and ends on its own.
+// share of the job, aborts the document at its next step and ends on its own; the host's quit
+// waits for it (FinishWorkers).
 void Bcn_Print::StopWorker() {
     if (!m_worker) return;
     if (m_job) {
         m_job->SetDialog(nullptr);
         m_job->cancel = true;
     }
+    std::vector<LeftWorker>& left = LeftWorkers();
+    std::erase_if(left, [](const LeftWorker& worker) { return worker.Ended(); });
+    left.push_back(LeftWorker{std::move(m_worker), std::move(m_job)});
     m_worker.reset();
     m_job.reset();
 }

@@ -67,6 +67,11 @@ public:
     static std::wstring& RememberedPrinter();
     // Where the print worker draws; by default the chosen printer through the spooler.
     static void SetDeviceFactory(DeviceFactory factory);
+    // The host's quit, once its dialogs are closed: asks every print worker still running to
+    // abort its document and waits for them up to boundMs, answering messages sent to this thread
+    // meanwhile. A worker still inside a printer call then is left as it is, job and all, so that
+    // nothing it uses is freed under it. True when none is left.
+    static bool FinishWorkers(DWORD boundMs);
 
     int GetPageCount() const noexcept { return static_cast<int>(m_pages.size()); }
     int GetCurrentPage() const noexcept { return m_currentPage; }
@@ -88,7 +93,9 @@ protected:
 
 private:
     struct PrintJob;
+    struct LeftWorker;
     static DWORD WINAPI PrintThreadProc(void* job);
+    static std::vector<LeftWorker>& LeftWorkers();
     static void DeleteLater(Bcn_Print* dialog);
     static std::vector<Bcn_Print*>& Graveyard();
     static void CALLBACK OnDeleteTimer(HWND, UINT, UINT_PTR id, DWORD);

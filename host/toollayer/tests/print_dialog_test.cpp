@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "Bcn_Print.h"
 #include "PrintDialogRes.h"
 #include "PrintLayout.h"
+#include "lxcrash/LxCrash.h"
 #include "lxw/handles.h"
 
 using SystoolLayer::Bcn_Print;
@@ -446,6 +450,169 @@ TEST_F(PrintDialogTest, ClosingWhileAPageSpoolsReturnsAtOnceAndTheWorkerAborts) 
     EXPECT_TRUE(log->aborted);
     EXPECT_FALSE(log->ended);
     EXPECT_EQ(log->sheets.size(), 1u) << "no page after the one spooling";
+}
+
+// ---- quitting while a page spools ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr wchar_t kQuitFolderVar[] = L"SCRIBORA_PRINT_QUIT_FOLDER";
+constexpr wchar_t kQuitModeVar[] = L"SCRIBORA_PRINT_QUIT_MODE";
+
+std::wstring EnvironmentText(const wchar_t* name) {
+    wchar_t value[MAX_PATH * 2];
+    const DWORD n = ::GetEnvironmentVariableW(name, value, MAX_PATH * 2);
+    return n > 0 && n < MAX_PATH * 2 ? std::wstring(value, n) : std::wstring();
+}
+
+// What the printer had seen of the job at one moment, as one line of the child's record.
+std::string JobState(const char* when, DeviceLog& log, HANDLE gone) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s: aborted %d, ended %d, released %d, sheets %d", when,
+                  log.aborted ? 1 : 0, log.ended ? 1 : 0,
+                  ::WaitForSingleObject(gone, 0) == WAIT_OBJECT_0 ? 1 : 0,
+                  static_cast<int>(log.sheets.size()));
+    return line;
+}
+
+}  // namespace
+
+// Run only by the test below, in a process of its own that quits as the host does while a page
+// spools: the tool layer closes the dialog, the quit waits for the print workers, the crash
+// reporter goes and the process ends. It records what the printer had seen once the quit was over.
+// "finishes": the page ends once this thread answers a message sent to it, which, after the
+// dialog has gone, only a wait that keeps answering messages does. "hangs": the page outlasts
+// the quit's bound, and ends only after the quit is over.
+TEST(PrintQuitChild, DISABLED_QuitWhileAPageSpools) {
+    const std::wstring folder = EnvironmentText(kQuitFolderVar);
+    const std::wstring mode = EnvironmentText(kQuitModeVar);
+    ASSERT_FALSE(folder.empty());
+    const std::wstring reports = folder + L"\\Error";
+    LXCRASH_INSTALL_INFO info{};
+    info.cb = sizeof info;
+    info.appName = L"Scribora";
+    info.appVersion = L"1.0";
+    info.flags = LXCRASH_FLAG_DONT_SEND;
+    info.reportFolder = reports.c_str();
+    ASSERT_EQ(LxCrashInstall(&info), LXCRASH_OK);
+
+    lxw::unique_hwnd host(::CreateWindowExW(0, L"STATIC", L"tool layer stand-in", WS_POPUP, 0, 0, 10, 10,
+                                            nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(host);
+    Bcn_Print* dialog = new Bcn_Print(nullptr, &dialog);
+    ASSERT_TRUE(dialog->Create(host.get()));
+    const HWND dialogWnd = dialog->GetSafeHwnd();
+    auto log = std::make_shared<DeviceLog>();
+    lxw::unique_handle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    lxw::unique_handle inside(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    lxw::unique_handle gone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    log->pageGate = gate.get();
+    log->insidePage = inside.get();
+    log->deviceGone = gone.get();
+    Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
+        return std::make_unique<CSheetDevice>(*log);
+    });
+    for (int i = 0; i < 3; ++i) {
+        auto page = SolidPage(400, 200, RGB(255, 0, 0));
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(dialog->AddPage(page.get(), RECT{0, 0, 1280, 1024}));
+    }
+    ::SendMessageW(dialogWnd, WM_COMMAND, MAKEWPARAM(IDC_PRINT_PRINT, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialogWnd, IDC_PRINT_PRINT)));
+    ASSERT_EQ(::WaitForSingleObject(inside.get(), 20000), WAIT_OBJECT_0);
+
+    std::atomic<bool> answered{false};
+    std::thread answerer;
+    const bool finishes = mode == L"finishes";
+    if (finishes) {
+        answerer = std::thread([&] {
+            while (::IsWindow(dialogWnd)) ::Sleep(5);
+            ::SendMessageW(host.get(), WM_NULL, 0, 0);
+            ::SetEvent(gate.get());
+            answered = true;
+        });
+    }
+    // The quit: nothing between here and the record answers a message but the wait for the workers.
+    dialog->Close(nullptr);
+    const bool none = Bcn_Print::FinishWorkers(finishes ? 60000 : 300);
+    std::ofstream record(fs::path(folder) / "record.txt");
+    record << (none ? "none left" : "left") << "\n" << JobState("quit", *log, gone.get()) << "\n";
+
+    // The rest of the page's story: the worker is still allowed to end, and ends cleanly.
+    ::SetEvent(gate.get());
+    if (answerer.joinable()) {
+        PumpUntil([&] { return answered.load(); });
+        answerer.join();
+    }
+    ::WaitForSingleObject(gone.get(), 20000);
+    record << JobState("later", *log, gone.get()) << "\n";
+    record.close();
+    Pump();
+    Bcn_Print::SetDeviceFactory(nullptr);
+    EXPECT_EQ(LxCrashUninstall(), LXCRASH_OK);
+}
+
+// Quitting while a page spools: the quit waits for the worker, which aborts the document, and the
+// process ends cleanly; a page that outlasts the quit's bound does not keep the process from
+// ending, and its worker, left as it was, still ends cleanly afterwards.
+TEST(PrintQuit, QuittingWhileAPageSpoolsAbortsTheJobAndEndsCleanly) {
+    const struct {
+        const wchar_t* mode;
+        std::vector<std::string> record;
+    } cases[] = {
+        {L"finishes",
+         {"none left", "quit: aborted 1, ended 0, released 1, sheets 1",
+          "later: aborted 1, ended 0, released 1, sheets 1"}},
+        {L"hangs",
+         {"left", "quit: aborted 0, ended 0, released 0, sheets 1",
+          "later: aborted 1, ended 0, released 1, sheets 1"}},
+    };
+    wchar_t exe[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    wchar_t temp[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fs::path(c.mode).string());
+        const fs::path folder = fs::path(temp) / (L"print-quit-" + std::wstring(c.mode) + L"-" +
+                                                  std::to_wstring(::GetCurrentProcessId()));
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        std::wstring command = L"\"" + std::wstring(exe) +
+                               L"\" --gtest_also_run_disabled_tests "
+                               L"--gtest_filter=PrintQuitChild.DISABLED_QuitWhileAPageSpools";
+        ::SetEnvironmentVariableW(kQuitFolderVar, folder.wstring().c_str());
+        ::SetEnvironmentVariableW(kQuitModeVar, c.mode);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        const BOOL started =
+            ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        ::SetEnvironmentVariableW(kQuitFolderVar, nullptr);
+        ::SetEnvironmentVariableW(kQuitModeVar, nullptr);
+        ASSERT_TRUE(started);
+        const lxw::unique_handle process(pi.hProcess);
+        const lxw::unique_handle thread(pi.hThread);
+        DWORD code = STILL_ACTIVE;
+        if (::WaitForSingleObject(process.get(), 180000) == WAIT_OBJECT_0) {
+            ::GetExitCodeProcess(process.get(), &code);
+        } else {
+            ::TerminateProcess(process.get(), 1);
+        }
+        EXPECT_EQ(code, 0u) << "the process did not end cleanly";
+        std::vector<std::string> record;
+        std::ifstream in(folder / "record.txt");
+        for (std::string line; std::getline(in, line);) record.push_back(line);
+        EXPECT_EQ(record, c.record);
+        std::vector<fs::path> crashReports;
+        if (fs::exists(folder / "Error"))
+            for (const auto& entry : fs::directory_iterator(folder / "Error"))
+                crashReports.push_back(entry.path());
+        EXPECT_TRUE(crashReports.empty()) << crashReports.size() << " crash reports";
+        fs::remove_all(folder, ec);
+    }
 }
 
 // Run by the print-queue test, which starts a spooler queue and names it here: two pages printed
