@@ -28,6 +28,7 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 constexpr int kButtonSide = 45;
 constexpr COLORREF kMaskColour = RGB(255, 0, 255);
+constexpr DWORD kTransitionsForceDisabled = 3;  // DWMWA_TRANSITIONS_FORCEDISABLED
 // Image 0 normally (also focused), 1 pressed (through the checked state's fallback), 2 hovered.
 constexpr std::array<int, 15> kButtonImages{0, 1, -1, -1, -1, -1, 0, -1, -1, 2, -1, -1, -1, -1, -1};
 // The English form of the default file name, for a translation that is not a safe format.
@@ -233,6 +234,13 @@ BOOL CSnapShotWnd::Create(const ContentsCreateInfo& info) {
         !CreateEx(kExStyle, kClassName, L"SnapShot", kStyle, RECT{at.x, at.y, at.x + size.cx, at.y + size.cy},
                   info.hwndParent, nullptr, ModuleInstance())) {
         return FALSE;
+    }
+    // Hidden at once, never faded out: where the system animates a hide, the fade's first frame
+    // already differs from the face everywhere, and a capture's wait would take the half-faded
+    // window for the screen beneath. Where there is no composition, nothing is asked.
+    if (const Dwm dwm; dwm->setWindowAttribute) {
+        const BOOL disabled = TRUE;
+        dwm->setWindowAttribute(m_hWnd, kTransitionsForceDisabled, &disabled, sizeof(disabled));
     }
     m_end.Begin(info.hwndParent, info.hModule);
     if (info.pProfile) m_profile.reset(info.pProfile->Clone());
