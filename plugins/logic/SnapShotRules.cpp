@@ -157,22 +157,32 @@ RECT Intersect(const RECT& rect, const RECT& bounds) {
     return r;
 }
 
-bool FaceGoneEverywhere(const PixelView& face, const PixelView& now) {
+bool FaceGoneEverywhere(const PixelView& face, const PixelView& now, const FacePlace& where) {
     if (face.width != now.width || face.height != now.height) return true;
+    // Whether the pixel at picture (x, y) showed the window: on a monitor, under no window above.
+    const auto showed = [&where](int x, int y) {
+        const POINT p{where.place.left + x, where.place.top + y};
+        const auto holds = [p](const RECT& r) { return Contains(r, p); };
+        return std::any_of(where.monitors.begin(), where.monitors.end(), holds) &&
+               std::none_of(where.above.begin(), where.above.end(), holds);
+    };
     for (int ty = 0; ty < face.height; ty += kFaceTile) {
         for (int tx = 0; tx < face.width; tx += kFaceTile) {
-            bool same = true;
-            for (int y = ty; same && y < std::min(ty + kFaceTile, face.height); ++y) {
+            bool takesPart = false;
+            bool changed = false;
+            for (int y = ty; !changed && y < std::min(ty + kFaceTile, face.height); ++y) {
                 const std::uint32_t* a = face.first + y * face.pitch;
                 const std::uint32_t* b = now.first + y * now.pitch;
                 for (int x = tx; x < std::min(tx + kFaceTile, face.width); ++x) {
+                    if (!showed(x, y)) continue;
+                    takesPart = true;
                     if (((a[x] ^ b[x]) & 0xFFFFFFu) != 0) {
-                        same = false;
+                        changed = true;
                         break;
                     }
                 }
             }
-            if (same) return false;
+            if (takesPart && !changed) return false;
         }
     }
     return true;

@@ -92,10 +92,21 @@ PixelView ViewOf(const Bitmap& bitmap) {
     return PixelView{reinterpret_cast<const std::uint32_t*>(bitmap.GetRow(0)), -bitmap.GetStride() / 4,
                      bitmap.GetWidth(), bitmap.GetHeight()};
 }
-// Whether the screen area now shows something else than the window's face in every tile (colour
-// only; the top byte is ignored): then the window is off the screen and the windows beneath have
-// painted there. Pictures of different sizes never match.
-bool FaceGoneEverywhere(const PixelView& face, const PixelView& now);
+// Where the face was shown: the window's place (screen coordinates, the pictures' extent), the
+// monitors, and the windows above it in Z order. Only the place's pixels on a monitor and under no
+// window above showed the window; elsewhere the screen keeps its pixels when the window goes (both
+// reads black beyond the monitors, the window above there), so those pixels are never waited for.
+struct FacePlace {
+    RECT place;
+    std::vector<RECT> monitors;
+    std::vector<RECT> above;
+};
+// Whether the screen area now shows something else than the window's face in every tile that
+// takes part (colour only; the top byte is ignored): then the window is off the screen and the
+// windows beneath have painted there. A tile takes part when it holds a pixel that showed the
+// window, and only such pixels are compared; with none anywhere there is nothing to wait for.
+// Pictures of different sizes never match.
+bool FaceGoneEverywhere(const PixelView& face, const PixelView& now, const FacePlace& where);
 
 // ---- saving ----
 

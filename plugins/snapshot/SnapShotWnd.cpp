@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "BcnModule.h"
 #include "CaptureOverlay_p.h"
+#include "DwmCalls_p.h"
 #include "LxBoard/IBoardMain.h"
 #include "LxBoard/LxGdiplusUtil.h"
 #include "SnapShotRules.h"
@@ -26,6 +28,7 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 constexpr int kButtonSide = 45;
 constexpr COLORREF kMaskColour = RGB(255, 0, 255);
+constexpr DWORD kTransitionsForceDisabled = 3;  // DWMWA_TRANSITIONS_FORCEDISABLED
 // Image 0 normally (also focused), 1 pressed (through the checked state's fallback), 2 hovered.
 constexpr std::array<int, 15> kButtonImages{0, 1, -1, -1, -1, -1, 0, -1, -1, 2, -1, -1, -1, -1, -1};
 // The English form of the default file name, for a translation that is not a safe format.
@@ -85,6 +88,41 @@ BOOL CALLBACK AddBeneath(HWND hwnd, LPARAM data) {
     return TRUE;
 }
 
+// Whether the composition keeps hwnd off the screen although it counts as visible.
+bool IsCloaked(const DwmCalls& dwm, HWND hwnd) {
+    constexpr DWORD kCloaked = 14;  // DWMWA_CLOAKED
+    DWORD cloaked = 0;
+    return dwm.getWindowAttribute &&
+           SUCCEEDED(dwm.getWindowAttribute(hwnd, kCloaked, &cloaked, sizeof(cloaked))) && cloaked != 0;
+}
+
+// The windows above self in Z order that meet area: there the screen shows them, not self.
+struct AboveSearch {
+    HWND self;
+    RECT area;
+    const DwmCalls* dwm;
+    std::vector<RECT> rects;
+};
+
+BOOL CALLBACK AddAbove(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<AboveSearch*>(data);
+    if (hwnd == search->self) return FALSE;
+    RECT r, meet;
+    if (::IsWindowVisible(hwnd) && ::GetWindowRect(hwnd, &r) && ::IntersectRect(&meet, &r, &search->area) &&
+        !IsCloaked(*search->dwm, hwnd)) {
+        search->rects.push_back(r);
+    }
+    return TRUE;
+}
+
+// Where the shown window's face is on the screen: its place, the monitors, the windows above it.
+FacePlace FacePlaceOf(HWND self, const RECT& place) {
+    const Dwm dwm;
+    AboveSearch search{self, place, &*dwm, {}};
+    ::EnumWindows(&AddAbove, reinterpret_cast<LPARAM>(&search));
+    return FacePlace{place, CAllScreenWnd::MonitorRects(), std::move(search.rects)};
+}
+
 // The screen's pixels of area.
 bool TakeScreen(const RECT& area, CLxBitmap& into) {
     const int w = area.right - area.left;
@@ -100,9 +138,10 @@ bool TakeScreen(const RECT& area, CLxBitmap& into) {
 // Waits, within a bound, until the screen shows what lies beneath the hidden window where it was
 // (face: the screen there while it showed). This thread's windows paint at once; other threads'
 // windows are asked to and answer once they have handled it; the screen is then read until no
-// part of it still shows the face. (Where the windows beneath look like the face somewhere, the
-// bound ends the wait.)
-void WaitForScreenBeneath(const RECT& area, const CLxBitmap& face) {
+// part of it that showed the window still shows the face. (Where the windows beneath look like
+// the face somewhere, the bound ends the wait.)
+void WaitForScreenBeneath(const FacePlace& where, const CLxBitmap& face) {
+    const RECT& area = where.place;
     constexpr DWORD kBoundMs = 1000;
     constexpr UINT kAnswerMs = 500;
     const DWORD start = ::GetTickCount();
@@ -121,16 +160,13 @@ void WaitForScreenBeneath(const RECT& area, const CLxBitmap& face) {
                               std::min<DWORD>(kAnswerMs, kBoundMs - spent), &answer);
     }
     // Where the desktop is composed, the hide and the new paint reach the screen with its next
-    // frame. (The system library only, never one found along the search path.)
-    using FlushProc = HRESULT(WINAPI*)();
-    FlushProc flush = nullptr;
-    lxw::unique_hmodule dwm(::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    if (dwm)
-        flush = reinterpret_cast<FlushProc>(reinterpret_cast<void*>(::GetProcAddress(dwm.get(), "DwmFlush")));
+    // frame.
+    const Dwm dwm;
     CLxBitmap now;
     for (;;) {
-        if (flush) flush();
-        if (!face.IsCreated() || !TakeScreen(area, now) || FaceGoneEverywhere(ViewOf(face), ViewOf(now)))
+        if (dwm->flush) dwm->flush();
+        if (!face.IsCreated() || !TakeScreen(area, now) ||
+            FaceGoneEverywhere(ViewOf(face), ViewOf(now), where))
             break;
         if (::GetTickCount() - start >= kBoundMs) break;
         // Lets this thread take the window system's news (the exposed area) without handling
@@ -193,6 +229,13 @@ BOOL CSnapShotWnd::Create(const ContentsCreateInfo& info) {
         !CreateEx(kExStyle, kClassName, L"SnapShot", kStyle, RECT{at.x, at.y, at.x + size.cx, at.y + size.cy},
                   info.hwndParent, nullptr, ModuleInstance())) {
         return FALSE;
+    }
+    // Hidden at once, never faded out: where the system animates a hide, the fade's first frame
+    // already differs from the face everywhere, and a capture's wait would take the half-faded
+    // window for the screen beneath. Where there is no composition, nothing is asked.
+    if (const Dwm dwm; dwm->setWindowAttribute) {
+        const BOOL disabled = TRUE;
+        dwm->setWindowAttribute(m_hWnd, kTransitionsForceDisabled, &disabled, sizeof(disabled));
     }
     m_end.Begin(info.hwndParent, info.hModule);
     if (info.pProfile) m_profile.reset(info.pProfile->Clone());
@@ -277,9 +320,13 @@ void CSnapShotWnd::CaptureCommand(UINT command) {
     RECT shown{};
     CLxBitmap face;
     const bool wasShown = ::IsWindowVisible(m_hWnd) && ::GetWindowRect(m_hWnd, &shown);
-    if (wasShown) TakeScreen(shown, face);
+    FacePlace where{};
+    if (wasShown) {
+        where = FacePlaceOf(m_hWnd, shown);
+        TakeScreen(shown, face);
+    }
     ShowWindow(SW_HIDE);
-    if (wasShown) WaitForScreenBeneath(shown, face);
+    if (wasShown) WaitForScreenBeneath(where, face);
     CLxBitmap bitmap;
     HWND self = m_hWnd;
     if (command == kCmdCaptureScreen) {

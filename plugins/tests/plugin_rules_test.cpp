@@ -145,22 +145,139 @@ TEST(CaptureOverlay, MonitorAndWindowPicksOnTwoMonitors) {
 }
 
 TEST(CaptureOverlay, FaceGoneOnlyWhenEveryTileChanged) {
-    // A 40 x 20 face: three tiles across, two down.
+    // A 40 x 20 face on one monitor, under no other window: three tiles across, two down.
     constexpr int W = 40, H = 20;
+    const FacePlace where{RECT{0, 0, W, H}, {RECT{0, 0, 1280, 1024}}, {}};
     std::vector<std::uint32_t> face(W * H, 0xFFF5F5F5u), now(W * H, 0xFF00C800u);
     const PixelView f{face.data(), W, W, H};
     const PixelView n{now.data(), W, W, H};
-    EXPECT_TRUE(FaceGoneEverywhere(f, n));
+    EXPECT_TRUE(FaceGoneEverywhere(f, n, where));
     // One tile (the last, partial one) still shows the face: not gone.
     for (int y = 16; y < H; ++y)
         for (int x = 32; x < W; ++x) now[y * W + x] = face[y * W + x];
-    EXPECT_FALSE(FaceGoneEverywhere(f, n));
+    EXPECT_FALSE(FaceGoneEverywhere(f, n, where));
     // One pixel of it changed is enough for that tile; alpha alone is not.
     now[19 * W + 39] = 0x00F5F5F5u;
-    EXPECT_FALSE(FaceGoneEverywhere(f, n));
+    EXPECT_FALSE(FaceGoneEverywhere(f, n, where));
     now[19 * W + 39] = 0xFFF5F5F4u;
-    EXPECT_TRUE(FaceGoneEverywhere(f, n));
-    EXPECT_TRUE(FaceGoneEverywhere(f, PixelView{now.data(), W, W, H - 1}));
+    EXPECT_TRUE(FaceGoneEverywhere(f, n, where));
+    EXPECT_TRUE(FaceGoneEverywhere(f, PixelView{now.data(), W, W, H - 1}, where));
+}
+
+TEST(CaptureOverlay, FaceWaitsOnlyForPixelsTheWindowShowed) {
+    // A 48 x 32 window (tiles of 16: three across, two down). The screen now shows something
+    // else in the changed rectangle only (screen coordinates); elsewhere it still matches the
+    // face: beyond the monitors both reads are black, under a window above both show that window.
+    const RECT monitor{0, 0, 1280, 1024};
+    const RECT right{1280, 0, 2560, 720};  // a second monitor, less tall
+    const struct {
+        const char* what;
+        RECT place;
+        std::vector<RECT> monitors;
+        std::vector<RECT> above;
+        std::vector<RECT> changed;
+        bool gone;
+    } cases[] = {
+        {"on the monitor, all changed", {600, 400, 648, 432}, {monitor}, {}, {{600, 400, 648, 432}}, true},
+        {"on the monitor, one tile kept", {600, 400, 648, 432}, {monitor}, {}, {{600, 400, 632, 432}}, false},
+        // Half off the right edge: the first tile and half the second lie on the monitor.
+        {"half off, the part on the monitor changed",
+         {1256, 400, 1304, 432},
+         {monitor},
+         {},
+         {{1256, 400, 1280, 432}},
+         true},
+        {"half off, a tile on the monitor kept",
+         {1256, 400, 1304, 432},
+         {monitor},
+         {},
+         {{1256, 400, 1280, 416}},
+         false},
+        {"half off, a straddling tile changed only beyond the monitor",
+         {1256, 400, 1304, 432},
+         {monitor},
+         {},
+         {{1256, 400, 1272, 432}, {1280, 400, 1304, 432}},
+         false},
+        {"off every monitor: nothing to wait for", {1300, 400, 1348, 432}, {monitor}, {}, {}, true},
+        // Across two monitors side by side both halves are waited for; below the shorter one, not.
+        {"across two monitors, one half changed",
+         {1256, 400, 1304, 432},
+         {monitor, right},
+         {},
+         {{1256, 400, 1280, 432}},
+         false},
+        {"across two monitors, both changed",
+         {1256, 400, 1304, 432},
+         {monitor, right},
+         {},
+         {{1256, 400, 1304, 432}},
+         true},
+        {"partly below the shorter monitor, what showed changed",
+         {1256, 700, 1304, 732},
+         {monitor, right},
+         {},
+         {{1256, 700, 1280, 732}, {1280, 700, 1304, 720}},
+         true},
+        {"partly below the shorter monitor, a tile's part on it kept",
+         {1256, 700, 1304, 732},
+         {monitor, right},
+         {},
+         {{1256, 700, 1304, 716}, {1256, 716, 1288, 732}, {1288, 720, 1304, 732}},
+         false},
+        // A tool bar above covers the right column of tiles and part of the middle one.
+        {"covered from above, the rest changed",
+         {600, 400, 648, 432},
+         {monitor},
+         {{620, 380, 700, 440}},
+         {{600, 400, 620, 432}},
+         true},
+        {"covered from above, a free part kept",
+         {600, 400, 648, 432},
+         {monitor},
+         {{620, 380, 700, 440}},
+         {{600, 400, 616, 432}},
+         false},
+        {"covered from above, only the covered part changed",
+         {600, 400, 648, 432},
+         {monitor},
+         {{620, 380, 700, 440}, {0, 0, 610, 1024}},
+         {{620, 400, 648, 432}},
+         false},
+        {"covered from above on both sides, the free strip changed",
+         {600, 400, 648, 432},
+         {monitor},
+         {{620, 380, 700, 440}, {0, 0, 610, 1024}},
+         {{610, 400, 620, 432}},
+         true},
+        {"wholly covered: nothing to wait for",
+         {600, 400, 648, 432},
+         {monitor},
+         {{590, 390, 660, 440}},
+         {},
+         true},
+        {"half off and half covered",
+         {1256, 400, 1304, 432},
+         {monitor},
+         {{1200, 416, 1280, 500}},
+         {{1256, 400, 1280, 416}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int w = c.place.right - c.place.left, h = c.place.bottom - c.place.top;
+        std::vector<std::uint32_t> face(static_cast<size_t>(w * h), 0xFFF5F5F5u), now = face;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const POINT p{c.place.left + x, c.place.top + y};
+                for (const RECT& r : c.changed)
+                    if (Contains(r, p)) now[y * w + x] = 0xFF00C800u;
+            }
+        }
+        const FacePlace where{c.place, c.monitors, c.above};
+        EXPECT_EQ(FaceGoneEverywhere(PixelView{face.data(), w, w, h}, PixelView{now.data(), w, w, h}, where),
+                  c.gone);
+    }
 }
 
 // The face and the screen are bitmaps with their rows stored bottom-up, read through their views:
@@ -183,11 +300,12 @@ TEST(CaptureOverlay, FaceGoneInBottomUpBitmaps) {
             pixel(now, x, y) = y >= 16 && x >= 32 ? pixel(face, x, y) : 0xFF00C800u;
         }
     }
-    EXPECT_FALSE(FaceGoneEverywhere(ViewOf(face), ViewOf(face)));
-    EXPECT_FALSE(FaceGoneEverywhere(ViewOf(face), ViewOf(now)));
+    const FacePlace where{RECT{0, 0, W, H}, {RECT{0, 0, 1280, 1024}}, {}};
+    EXPECT_FALSE(FaceGoneEverywhere(ViewOf(face), ViewOf(face), where));
+    EXPECT_FALSE(FaceGoneEverywhere(ViewOf(face), ViewOf(now), where));
     // The picture's last row, the first in memory, changed in that tile: gone everywhere.
     pixel(now, 35, H - 1) = 0xFF00C800u;
-    EXPECT_TRUE(FaceGoneEverywhere(ViewOf(face), ViewOf(now)));
+    EXPECT_TRUE(FaceGoneEverywhere(ViewOf(face), ViewOf(now), where));
 }
 
 TEST(SnapShotSave, EncoderByEnding) {
