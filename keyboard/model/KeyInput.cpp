@@ -281,6 +281,9 @@ void CKeyInput::OnTouchUp(int index) {
 
 void CKeyInput::OnHookKey(unsigned message, std::uint16_t vk) {
     m_host.ResetIdle();
+    // The face sends its modifiers as the left keys (their scan codes): the other hand's key is
+    // another key in the system, and its up leaves the face's key down.
+    const bool leftKey = vk == 0xA0 || vk == 0xA2 || vk == 0xA4 || vk == kWin;
     if (vk == 0xA0 || vk == 0xA1) vk = kShift;
     if (vk == 0xA2 || vk == 0xA3) vk = kCtrl;
     if (vk == 0xA4 || vk == 0xA5) vk = kAlt;
@@ -295,8 +298,14 @@ void CKeyInput::OnHookKey(unsigned message, std::uint16_t vk) {
         m_host.Repaint();
     } else if (message == kMsgKeyUp || message == kMsgSysKeyUp) {
         // The physical key's up released the modifier in the system, one sent by this keyboard
-        // too: it is not sent up a second time.
-        m_sentModifiers &= static_cast<std::uint8_t>(~DeviceBitOf(vk));
+        // too: it is not sent up a second time. Another key's up (the other hand's, or one of
+        // unknown side) leaves this keyboard's key down: the latch holds, and the face sends the
+        // up itself.
+        const std::uint8_t bit = DeviceBitOf(vk);
+        if (m_sentModifiers & bit) {
+            if (!leftKey) return;
+            m_sentModifiers &= static_cast<std::uint8_t>(~bit);
+        }
         if (!*latch) return;
         *latch = false;
         m_host.Repaint();
