@@ -324,9 +324,12 @@ void CKeyInput::OnHookKey(unsigned message, std::uint16_t vk) {
         // too: it is not sent up a second time. Another key's up (the other hand's, or one of
         // unknown side) leaves this keyboard's key down: the latch holds, and the face sends the
         // up itself.
+        // A modifier that went down as the frame's text is held by the frame, whose own reports
+        // come back here as physical keys (an echo of an earlier unlatch may come after a new
+        // latch): the frame's modifier is put up only by the frame's text, and the latch holds.
         const std::uint8_t bit = DeviceBitOf(vk);
         if (m_sentModifiers & bit) {
-            if (!leftKey) return;
+            if (!leftKey || (m_sentToFrame & bit)) return;
             m_sentModifiers &= static_cast<std::uint8_t>(~bit);
         }
         if (!*latch) return;
