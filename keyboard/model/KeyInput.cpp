@@ -93,6 +93,8 @@ void CKeyInput::StopRepeat() {
 }
 
 void CKeyInput::PressKeyAt(float faceX, float faceY) {
+    // While the keyboard stops, a press handled inside one of its frame commands would outlive it.
+    if (m_stopping > 0) return;
     ReleaseKey();
     FaceKey key;
     if (!m_host.FindKeyAt(faceX, faceY, key)) return;
@@ -105,47 +107,59 @@ void CKeyInput::PressKeyAt(float faceX, float faceY) {
         m_repeatTimer = TIMER_KEY_REPEAT_DELAY;
     }
     m_pressedToFrame = m_deviceKeyboard;
-    KeyDownWay(key.column, key.row, m_pressedToFrame);
     m_pressedIndex = key.index;
+    KeyDownWay(key.column, key.row, m_pressedToFrame);
     m_host.Repaint();
 }
 
 void CKeyInput::ReleaseKey() {
     if (m_state.pressedColumn < 0 && m_state.pressedRow < 0) return;
     StopRepeat();
-    KeyUpWay(m_state.pressedColumn, m_state.pressedRow, m_pressedToFrame);
+    // The key is no longer pressed before its up goes out: a frame command handles the window's
+    // messages while it waits, and a press among them is then the pressed key, not undone here.
+    const std::int16_t column = m_state.pressedColumn, row = m_state.pressedRow;
     m_state.pressedColumn = -1;
     m_state.pressedRow = -1;
     m_pressedIndex = -1;
+    KeyUpWay(column, row, m_pressedToFrame);
     m_host.Repaint();
 }
 
 bool CKeyInput::ReleaseModifiers(std::uint8_t which) {
-    bool latched = false;
-    for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
-        const std::uint8_t bit = DeviceBitOf(m);
-        if (!(which & bit)) continue;
-        bool* latch = LatchOf(m_state, m);
-        latched = latched || *latch;
-        if (m_sentModifiers & bit) SendKeyWay(m, true, (m_sentToFrame & bit) != 0);
-        *latch = false;
-    }
+    // The state first, the ups after: a key pressed inside one of their frame commands finds
+    // these modifiers already released.
+    const std::uint8_t sent = m_sentModifiers & which, toFrame = m_sentToFrame & which;
     m_sentModifiers &= static_cast<std::uint8_t>(~which);
     m_sentToFrame &= static_cast<std::uint8_t>(~which);
+    bool latched = false;
+    for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
+        if (!(which & DeviceBitOf(m))) continue;
+        bool* latch = LatchOf(m_state, m);
+        latched = latched || *latch;
+        *latch = false;
+    }
+    for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
+        const std::uint8_t bit = DeviceBitOf(m);
+        if (sent & bit) SendKeyWay(m, true, (toFrame & bit) != 0);
+    }
     return latched;
 }
 
 void CKeyInput::ReleaseAll() {
+    ++m_stopping;
     ReleaseKey();
     if (ReleaseModifiers(kAllModifiers)) m_host.Repaint();
+    --m_stopping;
 }
 
 void CKeyInput::OnDeviceLost() {
+    ++m_stopping;
     ReleaseKey();
     // The modifiers that went down at the frame are put up there while it can still be reached;
     // those sent through the system stay down and latched.
     if (ReleaseModifiers(m_sentToFrame)) m_host.Repaint();
     m_trackedContact = -1;
+    --m_stopping;
 }
 
 bool CKeyInput::OnTimer(unsigned id) {

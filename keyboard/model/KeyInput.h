@@ -148,6 +148,8 @@ private:
     std::uint8_t m_sentToFrame = 0;
     // The way the pressed key went down: its repeats and its up go the same way.
     bool m_pressedToFrame = false;
+    // ReleaseAll or OnDeviceLost is running (their frame commands may handle presses).
+    int m_stopping = 0;
     int m_trackedContact = -1;
 };
 
