@@ -8,6 +8,7 @@ namespace {
 constexpr std::uint16_t kShift = 0x10, kCtrl = 0x11, kAlt = 0x12, kWin = 0x5B;
 constexpr std::uint16_t kCaps = 0x14, kHangul = 0x15, kHanja = 0x19, kNumLock = 0x90, kScrollLock = 0x91;
 constexpr std::uint16_t kNoKey = 0xFFFF;
+constexpr std::uint8_t kAllModifiers = kDeviceCtrl | kDeviceShift | kDeviceAlt | kDeviceWin;
 
 bool IsSticky(std::uint16_t vk) { return vk == kShift || vk == kCtrl || vk == kAlt || vk == kWin; }
 bool IsToggleSend(std::uint16_t vk) {
@@ -92,6 +93,8 @@ void CKeyInput::StopRepeat() {
 }
 
 void CKeyInput::PressKeyAt(float faceX, float faceY) {
+    // While the keyboard stops, a press handled inside one of its frame commands would outlive it.
+    if (m_stopping > 0) return;
     ReleaseKey();
     FaceKey key;
     if (!m_host.FindKeyAt(faceX, faceY, key)) return;
@@ -103,42 +106,60 @@ void CKeyInput::PressKeyAt(float faceX, float faceY) {
         m_host.StartTimer(TIMER_KEY_REPEAT_DELAY, kRepeatDelayMs);
         m_repeatTimer = TIMER_KEY_REPEAT_DELAY;
     }
-    KeyDown(key.column, key.row);
+    m_pressedToFrame = m_deviceKeyboard;
     m_pressedIndex = key.index;
+    KeyDownWay(key.column, key.row, m_pressedToFrame);
     m_host.Repaint();
 }
 
 void CKeyInput::ReleaseKey() {
     if (m_state.pressedColumn < 0 && m_state.pressedRow < 0) return;
     StopRepeat();
-    KeyUp(m_state.pressedColumn, m_state.pressedRow);
+    // The key is no longer pressed before its up goes out: a frame command handles the window's
+    // messages while it waits, and a press among them is then the pressed key, not undone here.
+    const std::int16_t column = m_state.pressedColumn, row = m_state.pressedRow;
     m_state.pressedColumn = -1;
     m_state.pressedRow = -1;
     m_pressedIndex = -1;
+    KeyUpWay(column, row, m_pressedToFrame);
     m_host.Repaint();
 }
 
-bool CKeyInput::ReleaseModifiers() {
+bool CKeyInput::ReleaseModifiers(std::uint8_t which) {
+    // The state first, the ups after: a key pressed inside one of their frame commands finds
+    // these modifiers already released.
+    const std::uint8_t sent = m_sentModifiers & which, toFrame = m_sentToFrame & which;
+    m_sentModifiers &= static_cast<std::uint8_t>(~which);
+    m_sentToFrame &= static_cast<std::uint8_t>(~which);
     bool latched = false;
     for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
+        if (!(which & DeviceBitOf(m))) continue;
         bool* latch = LatchOf(m_state, m);
         latched = latched || *latch;
-        if (m_sentModifiers & DeviceBitOf(m)) SendKey(m, true);
         *latch = false;
     }
-    m_sentModifiers = 0;
+    for (const std::uint16_t m : {kShift, kCtrl, kWin, kAlt}) {
+        const std::uint8_t bit = DeviceBitOf(m);
+        if (sent & bit) SendKeyWay(m, true, (toFrame & bit) != 0);
+    }
     return latched;
 }
 
 void CKeyInput::ReleaseAll() {
+    ++m_stopping;
     ReleaseKey();
-    if (ReleaseModifiers()) m_host.Repaint();
+    if (ReleaseModifiers(kAllModifiers)) m_host.Repaint();
+    --m_stopping;
 }
 
 void CKeyInput::OnDeviceLost() {
+    ++m_stopping;
     ReleaseKey();
-    if (m_deviceKeyboard && ReleaseModifiers()) m_host.Repaint();
+    // The modifiers that went down at the frame are put up there while it can still be reached;
+    // those sent through the system stay down and latched.
+    if (ReleaseModifiers(m_sentToFrame)) m_host.Repaint();
     m_trackedContact = -1;
+    --m_stopping;
 }
 
 bool CKeyInput::OnTimer(unsigned id) {
@@ -149,7 +170,7 @@ bool CKeyInput::OnTimer(unsigned id) {
         return true;
     }
     if (id == TIMER_KEY_REPEAT) {
-        if (!KeyDown(m_state.pressedColumn, m_state.pressedRow)) {
+        if (!KeyDownWay(m_state.pressedColumn, m_state.pressedRow, m_pressedToFrame)) {
             m_host.StopTimer(TIMER_KEY_REPEAT);
             m_repeatTimer = 0;
         }
@@ -159,6 +180,10 @@ bool CKeyInput::OnTimer(unsigned id) {
 }
 
 bool CKeyInput::KeyDown(std::int16_t column, std::int16_t row) {
+    return KeyDownWay(column, row, m_deviceKeyboard);
+}
+
+bool CKeyInput::KeyDownWay(std::int16_t column, std::int16_t row, bool toFrame) {
     if (column < 0 || row < 0) return false;
     const std::uint16_t vk = LookUp(column, row);
     if (bool* latch = LatchOf(m_state, vk)) {
@@ -166,38 +191,50 @@ bool CKeyInput::KeyDown(std::int16_t column, std::int16_t row) {
         const std::uint8_t bit = DeviceBitOf(vk);
         *latch = !*latch;
         if (*latch) {
-            SendKey(vk, false);
             m_sentModifiers |= bit;
+            if (toFrame)
+                m_sentToFrame |= bit;
+            else
+                m_sentToFrame &= static_cast<std::uint8_t>(~bit);
+            SendKeyWay(vk, false, toFrame);
         } else if (m_sentModifiers & bit) {
-            SendKey(vk, true);
+            const bool wentToFrame = (m_sentToFrame & bit) != 0;
             m_sentModifiers &= static_cast<std::uint8_t>(~bit);
+            m_sentToFrame &= static_cast<std::uint8_t>(~bit);
+            SendKeyWay(vk, true, wentToFrame);
         }
     } else if (vk == VKEY_FN) {
         m_state.fnLatch = !m_state.fnLatch;
     } else if (vk != VKEY_SPARE1 && vk != VKEY_SPARE2) {
         if (IsToggleSend(vk)) {
-            SendKey(vk, false);
-            SendKey(vk, true);
+            SendKeyWay(vk, false, toFrame);
+            SendKeyWay(vk, true, toFrame);
         } else {
-            SendKey(vk, false);
+            SendKeyWay(vk, false, toFrame);
         }
         // A latched modifier applies to one following key.
-        ReleaseModifiers();
+        ReleaseModifiers(kAllModifiers);
     }
     m_host.ResetIdle();
     return true;
 }
 
 bool CKeyInput::KeyUp(std::int16_t column, std::int16_t row) {
+    return KeyUpWay(column, row, m_deviceKeyboard);
+}
+
+bool CKeyInput::KeyUpWay(std::int16_t column, std::int16_t row, bool toFrame) {
     if (column < 0 || row < 0) return false;
     const std::uint16_t vk = LookUp(column, row);
     if (IsSticky(vk) || IsToggleSend(vk) || vk == VKEY_FN || vk == VKEY_SPARE2) return false;
     if (vk == VKEY_SPARE1) return true;
-    SendKey(vk, true);
+    SendKeyWay(vk, true, toFrame);
     return true;
 }
 
-void CKeyInput::SendKey(std::uint16_t vk, bool release) {
+void CKeyInput::SendKey(std::uint16_t vk, bool release) { SendKeyWay(vk, release, m_deviceKeyboard); }
+
+void CKeyInput::SendKeyWay(std::uint16_t vk, bool release, bool toFrame) {
     if (vk == kNoKey || IsInternalVk(vk)) return;
     const std::uint8_t low = static_cast<std::uint8_t>(vk & 0xFF);
     // VkKeyScanW's high byte: 1 Shift, 2 Ctrl, 4 Alt; a latched modifier is already down.
@@ -206,11 +243,11 @@ void CKeyInput::SendKey(std::uint16_t vk, bool release) {
     if ((high & 1) && !m_state.shiftLatch) extra |= kDeviceShift;
     if ((high & 2) && !m_state.ctrlLatch) extra |= kDeviceCtrl;
     if ((high & 4) && !m_state.altLatch) extra |= kDeviceAlt;
-    SendOne(low, release, release ? 0 : extra);
+    SendOne(low, release, release ? 0 : extra, toFrame);
 }
 
-void CKeyInput::SendOne(std::uint8_t vk, bool release, std::uint8_t extra) {
-    if (m_deviceKeyboard) {
+void CKeyInput::SendOne(std::uint8_t vk, bool release, std::uint8_t extra, bool toFrame) {
+    if (toFrame) {
         std::uint8_t usage = 0;
         if (const std::uint8_t bit = DeviceBitOf(vk)) {
             if (release)
@@ -281,6 +318,9 @@ void CKeyInput::OnTouchUp(int index) {
 
 void CKeyInput::OnHookKey(unsigned message, std::uint16_t vk) {
     m_host.ResetIdle();
+    // The face sends its modifiers as the left keys (their scan codes): the other hand's key is
+    // another key in the system, and its up leaves the face's key down.
+    const bool leftKey = vk == 0xA0 || vk == 0xA2 || vk == 0xA4 || vk == kWin;
     if (vk == 0xA0 || vk == 0xA1) vk = kShift;
     if (vk == 0xA2 || vk == 0xA3) vk = kCtrl;
     if (vk == 0xA4 || vk == 0xA5) vk = kAlt;
@@ -295,8 +335,17 @@ void CKeyInput::OnHookKey(unsigned message, std::uint16_t vk) {
         m_host.Repaint();
     } else if (message == kMsgKeyUp || message == kMsgSysKeyUp) {
         // The physical key's up released the modifier in the system, one sent by this keyboard
-        // too: it is not sent up a second time.
-        m_sentModifiers &= static_cast<std::uint8_t>(~DeviceBitOf(vk));
+        // too: it is not sent up a second time. Another key's up (the other hand's, or one of
+        // unknown side) leaves this keyboard's key down: the latch holds, and the face sends the
+        // up itself.
+        // A modifier that went down as the frame's text is held by the frame, whose own reports
+        // come back here as physical keys (an echo of an earlier unlatch may come after a new
+        // latch): the frame's modifier is put up only by the frame's text, and the latch holds.
+        const std::uint8_t bit = DeviceBitOf(vk);
+        if (m_sentModifiers & bit) {
+            if (!leftKey || (m_sentToFrame & bit)) return;
+            m_sentModifiers &= static_cast<std::uint8_t>(~bit);
+        }
         if (!*latch) return;
         *latch = false;
         m_host.Repaint();

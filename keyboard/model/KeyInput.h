@@ -122,11 +122,16 @@ public:
 
 private:
     std::uint16_t LookUp(std::int16_t column, std::int16_t row) const;
-    void SendOne(std::uint8_t vk, bool release, std::uint8_t extraModifiers);
+    // The key logic and the sending, one way out: the frame's text (toFrame) or SendInput. A key's
+    // up goes the way its down went, whatever the way is by then.
+    bool KeyDownWay(std::int16_t column, std::int16_t row, bool toFrame);
+    bool KeyUpWay(std::int16_t column, std::int16_t row, bool toFrame);
+    void SendKeyWay(std::uint16_t vk, bool release, bool toFrame);
+    void SendOne(std::uint8_t vk, bool release, std::uint8_t extraModifiers, bool toFrame);
     void StopRepeat();
-    // Sends up every modifier this keyboard sent down and clears all four latches; true when a
-    // latch was set.
-    bool ReleaseModifiers();
+    // Sends up, each the way it went down, every modifier of `which` (device bits) that this
+    // keyboard sent down, and clears those latches; true when one of them was latched.
+    bool ReleaseModifiers(std::uint8_t which);
 
     const CKeyTables& m_tables;
     KeyState& m_state;
@@ -139,6 +144,12 @@ private:
     // The latched modifiers that this keyboard sent down (device bits), as against those only
     // mirrored from the physical keyboard: only these are ever sent up.
     std::uint8_t m_sentModifiers = 0;
+    // Of those, the ones that went down as the frame's text.
+    std::uint8_t m_sentToFrame = 0;
+    // The way the pressed key went down: its repeats and its up go the same way.
+    bool m_pressedToFrame = false;
+    // ReleaseAll or OnDeviceLost is running (their frame commands may handle presses).
+    int m_stopping = 0;
     int m_trackedContact = -1;
 };
 

@@ -1,9 +1,11 @@
 """A newcomer's session with Tastiq.exe under Wine, with real X input, leaves no key down in the
 focused program: typing on the face; a face key held while keys of the physical keyboard go down
 and up (the face key keeps its one press, repeats on and gets its one release; the physical keys
-are never repeated by the keyboard); and the close button with Ctrl latched on the face (Ctrl is
-sent up once as the keyboard ends). What the logger received is checked, not the system's key
-state."""
+are never repeated by the keyboard); a modifier latched on the face while the other hand's key
+goes down and up on the physical keyboard (the face's key, the left one, stays down until the face
+sends it up, once); and the close button with Ctrl latched on the face (Ctrl is sent up once as the
+keyboard ends). What the logger received is checked, not the system's key state; the logger tells
+left from right."""
 
 import contextlib
 import ctypes
@@ -13,9 +15,11 @@ import sys
 from scribora_e2e import Session
 from tastiq_e2e import CLOSE, OWNER, Logger, chars, clear_settings, click_on, held, key_point, start_keyboard
 
-VK_A, VK_SHIFT, VK_CTRL, VK_X = 0x41, 0x10, 0x11, 0x58
+VK_A, VK_X = 0x41, 0x58
+# Shift and Ctrl as the logger writes them: the key of their side.
+VK_LSHIFT, VK_RSHIFT, VK_LCTRL, VK_RCTRL = 0xA0, 0xA1, 0xA2, 0xA3
 # The physical keys pressed while the face key is held: xdotool's name and the key the logger sees.
-PHYSICAL = [("shift", VK_SHIFT), ("ctrl", VK_CTRL), ("x", VK_X)]
+PHYSICAL = [("Shift_L", VK_LSHIFT), ("Control_L", VK_LCTRL), ("x", VK_X)]
 
 
 @contextlib.contextmanager
@@ -70,15 +74,39 @@ def held_with_physical_keys(s, log, kb):
     log.keeps_focus()
 
 
+def other_hand_while_latched(s, log, kb):
+    """The face's modifiers go down as the left keys. The right key pressed and released on the
+    physical keyboard must not leave the face's left key down: it goes up once, by the face after
+    the next face key where the right key's up leaves it down, or with the right key's up where the
+    system reports the left key's down and up around the right key's (Wine does), and nothing is
+    left held. The logger tells left from right, so a left key left down is seen."""
+    for face, physical, left, right in (("Ctrl", "Control_R", VK_LCTRL, VK_RCTRL),
+                                        ("Shift", "Shift_R", VK_LSHIFT, VK_RSHIFT)):
+        mark = log.mark()
+        click_on(s, kb, key_point(face))
+        log.wait_since(mark, lambda l, left=left: f"down {left:02X} 0" in l, f"{face} latched, as the left key")
+        s.xdotool("keydown", physical)
+        log.wait_since(mark, lambda l, right=right: any(x.startswith(f"down {right:02X}") for x in l),
+                       f"physical {physical} down")
+        s.xdotool("keyup", physical)
+        log.wait_since(mark, lambda l, right=right: f"up {right:02X}" in l, f"physical {physical} up")
+        click_on(s, kb, key_point("a"))
+        lines = log.wait_since(mark, lambda l, left=left: f"up {VK_A:02X}" in l and f"up {left:02X}" in l,
+                               f"the face's left {face} up")
+        assert lines.count(f"up {left:02X}") == 1, lines
+        assert log.held() == [], (log.held(), lines)
+    log.keeps_focus()
+
+
 def close_with_ctrl_latched(s, log, kb, proc):
     mark = log.mark()
     click_on(s, kb, key_point("Ctrl"))
-    log.wait_since(mark, lambda l: f"down {VK_CTRL:02X} 0" in l, "Ctrl latched")
+    log.wait_since(mark, lambda l: f"down {VK_LCTRL:02X} 0" in l, "Ctrl latched")
     click_on(s, kb, CLOSE)
     proc.wait(60)
     assert s.wait_gone(OWNER, 10)
-    lines = log.wait_since(mark, lambda l: f"up {VK_CTRL:02X}" in l, "Ctrl sent up")
-    assert lines.count(f"up {VK_CTRL:02X}") == 1, lines
+    lines = log.wait_since(mark, lambda l: f"up {VK_LCTRL:02X}" in l, "Ctrl sent up")
+    assert lines.count(f"up {VK_LCTRL:02X}") == 1, lines
     assert log.held() == [], log.held()
 
 
@@ -89,9 +117,10 @@ def main():
         log = Logger(s)
         typing(s, log, kb)
         held_with_physical_keys(s, log, kb)
+        other_hand_while_latched(s, log, kb)
         close_with_ctrl_latched(s, log, kb, proc)
         s.screenshot("tastiq-keys-released.png")
-    print("3 passed, 0 failed")
+    print("4 passed, 0 failed")
     return 0
 
 

@@ -3,6 +3,8 @@
 //   keylog.exe FILE
 //   "down VK PREVIOUS" for WM_KEYDOWN and WM_SYSKEYDOWN (VK in hex, PREVIOUS 1 for a repeat),
 //   "up VK", and "char CODE" (hex) for WM_CHAR. Its title is "keylog ready" once it listens.
+//   Shift, Ctrl and Alt are written as the key of their side (A0 to A5): left and right Shift by
+//   the scan code, Ctrl and Alt by the extended flag.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,18 +23,29 @@ void Write(const char* line) {
     ::FlushFileBuffers(g_log.get());
 }
 
+unsigned SidedKey(WPARAM vk, LPARAM lParam) {
+    const unsigned scan = static_cast<unsigned>((lParam >> 16) & 0xFF);
+    const bool extended = ((lParam >> 24) & 1) != 0;
+    switch (vk) {
+        case VK_SHIFT: return scan == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+        case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
+        case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
+        default: return static_cast<unsigned>(vk);
+    }
+}
+
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     char line[64];
     switch (msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            std::snprintf(line, sizeof(line), "down %02X %d\n", static_cast<unsigned>(wParam),
+            std::snprintf(line, sizeof(line), "down %02X %d\n", SidedKey(wParam, lParam),
                           static_cast<int>((lParam >> 30) & 1));
             Write(line);
             break;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            std::snprintf(line, sizeof(line), "up %02X\n", static_cast<unsigned>(wParam));
+            std::snprintf(line, sizeof(line), "up %02X\n", SidedKey(wParam, lParam));
             Write(line);
             break;
         case WM_CHAR:

@@ -352,6 +352,39 @@ TEST(KeyboardWindowLife, EveryWayOutReleasesTheKeysItHoldsOnce) {
     }
 }
 
+// A key held by the pointer whose release never comes to the keyboard, because another window
+// took the mouse capture: the key goes up at once and stops repeating, and the late release sends
+// nothing more.
+TEST(KeyboardWindowLife, AKeyHeldWhenTheCaptureGoesElsewhereIsReleased) {
+    Owner owner;
+    ASSERT_TRUE(owner.Open());
+    KeyLogger logger;
+    ASSERT_TRUE(logger.Open());
+    TempSettings settings;
+    LifeProbe keyboard(settings.File());
+    keyboard.PutCursor(40, 40);
+    ASSERT_TRUE(keyboard.Create(owner.Hwnd()));
+    ASSERT_TRUE(logger.Focus());
+    const LPARAM a = keyboard.KeyPoint(1, 2);
+    ::SendMessageW(keyboard.GetSafeHwnd(), UM_HOOK_LBUTTONDOWN, 0, a);
+    ASSERT_EQ(::GetCapture(), keyboard.GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("down 41") >= 2; })) << "no repeat";
+    ::SetCapture(owner.Hwnd());
+    ::ReleaseCapture();
+    EXPECT_TRUE(PumpUntil([] { return KeyLogger::Count("up 41") == 1; }, 5000)) << "the key was not released";
+    ASSERT_TRUE(KeyLogger::Mark());
+    EXPECT_EQ(KeyLogger::Held(), std::vector<std::string>{});
+    ::SendMessageW(keyboard.GetSafeHwnd(), UM_HOOK_LBUTTONUP, 0, a);
+    ASSERT_TRUE(KeyLogger::Mark());
+    EXPECT_EQ(KeyLogger::Count("up 41"), 1);
+    EXPECT_EQ(KeyLogger::Held(), std::vector<std::string>{});
+    // The next click types on its own.
+    keyboard.HookClick(keyboard.KeyPoint(1, 1));  // q
+    ASSERT_TRUE(KeyLogger::Mark());
+    EXPECT_EQ(KeyLogger::Count("down 51"), 1);
+    EXPECT_EQ(KeyLogger::Count("up 51"), 1);
+}
+
 TEST(KeyboardWindowLife, TheWheelZoomsAboutTheCentreOnlyWithTheCtrlLatch) {
     Owner owner;
     ASSERT_TRUE(owner.Open());
@@ -695,6 +728,45 @@ TEST_F(KeyboardWithTheFrame, AFrameLostUnderAHeldTouchReleasesItsKey) {
     const std::vector<std::string> after(
         KeyLogger::Lines().begin() + static_cast<std::ptrdiff_t>(lines.size()), KeyLogger::Lines().end());
     EXPECT_EQ(after, (std::vector<std::string>{"down 57", "up 57", "down 87", "up 87"}));
+    EXPECT_EQ(KeyLogger::Held(), std::vector<std::string>{});
+}
+
+// A key held by a touch when the options dialog opens: touch reports are set aside while it is
+// open, so the contact's end would never come; the key is released as the dialog opens.
+TEST_F(KeyboardWithTheFrame, ATouchHeldWhenTheOptionsOpenIsReleased) {
+    KeyLogger logger;
+    ASSERT_TRUE(logger.Open());
+    TempSettings settings;
+    settings.Write(L"USE_HID_TPT", L"1");
+    LifeProbe keyboard(settings.File(), Library());
+    keyboard.PutCursor(40, 40);
+    ASSERT_TRUE(keyboard.Create(m_owner.Hwnd()));
+    ASSERT_TRUE(logger.Focus());
+    ASSERT_TRUE(keyboard.m_deviceConnected);
+    Hold(keyboard.KeyPoint(1, 1), 20000);  // q
+    ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("down 51") >= 3; })) << "no repeat";
+    bool seen = false, releasedWhileOpen = false;
+    const DWORD start = ::GetTickCount();
+    g_whileModal = [&] {
+        const HWND dialog = keyboard.m_options.GetSafeHwnd();
+        if (!dialog || !::IsWindowVisible(dialog)) return false;
+        seen = true;
+        releasedWhileOpen = KeyLogger::Count("up 51") > 0;
+        if (!releasedWhileOpen && ::GetTickCount() - start < 5000) return false;
+        ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return true;
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ModalTimer);
+    ASSERT_NE(timer, 0u);
+    keyboard.HookClick(keyboard.Centre(keyboard.m_settingsButton));
+    if (g_whileModal) {
+        ::KillTimer(nullptr, timer);
+        g_whileModal = nullptr;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(releasedWhileOpen) << "the touch's key stayed down while the options were open";
+    ASSERT_TRUE(KeyLogger::Mark());
+    EXPECT_EQ(KeyLogger::Count("up 51"), 1);
     EXPECT_EQ(KeyLogger::Held(), std::vector<std::string>{});
 }
 

@@ -95,6 +95,9 @@ public:
     LRESULT OnPointerUp(WPARAM wParam, LPARAM lParam);
     LRESULT OnPointerMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnPointerDblClk(WPARAM wParam, LPARAM lParam);
+    // The mouse capture went to another window during a press (its release will not come here):
+    // the press ends without its action, and the key it holds is released.
+    void OnCaptureLost();
     LRESULT OnHookKey(WPARAM wParam, LPARAM lParam);
     void PressKeyAt(const Gdiplus::PointF& point);
     void ReleaseKey();

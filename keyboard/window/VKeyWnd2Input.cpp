@@ -126,9 +126,10 @@ LRESULT CVKeyWnd2::OnPointerDown(WPARAM, LPARAM lParam) {
 
 LRESULT CVKeyWnd2::OnPointerUp(WPARAM, LPARAM lParam) {
     if (!m_pointerDown) return 0;
-    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
     m_pointerDown = FALSE;
     m_windowDrag = FALSE;
+    // After the press has ended: giving up the capture reports its loss, which then finds no press.
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
     if (m_sliderDrag) {
         m_sliderDrag = FALSE;
         Repaint();
@@ -156,6 +157,17 @@ LRESULT CVKeyWnd2::OnPointerUp(WPARAM, LPARAM lParam) {
         ReleaseKey();
     }
     return 0;
+}
+
+void CVKeyWnd2::OnCaptureLost() {
+    if (!m_pointerDown) return;
+    // The release will come to another window: the press ends here without its action.
+    m_pointerDown = FALSE;
+    m_windowDrag = FALSE;
+    m_sliderDrag = FALSE;
+    m_pinPressed = m_settingsPressed = m_extentPressed = m_closePressed = FALSE;
+    Repaint();
+    if (!(m_deviceConnected && m_useHidTpt)) ReleaseKey();
 }
 
 LRESULT CVKeyWnd2::OnPointerMove(WPARAM, LPARAM lParam) {
@@ -228,6 +240,9 @@ LRESULT CVKeyWnd2::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (msg == WM_MOUSEMOVE) OnPointerMove(wParam, screen);
             break;
         }
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != m_hWnd) OnCaptureLost();
+            break;
         case WM_TIMER:
             if (Input().OnTimer(static_cast<unsigned>(wParam))) return 0;
             break;

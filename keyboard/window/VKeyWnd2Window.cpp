@@ -346,6 +346,9 @@ void CVKeyWnd2::ShowOptions() {
     m_options.m_deviceConnect = m_deviceConnect != 0 ? TRUE : FALSE;
     m_options.m_useHidTpt = m_useHidTpt != 0 ? TRUE : FALSE;
     m_options.m_useSensorKbd = m_useSensorKbd != 0 ? TRUE : FALSE;
+    // Touch reports are set aside while the dialog is open: a key a touch holds would never see
+    // its release.
+    if (m_deviceConnected && m_useHidTpt) ReleaseKey();
     if (m_options.DoModal() != IDOK) return;
     ApplyDeviceOptions(m_options.m_deviceConnect ? 1 : 0, m_options.m_useHidTpt ? 1 : 0,
                        m_options.m_useSensorKbd ? 1 : 0);
@@ -470,7 +473,12 @@ void CVKeyWnd2::OnDeviceClose(const char*) {
 }
 
 void CVKeyWnd2::OnTPT(const char*, WORD, int, const Kv70TouchPoints* points) {
-    if (!m_useHidTpt || OptionsShown() || !points || !points->points) return;
+    if (!m_useHidTpt || !points || !points->points) return;
+    if (OptionsShown()) {
+        // Set aside while the options are open; a key pressed before the dialog showed is let go.
+        Input().ReleaseKey();
+        return;
+    }
     std::vector<TouchContact> contacts(points->count);
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const Kv70TouchPoint& p = points->points[i];
