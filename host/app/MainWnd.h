@@ -26,6 +26,7 @@
 #include "HostDevice.h"
 #include "Kv70DeviceCtrlDll.h"
 #include "LayerOwner.h"
+#include "LayerUpkeep.h"
 #include "LxBoard/IBoardContents.h"
 #include "LxBoard/LxInputCapture.h"
 #include "ScreenLayerWnd.h"
@@ -257,8 +258,8 @@ private:
     SystemToolbar::CVornBoardProfile m_profile;
     bool m_updateRequested = false;
     ScriboraHost::CHotKeys m_hotKeys;
-    bool m_drawingKeysOn = false;    // the flag-0 keys are registered
-    std::vector<HWND> m_raisedOver;  // the layer windows the tool layer was last kept above, sorted
+    bool m_drawingKeysOn = false;  // the flag-0 keys are registered
+    ScreenLayer::CLayerUpkeep m_layerUpkeep;
     std::wstring m_profilePath;
     std::wstring m_skinPath;
     lxw::unique_hicon m_skinIcon;

@@ -47,10 +47,9 @@ public:
     // still whole (its destructor's body).
     void Detach() {
         if (!m_relay) return;
-        m_relay->Detach();
-        WaitPumping([this] { return !m_relay->Forwarding(); }, INFINITE);
-        m_relay->Book().SetChangeSignal(nullptr);
-        std::exchange(m_relay, nullptr)->Unref();
+        std::exchange(m_relay, nullptr)->LetGo([this](const std::function<bool()>& done) {
+            WaitPumping(done, INFINITE);
+        });
     }
 
     // Waits up to ms for done(), taking messages sent to this thread meanwhile.

@@ -286,6 +286,13 @@ void CStrokeRelay::Unref() {
     if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
+void CStrokeRelay::LetGo(const Wait& wait) {
+    Detach();
+    wait([this] { return !Forwarding(); });
+    m_book.SetChangeSignal(nullptr);
+    Unref();
+}
+
 // The count starts before the layer is reached and ends after it has returned: a layer that
 // waits for it to reach 0 after `Detach` is never reached again.
 template <class Call>

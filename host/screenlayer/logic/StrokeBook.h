@@ -160,6 +160,13 @@ public:
     void Detach();
     bool Forwarding();
     void Unref();
+    // The layer goes (called while it is still whole): detached, then the notifications under way
+    // waited out with the layer's own wait (which returns once its argument answers true), then
+    // the book's change signal cleared and the layer's reference given back. Once this returns no
+    // stroke reaches the layer again; the relay stays with the strokes still ending, and goes
+    // with the last of them (or at once), so the caller forgets it.
+    using Wait = std::function<void(const std::function<bool()>& done)>;
+    void LetGo(const Wait& wait);
 
     void OnStrokeEnd(IStroke* stroke, RECT dirty) override;
     void OnStrokeDetach(IStroke* stroke) override;

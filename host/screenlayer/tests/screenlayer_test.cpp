@@ -26,6 +26,7 @@
 #include "Shader_p.h"
 #include "History.h"
 #include "HostServiceWin.h"
+#include "LayerUpkeep.h"
 #include "ScreenLayerWnd.h"
 #include "ScriboraHost/IScriboraSkin.h"
 #include "lxcom/ptr.h"
@@ -166,16 +167,14 @@ public:
     }
     HWND GetToolLayerWindow() override { return toolLayer; }
     BOOL PrintPage(CLxBitmap*) override { return ++prints, TRUE; }
-    // As the main window's upkeep when the tool bar lies under a layer: the bar's own raise, then
-    // a raise to the top of the topmost windows without activation.
+    // A layer put itself on top: the main window's own upkeep, at once.
     void KeepLayersOnTop() override {
         ++upkeeps;
-        if (layers && layers->GetToolBar()) layers->GetToolBar()->Show(TRUE, TRUE);
-        RaiseToolBar();
+        IdlePass();
     }
-    void RaiseToolBar() {
-        if (HWND bar = layers && layers->GetToolBar() ? layers->GetToolBar()->GetHwnd() : nullptr)
-            ::SetWindowPos(bar, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // What the main window's idle pass runs.
+    void IdlePass() {
+        if (layers) upkeep.Run(*layers, toolLayer);
     }
 
     // ---- IBoardMain
@@ -217,6 +216,7 @@ public:
     std::unique_ptr<CScreenLayerWnd> layers;
     HWND main = nullptr;
     HWND toolLayer = nullptr;
+    CLayerUpkeep upkeep;
     int finals = 0, toggles = 0, prints = 0, upkeeps = 0;
     bool touching = false;
 };
@@ -693,6 +693,12 @@ TEST_F(Layers, RoutingHoldsTheCaptureAndTellsTheToolBarOfClicksElsewhere) {
     EXPECT_EQ(host.history.GetCount(), 1);
 }
 
+// The frozen screen's start timer puts it in front of every window and activates it. The screen
+// asks for the main window's upkeep (the real one) at once: from then on the tool bar is the
+// window under its own point, also once the activation's later effects have come, and a press
+// there never inks the screen. This host has no idle pass of its own that could mend it later.
+// (Within the timer's own work, before the upkeep, the screen does lie over the bar for a moment,
+// as another thread's WindowFromPoint shows: the end-to-end tests wait that moment out.)
 TEST_F(Layers, ToolBarTakesClicksAgainAtOnceWhenTheScreenComesToTheFront) {
     CCapturedScreen* s = Freeze();
     ASSERT_NE(s, nullptr);
@@ -703,14 +709,27 @@ TEST_F(Layers, ToolBarTakesClicksAgainAtOnceWhenTheScreenComesToTheFront) {
     RECT r{};
     ::GetWindowRect(bar->GetHwnd(), &r);
     const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    host.RaiseToolBar();  // where the host's idle pass puts it over a new frozen screen
-    ASSERT_EQ(::WindowFromPoint(p), bar->GetHwnd()) << "the tool bar at " << r.left << "," << r.top;
+    // The main window's idle pass over a new frozen screen, when it comes before the start timer
+    // (on a busy machine the timer can come first, while the screen is being shown).
+    if (host.upkeeps == 0) {
+        host.IdlePass();
+        ASSERT_EQ(::WindowFromPoint(p), bar->GetHwnd()) << "the tool bar at " << r.left << "," << r.top;
+    }
 
-    // The screen's start timer puts it in front of every window. This host has no idle pass:
-    // only the screen's own call for the upkeep puts the bar back before the next input.
     const bool asked = PumpUntil([&] { return host.upkeeps > 0; }, 5000);
-    EXPECT_EQ(::WindowFromPoint(p), bar->GetHwnd()) << "the frozen screen came in front of the tool bar";
-    EXPECT_TRUE(asked) << "the screen never asked for the upkeep";
+    ASSERT_TRUE(asked) << "the screen never asked for the upkeep";
+    // Every look for a second after the upkeep: the bar, never the screen.
+    int looks = 0;
+    HWND covering = nullptr;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < until && !covering) {
+        if (HWND w = ::WindowFromPoint(p); w != bar->GetHwnd()) covering = w;
+        ++looks;
+        Pump(5);
+    }
+    EXPECT_EQ(covering, nullptr) << "at look " << looks
+                                 << " after the upkeep the window under the tool bar's point was "
+                                 << (covering == s->GetHwnd() ? "the frozen screen" : "another window");
     host.Mouse(bmi::BIM_LBUTTONDOWN, p.x - 3, p.y);
     host.Mouse(bmi::BIM_MOVE, p.x + 3, p.y);
     host.Mouse(bmi::BIM_LBUTTONUP, p.x + 3, p.y);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -226,16 +227,17 @@ TEST(StrokeBook, OnlyOwnSendsNameStrokes) {
 namespace {
 
 // A layer as the windows are: its strokes' listener is the relay, its notifications take the
-// book's scope and do a little work; it closes its book, lets go of the relay and is freed.
+// book's scope and do a little work; it closes its book, lets go of the relay as the windows do
+// (their wait pumps sent messages; this one has none to take) and is freed.
 class CClosingLayer final : public bci::IStroke::INotify {
 public:
     static constexpr int kSize = 64;
     CClosingLayer() : m_relay(CStrokeRelay::Create(this)) { m_ink.Create(kSize, kSize, 32); }
     ~CClosingLayer() {
         Book().Close();
-        m_relay->Detach();
-        while (m_relay->Forwarding()) std::this_thread::yield();
-        m_relay->Unref();
+        m_relay->LetGo([](const std::function<bool()>& done) {
+            while (!done()) std::this_thread::yield();
+        });
     }
     CStrokeBook& Book() { return m_relay->Book(); }
     bci::IStroke* Make() {
@@ -244,6 +246,9 @@ public:
         });
     }
     void OnStrokeUpdate(bci::IStroke* stroke, RECT, int) override {
+        // A window's update takes a moment (it sends to the window's thread): long enough that
+        // a layer going meanwhile is freed under it unless its going waits the update out.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         CStrokeBook::CNotifyScope scope(Book(), stroke, true);
         if (scope.Open()) ++m_updates;
     }

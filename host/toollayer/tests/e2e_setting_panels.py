@@ -75,7 +75,11 @@ def run(s, profile, other):
     def open_panel():
         open_pen_drop_down()
         # The pen's click freezes the screen, which takes the front by a timer of its own and is
-        # put under the tool bar again after it: click the row once the bar shows it.
+        # put under the tool bar again after it: click the row once the bar shows it. That the bar
+        # is back there at once after the timer is the screen layer test's to show
+        # (ToolBarTakesClicksAgainAtOnceWhenTheScreenComesToTheFront, with the host's own upkeep).
+        # This wait cannot tell whether the timer has run yet: within the timer's own work the
+        # screen still lies over the bar for a moment, and a click then reaches the screen.
         row = (drop_down[0] + 100, drop_down[1] + AREA_H + 15)  # the "Settings..." row
         s.wait_in_front(TOOLBAR, [row])
         s.click(*row)
