@@ -179,7 +179,14 @@ TEST(LxCrashChild, DISABLED_InstallAndCrash) {
     FAIL() << "still running after the fault";
 }
 
-DWORD RunChild(const fs::path& folder, const wchar_t* mode) {
+// A child's run: its exit code, or why it never started.
+struct ChildRun {
+    bool started = false;
+    DWORD code = 0;
+    std::string failure;  // the start's errors, when it never started
+};
+
+ChildRun RunChild(const fs::path& folder, const wchar_t* mode) {
     wchar_t exe[MAX_PATH];
     ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring command =
@@ -190,22 +197,29 @@ DWORD RunChild(const fs::path& folder, const wchar_t* mode) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    BOOL started =
-        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    ChildRun run;
+    // A start refused at once is tried again a few times: each refusal's error is kept, so a child
+    // that never starts says why.
+    for (int attempt = 0; attempt < 3 && !run.started; ++attempt) {
+        if (attempt) ::Sleep(500);
+        run.started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                       &si, &pi) != FALSE;
+        if (!run.started) run.failure += "CreateProcessW error " + std::to_string(::GetLastError()) + "; ";
+    }
     ::SetEnvironmentVariableW(kFolderVar, nullptr);
     ::SetEnvironmentVariableW(kModeVar, nullptr);
-    if (!started) return 0;
+    if (!run.started) return run;
     const lxw::unique_handle process(pi.hProcess);
     const lxw::unique_handle thread(pi.hThread);
-    DWORD code = STILL_ACTIVE;
+    run.code = STILL_ACTIVE;
     // Longer than the reporter's own bound for the report (three minutes): a slow report is still
     // a whole one.
     if (::WaitForSingleObject(process.get(), 240000) == WAIT_OBJECT_0) {
-        ::GetExitCodeProcess(process.get(), &code);
+        ::GetExitCodeProcess(process.get(), &run.code);
     } else {
         ::TerminateProcess(process.get(), 1);
     }
-    return code;
+    return run;
 }
 
 DWORD DumpExceptionCode(const fs::path& dump) {
@@ -237,7 +251,9 @@ TEST(LxCrash, FaultInAChildProcessLeavesAReport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(fs::path(c.mode).string());
         fs::path root = FreshFolder(std::wstring(L"child-") + c.mode);
-        EXPECT_EQ(RunChild(root, c.mode), c.code);
+        const ChildRun run = RunChild(root, c.mode);
+        ASSERT_TRUE(run.started) << "the child never started: " << run.failure;
+        EXPECT_EQ(run.code, c.code);
         EXPECT_TRUE(fs::exists(root / "callback-ran"));
 
         std::vector<fs::path> reports;
