@@ -3,6 +3,8 @@ a folder of its own and stopped at the end; Wine's spooler lists the queue, the 
 test program prints two pages on it, and the PDF it wrote holds two pages, each with its image
 centred in the band, the title at the top left and "- n -" at the bottom centre."""
 
+import contextlib
+import fcntl
 import os
 import pwd
 import shutil
@@ -61,13 +63,20 @@ def main():
         cupsd = subprocess.Popen(["cupsd", "-f", "-c", str(root / "etc" / "cupsd.conf"), "-s",
                                   str(root / "etc" / "cups-files.conf")], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stack = contextlib.ExitStack()  # the PDF folder's lock, once taken
         try:
             s.wait_for(lambda: (root / "cups.sock").exists(), timeout=20, what="the print server")
             subprocess.run(["lpadmin", "-p", QUEUE, "-E", "-v", "cups-pdf:/", "-P",
                             "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"], env=env, check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # cups-pdf writes into the job owner's home ("Out ${HOME}/PDF").
+            # cups-pdf writes into the job owner's home ("Out ${HOME}/PDF"), for every print server
+            # of that user alike: another test command on this machine may print there too. Its
+            # copy of this test waits on the folder's lock until this one has taken its document.
             out_dir = Path(pwd.getpwuid(os.getuid()).pw_dir) / "PDF"
+            out_dir.mkdir(exist_ok=True)
+            folder_lock = open(out_dir / ".scribora-e2e.lock", "w")
+            stack.callback(folder_lock.close)
+            fcntl.flock(folder_lock, fcntl.LOCK_EX)
             # It names the file by the document's title, so an older one may be replaced: by time.
             start = time.time() - 1
 
@@ -105,6 +114,7 @@ def main():
             finally:
                 pdf.unlink(missing_ok=True)
         finally:
+            stack.close()
             cupsd.terminate()
             cupsd.wait(timeout=20)
     print("1 passed, 0 failed")
