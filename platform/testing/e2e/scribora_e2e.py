@@ -24,6 +24,11 @@ class E2EError(AssertionError):
     pass
 
 
+# The longest a program's start may take before its first window is there, on a machine loaded
+# with builds and other sessions (a start takes under a second on a quiet one).
+STARTING = 120.0
+
+
 def _require_env(name):
     value = os.environ.get(name)
     if not value:
@@ -229,6 +234,7 @@ class Session:
         _require_env("DISPLAY")
         self.env = dict(os.environ, WINEDEBUG="-all")
         self.procs = []
+        self._started = {}  # pid: when start() started it
         self.out_dir = Path(os.environ.get("SCRIBORA_E2E_OUT", self.bin.parent / "e2e-output"))
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self._xscreen = None
@@ -260,6 +266,7 @@ class Session:
         proc = subprocess.Popen(["wine", str(path), *args], env=dict(self.env, **(env or {})),
                                 stderr=subprocess.DEVNULL, **pipes)
         self.procs.append(proc)
+        self._started[proc.pid] = time.time()
         return proc
 
     def start_host(self, *args, exe="Scribora.exe", env=None, timeout=30.0):
@@ -269,7 +276,7 @@ class Session:
         lost. Returns its Popen; the logs it wrote go when the session ends."""
         marker = self.host_logs_now(exe)
         proc = self.start(exe, *args, env=dict(env or {}, SCRIBORA_DEBUG_LOG="1"))
-        self.wait_host_started(marker, timeout)
+        self.wait_host_started(marker, timeout, starting=proc)
         return proc
 
     def host_logs_now(self, exe="Scribora.exe"):
@@ -281,15 +288,23 @@ class Session:
         self._host_logs.append((folder, before))
         return folder, before
 
-    def wait_host_started(self, marker, timeout=30.0):
+    def wait_host_started(self, marker, timeout=30.0, starting=None):
         """Waits until a host started after host_logs_now says in its debug log that its start-up
-        is done."""
+        is done. Given starting, the host's Popen, the wait goes on while it runs, as wait_window's
+        does, and fails at once when it has ended."""
         folder, before = marker
 
         def started():
-            return any("starting successed" in f.read_bytes().decode("utf-8", "replace")
-                       for f in set(folder.glob("Dbg*.txt")) - before)
+            if any("starting successed" in f.read_bytes().decode("utf-8", "replace")
+                   for f in set(folder.glob("Dbg*.txt")) - before):
+                return True
+            if starting is not None and starting.poll() is not None:
+                raise E2EError(f"the host ended with {starting.returncode} before its start-up was done"
+                               f"{self._screen_at_failure()}")
+            return False
 
+        if starting is not None:
+            timeout = max(timeout, self._started.get(starting.pid, time.time()) + STARTING - time.time())
         self.wait_for(started, timeout=timeout, what="the host's start-up done (its debug log)")
 
     @staticmethod
@@ -374,11 +389,26 @@ class Session:
         parts = out.split()
         return Window(parts[0], *(int(p) for p in parts[1:5]), parts[5] == "1")
 
-    def wait_window(self, cls, timeout=20.0):
-        w = self.find_window(cls, timeout)
-        if w is None:
-            raise E2EError(f"no window of class {cls!r} within {timeout}s{self._screen_at_failure()}")
-        return w
+    def wait_window(self, cls, timeout=20.0, starting=None):
+        """The window of class cls, waited for up to timeout seconds.
+
+        Given starting, the Popen of the program that makes the window, the wait goes on while that
+        program runs, up to STARTING seconds after it was started: on a loaded machine Wine can take
+        tens of seconds to start a program. It fails at once when the program has ended."""
+        deadline = time.time() + timeout
+        if starting is not None:
+            deadline = max(deadline, self._started.get(starting.pid, time.time()) + STARTING)
+        while True:
+            w = self.find_window(cls, max(0.5, min(5.0, deadline - time.time())))
+            if w is not None:
+                return w
+            if starting is not None and starting.poll() is not None:
+                raise E2EError(f"no window of class {cls!r}: its program ended with {starting.returncode}"
+                               f"{self._screen_at_failure()}")
+            if time.time() >= deadline:
+                alive = "" if starting is None else ", its program still running"
+                raise E2EError(f"no window of class {cls!r} within {timeout if starting is None else STARTING}s"
+                               f"{alive}{self._screen_at_failure()}")
 
     def wait_gone(self, cls, timeout=20.0):
         code, _ = self.wintool("gone", cls, str(int(timeout * 1000)), timeout=timeout + 30)
@@ -436,15 +466,39 @@ class Session:
         code, out = self.wintool("xwindow", window.hwnd)
         if code != 0 or not out.strip():
             raise E2EError(f"no X window for {window}")
-        xid = out.strip()
+        self._x_focus_on(out.strip(), str(window))
 
-        def x_focus():
-            return subprocess.run(["xdotool", "getwindowfocus"], env=self.env, check=True,
-                                  stdout=subprocess.PIPE).stdout.decode().strip()
+    def _x_focus(self):
+        return subprocess.run(["xdotool", "getwindowfocus"], env=self.env, check=True,
+                              stdout=subprocess.PIPE).stdout.decode().strip()
 
-        if x_focus() != xid:
+    def _x_focus_on(self, xid, what):
+        if self._x_focus() != xid:
             self.xdotool("windowfocus", xid)
-            self.wait_for(lambda: x_focus() == xid, timeout=10, what=f"X's keyboard focus on {window}")
+            self.wait_for(lambda: self._x_focus() == xid, timeout=10, what=f"X's keyboard focus on {what}")
+
+    def keys_to_foreground(self):
+        """Puts X's keyboard focus on Wine's foreground window, when one is shown, so that keys
+        typed next reach Wine where its focus is: hot keys too, typed while no window of the test's
+        is in front (after a window closed, X's focus can stay on another program's X window)."""
+
+        seen = {}
+
+        def on_foreground():
+            code, out = self.wintool("keyfocus")
+            if code != 0 or not out.strip():
+                return True  # no foreground window shown: its X window cannot take the focus
+            seen["foreground"] = out.strip()
+            xid = out.split()[0]
+            if self._x_focus() == xid:
+                return True
+            # The window may be hidden between the question and the focus (X refuses then): ask again.
+            r = subprocess.run(["xdotool", "windowfocus", xid], env=self.env, stderr=subprocess.PIPE)
+            seen["refused"] = r.stderr.decode("utf-8", "replace").strip()[-300:] if r.returncode else ""
+            seen["X focus"] = self._x_focus()
+            return seen["X focus"] == xid
+
+        self.wait_for(on_foreground, timeout=10, what=lambda: f"X's keyboard focus on Wine's foreground window (last: {seen})")
 
     def under(self, x, y):
         """The class of the window under a screen point (as WindowFromPoint finds it), or None."""
@@ -490,14 +544,16 @@ class Session:
     def wait_for(self, predicate, timeout=30.0, interval=0.2, what="condition"):
         """Polls until predicate gives a true value and returns it. The bound is for a machine
         busy with builds and other sessions, where each poll starts Wine programs: a passing
-        wait ends as soon as its condition holds."""
+        wait ends as soon as its condition holds. what names the condition in the failure message;
+        a callable is asked then, to say what the wait last saw."""
         deadline = time.time() + timeout
         while True:
             value = predicate()
             if value:
                 return value
             if time.time() >= deadline:
-                raise E2EError(f"timed out waiting for {what}{self._screen_at_failure()}")
+                said = what() if callable(what) else what
+                raise E2EError(f"timed out waiting for {said}{self._screen_at_failure()}")
             time.sleep(interval)
 
     def _screen_at_failure(self):
@@ -535,9 +591,12 @@ class Session:
         self.xdotool("mouseup", button)
 
     def key(self, *keys):
+        """Presses and releases keys (xdotool key names) where Wine's keyboard focus is."""
+        self.keys_to_foreground()
         self.xdotool("key", *keys)
 
     def type_text(self, text):
+        self.keys_to_foreground()
         self.xdotool("type", "--delay", "30", text)
 
     # ---- screen ----

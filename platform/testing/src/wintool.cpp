@@ -19,6 +19,10 @@
 //   wintool modules HWND                 -> the file names of the modules loaded in the process
 //                                           that owns the window, one a line
 //   wintool foreground                   -> "HWND CLASS" of the foreground window
+//   wintool keyfocus                     -> "XWINDOW HWND CLASS": the X window (decimal) of the
+//                                           foreground window's top-level window, where X's
+//                                           keyboard focus must be for typed keys to reach it;
+//                                           1 when there is none or it is hidden
 //   wintool under X Y                    -> "HWND CLASS" of the window under the screen point, then
 //                                           of each of its parents (an owner for a pop-up), a line each
 //   wintool active HWND                  -> "HWND CLASS" of the active window of the thread that
@@ -137,7 +141,7 @@ void PrintUtf8(const std::wstring& text) {
 int Usage() {
     std::fputs(
         "usage: wintool find|findtext|gone|count|text|post|send|close|item|itemtext|path|clipboard|modules|"
-        "foreground|active|alpha|xwindow ...\n",
+        "foreground|keyfocus|active|alpha|xwindow ...\n",
         stderr);
     return 2;
 }
@@ -150,6 +154,20 @@ int wmain(int argc, wchar_t** argv) {
         wchar_t name[256] = {};
         if (!h || !::GetClassNameW(h, name, 256)) return 1;
         std::printf("%llx ", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
+        PrintUtf8(name);
+        return 0;
+    }
+    if (argc == 2 && std::wstring(argv[1]) == L"keyfocus") {
+        HWND h = ::GetForegroundWindow();
+        HWND root = h ? ::GetAncestor(h, GA_ROOT) : nullptr;
+        // A hidden window's X window is unmapped and cannot take X's focus.
+        const auto id = root && ::IsWindowVisible(root)
+                            ? reinterpret_cast<UINT_PTR>(::GetPropW(root, L"__wine_x11_whole_window"))
+                            : 0;
+        wchar_t name[256] = {};
+        if (!id || !::GetClassNameW(h, name, 256)) return 1;
+        std::printf("%llu %llx ", static_cast<unsigned long long>(id),
+                    static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h)));
         PrintUtf8(name);
         return 0;
     }
