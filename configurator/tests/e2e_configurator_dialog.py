@@ -60,7 +60,7 @@ def choose_language(s, dlg, key):
 
 def open_dialog(s):
     # A host the dialog starts inherits the debug log switch: its start-up can be waited for.
-    s.start(CFG, env=dict(ENV, SCRIBORA_DEBUG_LOG="1"))
+    s.wait_window(DLG, starting=s.start(CFG, env=dict(ENV, SCRIBORA_DEBUG_LOG="1")))
     dlg = s.wait_for(lambda: (w := s.find_window(DLG)) and w.visible and w, timeout=30, what="the dialog")
     time.sleep(0.5)
     return dlg
@@ -131,7 +131,7 @@ def dialog(s, cfg, history, before):
     assert (back.left, back.right) == (apply_before.left, apply_before.right), (back, apply_before)
 
     # A second start only brings the first dialog forward: put another program in front first.
-    s.start("clicktarget.exe")
+    s.wait_window(TARGET, starting=s.start("clicktarget.exe"))
     target = s.wait_for(lambda: (t := s.find_window(TARGET, 1)) and t.visible and t, timeout=20,
                         what="the click target")
     s.click((target.left + target.right) // 2, (target.top + target.bottom) // 2)
@@ -153,8 +153,7 @@ def dialog(s, cfg, history, before):
     click_item(s, dlg, 1014, dx=7)
     s.wait_for(lambda: s.item(dlg, 1014).check == 1, what="start-up box checked")
 
-    s.start("Scribora.exe")
-    old_host = s.wait_window(HOST, timeout=30)
+    old_host = s.wait_window(HOST, timeout=30, starting=s.start("Scribora.exe"))
     s.wait_window(BOARD, timeout=30)  # the host has loaded its profile and shows the board
     restarted = s.host_logs_now()
     click_item(s, dlg, 1019)
@@ -199,7 +198,7 @@ def histories_off_keeps_days(s, cfg):
 
 def hung_host(s, cfg):
     stub = s.start("cfg_stub_host.exe")
-    s.wait_window(HOST, timeout=30)
+    s.wait_window(HOST, timeout=30, starting=stub)
     dlg = open_dialog(s)
     t0 = time.monotonic()
     click_item(s, dlg, 1019)

@@ -12,7 +12,7 @@ CLASS = "TastiqFaceProbe"
 
 
 def show(s, mode):
-    s.start("tastiq_face_probe.exe", mode)
+    s.wait_window(CLASS, starting=s.start("tastiq_face_probe.exe", mode))
     w = s.wait_for(lambda: (x := s.wait_window(CLASS)).visible and s.window_text(x) == "ready" and x,
                    what=f"probe {mode} shown")
     return w

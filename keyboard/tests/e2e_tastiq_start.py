@@ -49,6 +49,7 @@ def single_instance_and_about(s):
     clear_settings(s)
     s.move(400, 300)
     first = s.start("Tastiq.exe", env=KOREAN)
+    s.wait_window(KEYBOARD, starting=first)
     kb = keyboard_window(s)
     width = kb.right - kb.left
     owner = s.wait_window(OWNER)

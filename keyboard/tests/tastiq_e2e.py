@@ -98,6 +98,7 @@ class Logger:
         self.path = s.out_dir / "tastiq-keylog.txt"
         self.path.unlink(missing_ok=True)
         self.proc = s.start("keylog.exe", windows_path(s, self.path))
+        s.wait_window(KEYLOG, starting=self.proc)
         self.window = s.wait_for(lambda: s.find_window_text(KEYLOG, "keylog ready", 1), what="the logger")
         self.focus()
 
@@ -140,6 +141,7 @@ def chars(lines):
 def start_keyboard(s, at=(400, 300)):
     s.move(*at)
     proc = s.start("Tastiq.exe", env=KOREAN)
+    s.wait_window(KEYBOARD, starting=proc)
     return proc, keyboard_window(s)
 
 

@@ -58,8 +58,7 @@ def main():
             assert s.ask(broker, f"drag {unit(x0, width)} {unit(y, height)} {unit(x1, width)} "
                          f"{unit(y, height)} {moves}") == "ok"
 
-        s.start("clicktarget.exe")
-        t = s.wait_window("ScriboraClickTarget")
+        t = s.wait_window("ScriboraClickTarget", starting=s.start("clicktarget.exe"))
         cx, cy = t.center
         s.wait_for(lambda: s.pixel(s.screenshot("device-picture.png"), cx, cy) == RED, what="the known picture")
         left, right = t.left + 30, t.right - 30

@@ -30,8 +30,7 @@ def main():
 
 
 def run(s, profile):
-    s.start("clicktarget.exe")
-    s.wait_window(TARGET)
+    s.wait_window(TARGET, starting=s.start("clicktarget.exe"))
     s.start_host(win_path(profile))
     main_window = s.wait_window(MAIN, timeout=30)
     screen_w, screen_h = s.screen_size()

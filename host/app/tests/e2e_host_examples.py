@@ -97,7 +97,7 @@ def main():
             s.post(w, WM_COMMAND, ID_APP_ABOUT, 0)
             about = s.wait_window("#32770", timeout=15)
             check(s.window_text(about) == "Scribora Information", f"about box {s.window_text(about)!r}")
-            s.start("clicktarget.exe")
+            s.wait_window(TARGET, starting=s.start("clicktarget.exe"))
             target = s.wait_for(lambda: (t := s.find_window(TARGET, 1)) and t.visible and t, timeout=20,
                                 what="the click target")
             s.click((target.left + target.right) // 2, (target.top + target.bottom) // 2)

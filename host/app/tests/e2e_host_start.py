@@ -45,8 +45,7 @@ class Host:
         return self.s.wait_for(lambda: needle in self.added(since), timeout=timeout, what=f"log line {needle!r}")
 
     def start(self, *args):
-        self.s.start("Scribora.exe", *args, env=ENV)
-        return self.s.wait_window(MAIN, timeout=30)
+        return self.s.wait_window(MAIN, timeout=30, starting=self.s.start("Scribora.exe", *args, env=ENV))
 
     def quit(self, w):
         self.s.post(w, WM_CLOSE)

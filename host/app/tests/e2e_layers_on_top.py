@@ -53,7 +53,7 @@ def main():
 
 def run(s, profile):
     screen_w, screen_h = s.screen_size()
-    s.start("clicktarget.exe", f"/pattern:0,0,{screen_w},{screen_h}")
+    s.wait_window(TARGET, starting=s.start("clicktarget.exe", f"/pattern:0,0,{screen_w},{screen_h}"))
     s.wait_for(lambda: (w := s.find_window(TARGET, 5)) and w.visible, what="the pattern shown")
     s.wait_for(lambda: s.grab(600, 600, 1, 1).at(600, 600) == pattern_pixel(600, 600), what="the pattern painted")
 

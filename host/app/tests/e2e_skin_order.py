@@ -41,8 +41,7 @@ def main():
         profile.write_text(PROFILE, encoding="utf-8")
         env = {"SCRIBORA_DEBUG_LOG": "1", "SCRIBORA_STANDIN_SKIN_LOG": win_path(record)}
         try:
-            s.start("Scribora.exe", win_path(profile), env=env)
-            w = s.wait_window(MAIN, timeout=30)
+            w = s.wait_window(MAIN, timeout=30, starting=s.start("Scribora.exe", win_path(profile), env=env))
 
             def calls():
                 return record.read_text().split("\n") if record.exists() else []

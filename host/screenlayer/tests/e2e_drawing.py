@@ -45,8 +45,7 @@ def main():
 
 def run(s, history, before):
     if True:
-        s.start("clicktarget.exe")
-        t = s.wait_window("ScriboraClickTarget")
+        t = s.wait_window("ScriboraClickTarget", starting=s.start("clicktarget.exe"))
         cx, cy = t.center
         s.wait_for(lambda: s.pixel(s.screenshot("draw-picture.png"), cx, cy) == RED, what="the known picture")
 

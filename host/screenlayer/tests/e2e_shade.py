@@ -23,8 +23,7 @@ def dark(p):
 
 def main():
     with Session() as s:
-        s.start("clicktarget.exe")
-        t = s.wait_window("ScriboraClickTarget")
+        t = s.wait_window("ScriboraClickTarget", starting=s.start("clicktarget.exe"))
         cx, cy = t.center
         s.wait_for(lambda: s.pixel(s.screenshot("shade-picture.png"), cx, cy) == RED, what="the known picture")
         s.start_host()

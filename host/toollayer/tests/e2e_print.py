@@ -58,8 +58,7 @@ def main():
 
 
 def run(s, boards, profile):
-    s.start("clicktarget.exe")
-    target = s.wait_window("ScriboraClickTarget")
+    target = s.wait_window("ScriboraClickTarget", starting=s.start("clicktarget.exe"))
     cx, cy = target.center
     s.wait_for(lambda: s.pixel(s.screenshot("print-picture.png"), cx, cy) == RED, what="the known picture")
 

@@ -10,8 +10,9 @@ RED, GREEN = (255, 0, 0), (0, 255, 0)
 
 def main():
     with Session() as s:
-        s.start("clicktarget.exe")
+        target = s.start("clicktarget.exe")
         # The window exists a moment before creation ends and shows it.
+        s.wait_window("ScriboraClickTarget", starting=target)
         w = s.wait_for(lambda: (x := s.wait_window("ScriboraClickTarget")).visible and x, what="target shown")
         cx, cy = w.center
         s.wait_for(lambda: s.pixel(s.screenshot("click-before.png"), cx, cy) == RED, what="red target on screen")

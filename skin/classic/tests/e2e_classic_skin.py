@@ -130,8 +130,7 @@ def docked_left(s, h):
 def marker_alpha(s, h):
     # The host's own marker command: its line has alpha 120; the skin's line notice makes it 100.
     h.prepare(None)
-    s.start("clicktarget.exe")
-    t = s.wait_window("ScriboraClickTarget")
+    t = s.wait_window("ScriboraClickTarget", starting=s.start("clicktarget.exe"))
     cx, cy = t.center
     s.wait_for(lambda: s.pixel(s.screenshot("classic-target.png"), cx, cy) == (255, 0, 0), what="the red target")
     main = h.start()
