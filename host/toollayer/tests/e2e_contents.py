@@ -28,8 +28,23 @@ def profile_text():
 
 
 def shown_bar(s):
-    return s.wait_for(lambda: (w := s.find_window(TOOLBAR, 2)) and w.visible and w, timeout=20,
-                      what="the tool bar shown")
+    """The tool bar once shown, laid out for its one row of items (its frame as wide on the left as
+    on the right, its caption and frame above and below the row) and at rest: two looks in a row
+    find it at the same place."""
+    last = []
+
+    def laid_out():
+        w = s.find_window(TOOLBAR, 2)
+        frame = (w.right - w.left) - (ITEMS * 42 + 10) if w else -1
+        if not (w and w.visible and frame >= 0 and frame % 2 == 0 and w.bottom - w.top >= 52 + frame):
+            last[:] = [w]
+            return None
+        rest = last and last[-1] and (last[-1].left, last[-1].top, last[-1].right, last[-1].bottom) == \
+            (w.left, w.top, w.right, w.bottom)
+        last[:] = [w]
+        return w if rest else None
+
+    return s.wait_for(laid_out, timeout=60, what=lambda: f"the tool bar shown, laid out and at rest (last: {last})")
 
 
 def main():
