@@ -235,6 +235,7 @@ class Session:
         self.env = dict(os.environ, WINEDEBUG="-all")
         self.procs = []
         self._started = {}  # pid: when start() started it
+        self._last_click = None  # (x, y, time) of the last click, for failure messages
         self.out_dir = Path(os.environ.get("SCRIBORA_E2E_OUT", self.bin.parent / "e2e-output"))
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self._xscreen = None
@@ -557,11 +558,19 @@ class Session:
             time.sleep(interval)
 
     def _screen_at_failure(self):
-        """Keeps what the screen showed when a wait failed, for the failure message."""
+        """Keeps what the screen showed when a wait failed, for the failure message, with the last
+        click and what lies under its point now (a click that went to another window than the one
+        it was meant for shows there)."""
+        said = ""
         try:
-            return f" (the screen then: {self.screenshot(Path(sys.argv[0]).stem + '-timeout.png')})"
-        except (OSError, subprocess.SubprocessError):
-            return ""
+            said = f" (the screen then: {self.screenshot(Path(sys.argv[0]).stem + '-timeout.png')})"
+            if self._last_click:
+                x, y, at = self._last_click
+                said += (f" (the last click at ({x}, {y}) {time.time() - at:.1f} s before; under it now: "
+                         f"{self.under(x, y)}; the foreground window: {self.foreground()})")
+        except (OSError, subprocess.SubprocessError, E2EError):
+            pass
+        return said
 
     # ---- real X input ----
     # The short pauses in click and drag pace the input like a hand does (a move is seen before
@@ -577,6 +586,7 @@ class Session:
         self.xdotool("mousemove", x, y)
         time.sleep(0.05)
         self.xdotool("click", button)
+        self._last_click = (x, y, time.time())
 
     def drag(self, points, button=1, step_delay=0.02):
         """Presses at the first point, moves through the rest and releases at the last."""
