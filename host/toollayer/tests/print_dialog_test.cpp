@@ -425,28 +425,37 @@ TEST_F(PrintDialogTest, ADocumentThatCannotStartGivesThePagesBack) {
 
 // The tool layer closes the dialog while a page spools: the window goes at once, the worker
 // aborts the document at its next step and lets go of everything on its own afterwards.
+// The slow-spool fixture: the test's device, whose page waits at a gate while it spools; the test
+// learns when a page is inside and when the worker has let go of the device.
+struct SlowSpool {
+    std::shared_ptr<DeviceLog> log = std::make_shared<DeviceLog>();
+    lxw::unique_handle gate{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    lxw::unique_handle inside{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    lxw::unique_handle gone{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    SlowSpool() {
+        log->pageGate = gate.get();
+        log->insidePage = inside.get();
+        log->deviceGone = gone.get();
+        Bcn_Print::SetDeviceFactory([log = log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
+            return std::make_unique<CSheetDevice>(*log);
+        });
+    }
+};
+
 TEST_F(PrintDialogTest, ClosingWhileAPageSpoolsReturnsAtOnceAndTheWorkerAborts) {
-    auto log = std::make_shared<DeviceLog>();
-    lxw::unique_handle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    lxw::unique_handle inside(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    lxw::unique_handle gone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    log->pageGate = gate.get();
-    log->insidePage = inside.get();
-    log->deviceGone = gone.get();
-    Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
-        return std::make_unique<CSheetDevice>(*log);
-    });
+    SlowSpool spool;
+    const auto& log = spool.log;
     AddPages(3);
     Click(IDC_PRINT_PRINT);
-    ASSERT_EQ(::WaitForSingleObject(inside.get(), 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(spool.inside.get(), 20000), WAIT_OBJECT_0);
     int done = 0;
     EXPECT_EQ(m_dialog->Close(&done), 1);
     EXPECT_FALSE(log->pagePassed) << "Close waited for the page to spool";
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(::IsWindow(m_hwnd));
     EXPECT_TRUE(PumpUntil([&] { return m_dialog == nullptr; }));
-    ::SetEvent(gate.get());
-    ASSERT_EQ(::WaitForSingleObject(gone.get(), 20000), WAIT_OBJECT_0) << "the worker kept the device";
+    ::SetEvent(spool.gate.get());
+    ASSERT_EQ(::WaitForSingleObject(spool.gone.get(), 20000), WAIT_OBJECT_0) << "the worker kept the device";
     EXPECT_TRUE(log->aborted);
     EXPECT_FALSE(log->ended);
     EXPECT_EQ(log->sheets.size(), 1u) << "no page after the one spooling";
@@ -504,16 +513,8 @@ TEST(PrintQuitChild, DISABLED_QuitWhileAPageSpools) {
     Bcn_Print* dialog = new Bcn_Print(nullptr, &dialog);
     ASSERT_TRUE(dialog->Create(host.get()));
     const HWND dialogWnd = dialog->GetSafeHwnd();
-    auto log = std::make_shared<DeviceLog>();
-    lxw::unique_handle gate(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    lxw::unique_handle inside(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    lxw::unique_handle gone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    log->pageGate = gate.get();
-    log->insidePage = inside.get();
-    log->deviceGone = gone.get();
-    Bcn_Print::SetDeviceFactory([log](const PrinterChoice&) -> std::unique_ptr<CPrintDevice> {
-        return std::make_unique<CSheetDevice>(*log);
-    });
+    SlowSpool spool;
+    const auto& log = spool.log;
     for (int i = 0; i < 3; ++i) {
         auto page = SolidPage(400, 200, RGB(255, 0, 0));
         ASSERT_TRUE(page);
@@ -521,7 +522,7 @@ TEST(PrintQuitChild, DISABLED_QuitWhileAPageSpools) {
     }
     ::SendMessageW(dialogWnd, WM_COMMAND, MAKEWPARAM(IDC_PRINT_PRINT, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialogWnd, IDC_PRINT_PRINT)));
-    ASSERT_EQ(::WaitForSingleObject(inside.get(), 20000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(spool.inside.get(), 20000), WAIT_OBJECT_0);
 
     std::atomic<bool> answered{false};
     std::thread answerer;
@@ -530,7 +531,7 @@ TEST(PrintQuitChild, DISABLED_QuitWhileAPageSpools) {
         answerer = std::thread([&] {
             while (::IsWindow(dialogWnd)) ::Sleep(5);
             ::SendMessageW(host.get(), WM_NULL, 0, 0);
-            ::SetEvent(gate.get());
+            ::SetEvent(spool.gate.get());
             answered = true;
         });
     }
@@ -538,16 +539,16 @@ TEST(PrintQuitChild, DISABLED_QuitWhileAPageSpools) {
     dialog->Close(nullptr);
     const bool none = Bcn_Print::FinishWorkers(finishes ? 60000 : 300);
     std::ofstream record(fs::path(folder) / "record.txt");
-    record << (none ? "none left" : "left") << "\n" << JobState("quit", *log, gone.get()) << "\n";
+    record << (none ? "none left" : "left") << "\n" << JobState("quit", *log, spool.gone.get()) << "\n";
 
     // The rest of the page's story: the worker is still allowed to end, and ends cleanly.
-    ::SetEvent(gate.get());
+    ::SetEvent(spool.gate.get());
     if (answerer.joinable()) {
         PumpUntil([&] { return answered.load(); });
         answerer.join();
     }
-    ::WaitForSingleObject(gone.get(), 20000);
-    record << JobState("later", *log, gone.get()) << "\n";
+    ::WaitForSingleObject(spool.gone.get(), 20000);
+    record << JobState("later", *log, spool.gone.get()) << "\n";
     record.close();
     Pump();
     Bcn_Print::SetDeviceFactory(nullptr);
