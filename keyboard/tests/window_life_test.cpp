@@ -652,6 +652,16 @@ protected:
                                 std::to_string(ms)),
                   "ok");
     }
+    // Opens the keyboard with the frame, the logger focused, and holds its "q" by a touch until
+    // the key repeats.
+    void HoldQByTouch(LifeProbe& keyboard, KeyLogger& logger) {
+        keyboard.PutCursor(40, 40);
+        ASSERT_TRUE(keyboard.Create(m_owner.Hwnd()));
+        ASSERT_TRUE(logger.Focus());
+        ASSERT_TRUE(keyboard.m_deviceConnected);
+        Hold(keyboard.KeyPoint(1, 1), 20000);  // q
+        ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("down 51") >= 3; })) << "no repeat";
+    }
     std::unique_ptr<simtest::SimBroker> m_broker;
     Owner m_owner;
 };
@@ -710,12 +720,7 @@ TEST_F(KeyboardWithTheFrame, AFrameLostUnderAHeldTouchReleasesItsKey) {
     TempSettings settings;
     settings.Write(L"USE_HID_TPT", L"1");
     LifeProbe keyboard(settings.File(), Library());
-    keyboard.PutCursor(40, 40);
-    ASSERT_TRUE(keyboard.Create(m_owner.Hwnd()));
-    ASSERT_TRUE(logger.Focus());
-    ASSERT_TRUE(keyboard.m_deviceConnected);
-    Hold(keyboard.KeyPoint(1, 1), 20000);  // q
-    ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("down 51") >= 3; })) << "no repeat";
+    ASSERT_NO_FATAL_FAILURE(HoldQByTouch(keyboard, logger));
     ASSERT_EQ(m_broker->Ask("unplug"), "ok");
     ASSERT_TRUE(PumpUntil([&] { return !keyboard.m_deviceConnected; }));
     ASSERT_TRUE(KeyLogger::Mark());
@@ -739,12 +744,7 @@ TEST_F(KeyboardWithTheFrame, ATouchHeldWhenTheOptionsOpenIsReleased) {
     TempSettings settings;
     settings.Write(L"USE_HID_TPT", L"1");
     LifeProbe keyboard(settings.File(), Library());
-    keyboard.PutCursor(40, 40);
-    ASSERT_TRUE(keyboard.Create(m_owner.Hwnd()));
-    ASSERT_TRUE(logger.Focus());
-    ASSERT_TRUE(keyboard.m_deviceConnected);
-    Hold(keyboard.KeyPoint(1, 1), 20000);  // q
-    ASSERT_TRUE(PumpUntil([] { return KeyLogger::Count("down 51") >= 3; })) << "no repeat";
+    ASSERT_NO_FATAL_FAILURE(HoldQByTouch(keyboard, logger));
     bool seen = false, releasedWhileOpen = false;
     const DWORD start = ::GetTickCount();
     g_whileModal = [&] {
