@@ -557,6 +557,19 @@ void CALLBACK ModalTimer(HWND, UINT, UINT_PTR id, DWORD) {
     }
 }
 
+// Clicks the keyboard's settings button; answer runs from a timer while the options dialog's modal
+// loop runs, until it returns true (having closed the dialog).
+void ClickSettingsAnswering(LifeProbe& keyboard, std::function<bool()> answer) {
+    g_whileModal = std::move(answer);
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ModalTimer);
+    ASSERT_NE(timer, 0u);
+    keyboard.HookClick(keyboard.Centre(keyboard.m_settingsButton));
+    if (g_whileModal) {
+        ::KillTimer(nullptr, timer);
+        g_whileModal = nullptr;
+    }
+}
+
 TEST(KeyboardWindowLife, TheSettingsButtonRunsTheOptionsAndOnlyOkStoresThem) {
     Owner owner;
     ASSERT_TRUE(owner.Open());
@@ -572,7 +585,7 @@ TEST(KeyboardWindowLife, TheSettingsButtonRunsTheOptionsAndOnlyOkStoresThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool seen = false, pressedWhileOpen = false, checkedAtStart = false;
-        g_whileModal = [&] {
+        ASSERT_NO_FATAL_FAILURE(ClickSettingsAnswering(keyboard, [&] {
             const HWND dialog = keyboard.m_options.GetSafeHwnd();
             if (!dialog || !::IsWindowVisible(dialog)) return false;
             seen = true;
@@ -581,14 +594,7 @@ TEST(KeyboardWindowLife, TheSettingsButtonRunsTheOptionsAndOnlyOkStoresThem) {
             ::SendDlgItemMessageW(dialog, IDC_DEVICE_CONNECT, BM_CLICK, 0, 0);
             ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0);
             return true;
-        };
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ModalTimer);
-        ASSERT_NE(timer, 0u);
-        keyboard.HookClick(keyboard.Centre(keyboard.m_settingsButton));
-        if (g_whileModal) {
-            ::KillTimer(nullptr, timer);
-            g_whileModal = nullptr;
-        }
+        }));
         EXPECT_TRUE(seen);
         EXPECT_TRUE(pressedWhileOpen);
         EXPECT_TRUE(checkedAtStart);
@@ -747,7 +753,7 @@ TEST_F(KeyboardWithTheFrame, ATouchHeldWhenTheOptionsOpenIsReleased) {
     ASSERT_NO_FATAL_FAILURE(HoldQByTouch(keyboard, logger));
     bool seen = false, releasedWhileOpen = false;
     const DWORD start = ::GetTickCount();
-    g_whileModal = [&] {
+    ASSERT_NO_FATAL_FAILURE(ClickSettingsAnswering(keyboard, [&] {
         const HWND dialog = keyboard.m_options.GetSafeHwnd();
         if (!dialog || !::IsWindowVisible(dialog)) return false;
         seen = true;
@@ -755,14 +761,7 @@ TEST_F(KeyboardWithTheFrame, ATouchHeldWhenTheOptionsOpenIsReleased) {
         if (!releasedWhileOpen && ::GetTickCount() - start < 5000) return false;
         ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return true;
-    };
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, &ModalTimer);
-    ASSERT_NE(timer, 0u);
-    keyboard.HookClick(keyboard.Centre(keyboard.m_settingsButton));
-    if (g_whileModal) {
-        ::KillTimer(nullptr, timer);
-        g_whileModal = nullptr;
-    }
+    }));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(releasedWhileOpen) << "the touch's key stayed down while the options were open";
     ASSERT_TRUE(KeyLogger::Mark());
